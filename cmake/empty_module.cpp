@@ -1,0 +1,1 @@
+// Placeholder translation unit for a module that has no code of its own yet.
