@@ -1,0 +1,58 @@
+#include "thread/qel_task.h"
+
+#include "qel_log.h"
+#include "qel_system_utils.h"
+
+#include <system_error>
+
+CLoopThread::~CLoopThread()
+{
+    if (m_Thread.joinable())
+    {
+        m_StopFlag.store(true);
+        m_Thread.join();
+    }
+}
+
+bool StartLoopThread(CLoopThread& loopThread, CLoopThread::TStepFunction step, void* userData)
+{
+    if (!step)
+    {
+        QEL_LOG_ERROR("Loop thread '%s' started without a step function", loopThread.m_Name.c_str());
+        return false;
+    }
+    // A second start would replace a thread that was never joined.
+    if (loopThread.m_Thread.joinable())
+    {
+        QEL_LOG_ERROR("Loop thread '%s' is already started", loopThread.m_Name.c_str());
+        return false;
+    }
+    loopThread.m_StepFunction = step;
+    loopThread.m_UserData = userData;
+    loopThread.m_StopFlag.store(false);
+    try
+    {
+        loopThread.m_Thread = std::thread(&LoopThreadMain, &loopThread);
+    }
+    catch (const std::system_error& error)
+    {
+        QEL_LOG_ERROR("Failed to start loop thread '%s': %s", loopThread.m_Name.c_str(), error.what());
+        return false;
+    }
+    return true;
+}
+
+void LoopThreadMain(CLoopThread* loopThread)
+{
+    SetCurrentThreadName(loopThread->m_Name.c_str());
+    bool goOn = true;
+    while (!loopThread->m_StopFlag.load() && goOn)
+        goOn = loopThread->m_StepFunction(loopThread->m_UserData);
+}
+
+bool IsMainThread()
+{
+    if (!IsThreadInfoEnabled())
+        return false;
+    return GetCurrentThreadInfo().m_IsMainThread;
+}

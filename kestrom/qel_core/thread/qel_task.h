@@ -1,0 +1,43 @@
+// Engine threads: named loop threads and the main-thread test.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+// A named thread that repeats one step until the step returns false or the owner destroys it. Embedded in its
+// owner; the owner must not be destroyed from the loop thread itself.
+class CLoopThread
+{
+public:
+    // Returns true to go on.
+    using TStepFunction = bool (*)(void* userData);
+
+    CLoopThread() = default;
+    // Stops a running loop after its current step and joins it.
+    ~CLoopThread();
+    CLoopThread(const CLoopThread&) = delete;
+    CLoopThread& operator=(const CLoopThread&) = delete;
+
+    // Set before the start; the thread names itself with it.
+    void SetName(const std::string& name) { m_Name = name; }
+    const std::string& GetName() const { return m_Name; }
+
+private:
+    friend bool StartLoopThread(CLoopThread& loopThread, TStepFunction step, void* userData);
+    friend void LoopThreadMain(CLoopThread* loopThread);
+
+    TStepFunction m_StepFunction = nullptr;
+    void* m_UserData = nullptr;
+    std::atomic<bool> m_StopFlag{false};
+    std::thread m_Thread;
+    std::string m_Name;
+};
+
+// Starts the thread once; false (logged) for a missing step, a second start or a thread the system refused.
+bool StartLoopThread(CLoopThread& loopThread, CLoopThread::TStepFunction step, void* userData);
+// The loop thread's body.
+void LoopThreadMain(CLoopThread* loopThread);
+
+// False while the thread records are not in use; otherwise the calling thread's main-thread flag.
+bool IsMainThread();

@@ -1,0 +1,44 @@
+#include "platform_thread.h"
+
+#include <chrono>
+#include <cstring>
+#include <pthread.h>
+#include <thread>
+
+bool PlatformSetCurrentThreadName(const char* name)
+{
+    char shortName[PLATFORM_THREAD_NAME_MAX_BYTES + 1] = {};
+    if (name)
+    {
+        size_t length = std::strlen(name);
+        if (length > PLATFORM_THREAD_NAME_MAX_BYTES)
+        {
+            length = PLATFORM_THREAD_NAME_MAX_BYTES;
+            // Back off over UTF-8 continuation bytes so the cut never splits a character.
+            while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+                --length;
+        }
+        std::memcpy(shortName, name, length);
+        shortName[length] = '\0';
+    }
+    return ::pthread_setname_np(::pthread_self(), shortName) == 0;
+}
+
+std::string PlatformGetCurrentThreadName()
+{
+    // The system's limit plus the zero; larger than needed costs nothing.
+    char name[64] = {};
+    if (::pthread_getname_np(::pthread_self(), name, sizeof(name)) != 0)
+        return std::string();
+    return std::string(name);
+}
+
+void PlatformSleepMilliseconds(int32_t milliseconds)
+{
+    if (milliseconds <= 0)
+    {
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

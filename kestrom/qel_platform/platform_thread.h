@@ -1,0 +1,18 @@
+// Operating-system side of the engine's threads: names as debuggers and tools see them, sleeping.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The longest thread name the system keeps, in bytes without the terminating zero.
+constexpr size_t PLATFORM_THREAD_NAME_MAX_BYTES = 15;
+
+// Gives the calling thread its system name, cut to PLATFORM_THREAD_NAME_MAX_BYTES (never inside a UTF-8
+// character). Returns false when the system refused it.
+bool PlatformSetCurrentThreadName(const char* name);
+
+// The calling thread's system name (empty when it cannot be read).
+std::string PlatformGetCurrentThreadName();
+
+// Suspends the calling thread for about the given time; 0 or less only yields.
+void PlatformSleepMilliseconds(int32_t milliseconds);

@@ -1,0 +1,68 @@
+#include "platform_thread.h"
+#include "platform_time.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+TEST(PlatformThread, NamesAreCutToFifteenBytes)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* expected;
+    };
+    // "Ä" is two bytes: a cut inside it backs off to the character before.
+    static const SCase kCases[] = {
+        {"Render Thread", "Render Thread"},
+        {"123456789012345", "123456789012345"},
+        {"CMarrunSession::_InternalUpdate", "CMarrunSession:"},
+        {"12345678901234\xC3\x84", "12345678901234"},
+        {"", ""},
+    };
+    for (const SCase& c : kCases)
+    {
+        std::string seen;
+        bool set = false;
+        std::thread worker([&] {
+            set = PlatformSetCurrentThreadName(c.name);
+            seen = PlatformGetCurrentThreadName();
+        });
+        worker.join();
+        EXPECT_TRUE(set) << c.name;
+        EXPECT_EQ(seen, c.expected) << c.name;
+    }
+}
+
+TEST(PlatformThread, NullNameClearsTheName)
+{
+    std::string seen = "unset";
+    std::thread worker([&] {
+        PlatformSetCurrentThreadName("x");
+        PlatformSetCurrentThreadName(nullptr);
+        seen = PlatformGetCurrentThreadName();
+    });
+    worker.join();
+    EXPECT_EQ(seen, "");
+}
+
+TEST(PlatformTime, MonotonicCounterNeverGoesBack)
+{
+    int64_t previous = PlatformMonotonicNanoseconds();
+    for (int i = 0; i < 1000; ++i)
+    {
+        const int64_t now = PlatformMonotonicNanoseconds();
+        EXPECT_GE(now, previous);
+        previous = now;
+    }
+}
+
+TEST(PlatformTime, SleepLastsAtLeastTheAskedTime)
+{
+    const int64_t start = PlatformMonotonicNanoseconds();
+    PlatformSleepMilliseconds(5);
+    EXPECT_GE(PlatformMonotonicNanoseconds() - start, 5 * 1000000);
+    PlatformSleepMilliseconds(0);
+    PlatformSleepMilliseconds(-3);
+}
