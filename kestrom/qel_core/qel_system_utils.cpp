@@ -3,6 +3,7 @@
 #include "platform_files.h"
 #include "platform_thread.h"
 #include "qel_log.h"
+#include "qel_text.h"
 
 #include <atomic>
 #include <cctype>
@@ -420,31 +421,6 @@ uint64_t StringToUInt64(const std::string& text)
 // ---------------------------------------------------------------------------------------------------------------
 // Numbers as text
 
-// Decimal digits of a magnitude; the buffer needs 21 bytes.
-static char* UInt64ToDecimal(uint64_t value, char* buffer)
-{
-    char reversed[20];
-    size_t count = 0;
-    do
-    {
-        reversed[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (size_t index = 0; index < count; ++index)
-        buffer[index] = reversed[count - 1 - index];
-    buffer[count] = '\0';
-    return buffer;
-}
-
-static std::string SignedToDecimal(int64_t value)
-{
-    char digits[21];
-    // Through the unsigned magnitude, so the most negative value needs no negation that overflows.
-    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    UInt64ToDecimal(magnitude, digits);
-    return value < 0 ? "-" + std::string(digits) : std::string(digits);
-}
-
 // Removes trailing zeros from a text ending in '.' and three digits, and the '.' when all three go.
 static void RemoveTrailingDecimalZeros(std::string& text)
 {
@@ -484,10 +460,11 @@ static std::string FormatFloat(double value, int32_t decimals)
 static std::string FormatFixedPoint(int64_t raw, int32_t decimals)
 {
     const bool negative = raw < 0;
+    // Through the unsigned magnitude, so the most negative value needs no negation that overflows.
     const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
-    char digits[21];
+    char digits[INT64_DECIMAL_BUFFER_SIZE];
     std::string text = negative ? "-" : "";
-    text += UInt64ToDecimal(magnitude / 1000, digits);
+    text += Int64ToDecimal(static_cast<int64_t>(magnitude / 1000), digits);
     if (decimals == 0)
         return text;
 
@@ -529,7 +506,8 @@ static char* WriteTextToBuffer(char* buffer, size_t bufferSize, const std::strin
 
 char* IntToTextBuffer(char* buffer, size_t bufferSize, int32_t value)
 {
-    return WriteTextToBuffer(buffer, bufferSize, SignedToDecimal(value));
+    char digits[INT64_DECIMAL_BUFFER_SIZE];
+    return WriteTextToBuffer(buffer, bufferSize, Int64ToDecimal(value, digits));
 }
 
 char* FloatToTextBuffer(char* buffer, size_t bufferSize, double value, int32_t decimals)
