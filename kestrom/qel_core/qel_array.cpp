@@ -1,0 +1,18 @@
+#include "qel_array.h"
+
+void* CQelNewDeleteAllocator::Allocate(size_t bytes, size_t alignment)
+{
+    return ::operator new(bytes);
+}
+
+void CQelNewDeleteAllocator::Free(void* memory)
+{
+    if (memory)
+        ::operator delete(memory);
+}
+
+CQelNewDeleteAllocator& CQelNewDeleteAllocator::GetInstance()
+{
+    static CQelNewDeleteAllocator instance;
+    return instance;
+}

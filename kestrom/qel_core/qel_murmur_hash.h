@@ -1,0 +1,11 @@
+// The key hash of the hash tables and keyed lookups.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// MurmurHash3, x86 32-bit variant, seed 0.
+uint32_t MurmurHash32(const void* data, size_t length);
+
+// MurmurHash32 over the characters before the terminating zero; a null text hashes like an empty one.
+uint32_t MurmurHashCString(const char* text);
