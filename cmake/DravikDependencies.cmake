@@ -1,3 +1,5 @@
 # Debian packages the engine calls into; scripts/install_deps.sh installs them.
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
+# The virtual file system sits on PhysicsFS 3.0 or later.
+pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs>=3.0)
