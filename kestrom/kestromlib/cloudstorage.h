@@ -1,0 +1,54 @@
+// Cloud files of the platform services. The stand-in keeps them as plain files in one local folder; nothing
+// leaves the machine.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class CCloudFile
+{
+public:
+    CCloudFile(const std::string& name, const std::string& path);
+
+    const std::string& GetName() const { return m_Name; }
+    // Size in bytes; 0 when the file is gone.
+    int64_t GetSize() const;
+    // Reads up to size bytes from the start; returns how many came (0 on failure).
+    int64_t Read(void* buffer, int64_t size);
+    // Replaces the whole contents.
+    bool Write(const void* data, int64_t size);
+    // Seconds since 1970; 0 when unknown.
+    int64_t GetModificationTime() const;
+
+private:
+    std::string m_Name;
+    std::string m_Path;
+};
+
+// Finds and creates cloud files by name (names are lower-cased). Owns the file objects it returns.
+class CCloudStorageContext
+{
+public:
+    explicit CCloudStorageContext(const std::string& folder);
+    CCloudStorageContext(const CCloudStorageContext&) = delete;
+    CCloudStorageContext& operator=(const CCloudStorageContext&) = delete;
+
+    // The file of that name when it exists, else null.
+    CCloudFile* FindFile(const std::string& name);
+    // A new empty file of that name (or the existing one); null when the name is not usable or it cannot be made.
+    CCloudFile* CreateFile(const std::string& name);
+
+private:
+    // The file's path in the folder; empty for names that would leave it.
+    std::string PathOf(const std::string& lowerName) const;
+    CCloudFile* Remember(const std::string& lowerName, const std::string& path);
+
+    std::string m_Folder;
+    std::map<std::string, std::unique_ptr<CCloudFile>> m_Files;
+};
+
+// The cloud storage of the platform services; null when cloud storage is not available. Not owned.
+CCloudStorageContext* GetCloudStorageContext();
+void SetCloudStorageContext(CCloudStorageContext* context);

@@ -1,0 +1,153 @@
+#include "cloudstorage.h"
+#include "remotefile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class RemoteFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        m_Folder = fs::temp_directory_path() /
+                   ("dravik_cloud_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                    std::to_string(random()));
+        fs::create_directories(m_Folder);
+        m_Context = std::make_unique<CCloudStorageContext>(m_Folder.string());
+        SetCloudStorageContext(m_Context.get());
+    }
+
+    void TearDown() override
+    {
+        SetCloudStorageContext(nullptr);
+        m_Context.reset();
+        fs::remove_all(m_Folder);
+    }
+
+    std::string Stored(const std::string& name)
+    {
+        std::ifstream stream(m_Folder / name, std::ios::binary);
+        std::ostringstream content;
+        content << stream.rdbuf();
+        return content.str();
+    }
+
+    void Store(const std::string& name, const std::string& content)
+    {
+        std::ofstream stream(m_Folder / name, std::ios::binary | std::ios::trunc);
+        stream << content;
+    }
+
+    std::string Describe(const std::string& name, int32_t access)
+    {
+        try
+        {
+            CRemoteFile file(name, access);
+        }
+        catch (const CFileException& exception)
+        {
+            return exception.GetDescription();
+        }
+        return "no exception";
+    }
+
+    fs::path m_Folder;
+    std::unique_ptr<CCloudStorageContext> m_Context;
+};
+}
+
+TEST_F(RemoteFile, WrittenFileIsCreatedAndReceivesItsBytesWhenClosed)
+{
+    {
+        CRemoteFile file("Saves/Game.TXT", 1);
+        EXPECT_EQ(file.GetName(), "saves/game.txt");
+        EXPECT_EQ(file.GetMode(), FILE_MODE_TEXT);
+        file.WriteString("line\n");
+        file.WriteInt32(1);
+        EXPECT_EQ(Stored("saves/game.txt"), "");
+    }
+    EXPECT_EQ(Stored("saves/game.txt"), std::string("line\n\x01\x00\x00\x00", 9));
+}
+
+TEST_F(RemoteFile, ReadingLoadsTheWholeFile)
+{
+    Store("profile.txt", "a\nb");
+    CRemoteFile file("PROFILE.txt", 0);
+    EXPECT_EQ(file.Length(), 3);
+    EXPECT_EQ(file.ReadChar(), 'a');
+    EXPECT_EQ(file.ReadChar(), '\n');
+    EXPECT_EQ(file.ReadChar(), 'b');
+    EXPECT_EQ(file.GetLine(), 2);
+    EXPECT_EQ(file.ReadChar(), static_cast<char>(0xFF));
+    EXPECT_FALSE(file.IsGood());
+    EXPECT_GT(file.LastModifiedTime(), 0);
+}
+
+TEST_F(RemoteFile, ReadOnlyFileIsNotWrittenBack)
+{
+    Store("keep.txt", "kept");
+    {
+        CRemoteFile file("keep.txt", 0);
+        file.SeekToEnd();
+        file.WriteString(" and more");
+    }
+    EXPECT_EQ(Stored("keep.txt"), "kept");
+}
+
+TEST_F(RemoteFile, AppendKeepsWhatTheFileHeld)
+{
+    Store("log.txt", "old ");
+    {
+        CRemoteFile file("log.txt", 2);
+        EXPECT_EQ(file.Tell(), 4);
+        file.WriteString("new");
+    }
+    EXPECT_EQ(Stored("log.txt"), "old new");
+
+    {
+        CRemoteFile file("fresh.txt", 2);
+        file.WriteString("first");
+    }
+    EXPECT_EQ(Stored("fresh.txt"), "first");
+}
+
+TEST_F(RemoteFile, FailuresThrowTheirMessages)
+{
+    EXPECT_EQ(Describe("missing.txt", 0), "Could not obtain cloud file.");
+    EXPECT_FALSE(fs::exists(m_Folder / "missing.txt"));
+    EXPECT_EQ(Describe("../outside.txt", 1), "Could not obtain cloud file.");
+    EXPECT_EQ(Describe("/abs.txt", 1), "Could not obtain cloud file.");
+    EXPECT_EQ(Describe("", 1), "Could not obtain cloud file.");
+    EXPECT_FALSE(fs::exists(m_Folder.parent_path() / "outside.txt"));
+
+    SetCloudStorageContext(nullptr);
+    EXPECT_EQ(Describe("any.txt", 1), "Could not obtain cloud storage context.");
+}
+
+TEST(CloudStorage, FindsOnlyExistingFilesAndKeepsOneObjectPerName)
+{
+    const fs::path folder = fs::temp_directory_path() / ("dravik_cloud_context_" + std::to_string(std::random_device()()));
+    fs::create_directories(folder / "sub");
+    CCloudStorageContext context(folder.string());
+    EXPECT_EQ(context.FindFile("a.txt"), nullptr);
+    EXPECT_EQ(context.FindFile("sub"), nullptr);
+    CCloudFile* created = context.CreateFile("A.txt");
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->GetSize(), 0);
+    EXPECT_EQ(context.FindFile("a.TXT"), created);
+    EXPECT_EQ(context.CreateFile("a.txt"), created);
+    EXPECT_TRUE(created->Write("abc", 3));
+    char buffer[8] = {};
+    EXPECT_EQ(created->Read(buffer, 8), 3);
+    EXPECT_EQ(std::string(buffer), "abc");
+    fs::remove_all(folder);
+}
