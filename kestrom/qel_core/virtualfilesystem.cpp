@@ -48,8 +48,7 @@ bool IsAbsoluteFolder(const std::string& path)
 
 void ShowCannotCreateFolder(const std::string& folder)
 {
-    const std::string text = "Could not create or read directory: " + folder;
-    PlatformShowMessageBox("Could not create or read directory", text.c_str());
+    PlatformShowMessageBox("Could not create or read directory", folder.c_str());
 }
 
 constexpr size_t USER_DIR_FILE_LIMIT = 512;
@@ -161,9 +160,9 @@ int SetupUserDirectory(const char* userdirOption, const char* gameName)
             folder = GetDocumentsGameFolder(gameName);
     }
 
-    // The folder itself must exist already (or be named with a trailing '/'); the folders above it are made.
+    // The folder itself is made too: a player who names a new folder with -userdir expects it to be used.
     if (IsAbsoluteFolder(folder))
-        CreateOsFolderChain(folder);
+        CreateOsFolderChain(folder + "/");
 
     // Without a write folder nothing the player does could be saved: the program stops here instead.
     if (!VfsSetUserDir(folder.c_str()))

@@ -56,6 +56,14 @@ protected:
 };
 }
 
+TEST_F(UserFolder, OptionFolderIsCreatedWhole)
+{
+    CScopedDataHome dataHome(m_DataHome.string());
+    const std::string option = (m_Root / "new/user").string();
+    EXPECT_EQ(SetupUserDirectory(option.c_str(), "Dravik"), 0);
+    EXPECT_TRUE(fs::is_directory(option));
+}
+
 TEST_F(UserFolder, OptionWinsAndItsParentsAreCreated)
 {
     CScopedDataHome dataHome(m_DataHome.string());
@@ -82,10 +90,9 @@ TEST_F(UserFolder, FolderThatCannotBeMadeEndsTheProgramWithItsMessage)
         std::string option;
         std::string folderInMessage;
     };
-    // The folder itself is not created from an option (only the folders above it), so a missing one fails.
+    // A folder below a plain file can never be made.
     WriteRealFile(m_Root / "a file", "");
     const SCase cases[] = {
-        {(m_Root / "opt/missing").string(), (m_Root / "opt/missing").string()},
         {(m_Root / "a file/below").string(), (m_Root / "a file/below").string()},
         {"", ""},
     };
@@ -97,7 +104,6 @@ TEST_F(UserFolder, FolderThatCannotBeMadeEndsTheProgramWithItsMessage)
         EXPECT_NE(message.find("Could not create or read directory: " + c.folderInMessage), std::string::npos) << message;
         EXPECT_EQ(WriteFolder(), "");
     }
-    EXPECT_TRUE(fs::is_directory(m_Root / "opt"));
     EXPECT_NE(USER_FOLDER_EXIT_CODE, 0);
 }
 
