@@ -1,0 +1,81 @@
+// Process-wide keyword text <-> token id service: the built-in keywords plus keywords created at run time.
+#pragma once
+
+#include "parser/ternary.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+struct SScriptToken;
+
+constexpr int32_t FIRST_DYNAMIC_TOKEN_ID = 13482;
+
+// The tree holds every keyword (built-in and dynamic) under its case-folded text. Readers never lock:
+// the tree is published node by node and nothing a reader can reach is freed before the container
+// dies, so the built-in keywords (nearly every lookup) run in parallel on any number of threads. Only
+// creation, release and the text slots' growth take the spin lock.
+//
+// Texts handed out by GetTokenText live in storage that only grows: a text once handed out is never
+// moved or freed while the container lives, also when other threads create tokens meanwhile.
+class CTokenTreeContainer : public CTernary<int32_t, STernaryTrait>
+{
+public:
+    CTokenTreeContainer();
+    ~CTokenTreeContainer() override;
+
+    void InitGlobal();
+    void LoadStaticKeywords();
+
+    // Id of a keyword in any letter case; SCRIPT_TOKEN_NUMBER (12) when the text is no keyword.
+    int32_t LookupKeywordToken(const char* text) const;
+    // Id of the keyword, created as a dynamic token when it is new; 0 for a text that may not be one.
+    int32_t GetOrCreateKeywordToken(const std::string& text);
+    // Text of an id below the table size; the empty text for ids without one.
+    const std::string& GetTokenText(int32_t id) const;
+    // Highest id in use + 1.
+    int32_t GetTableSize() const { return m_TableSize.load(std::memory_order_acquire); }
+    int32_t GetHighestStaticId() const { return m_HighestStaticId; }
+    int32_t GetDynamicTokenCount() const;
+    bool IsLoaded() const { return m_Loaded.load(std::memory_order_acquire); }
+
+    void ReleaseTokenTree();
+
+private:
+    static constexpr int32_t kTextChunkBits = 12;
+    static constexpr int32_t kTextChunkSize = 1 << kTextChunkBits;
+    static constexpr int32_t kTextChunkCount = 4096;
+
+    struct STextChunk
+    {
+        std::atomic<const std::string*> m_Slots[kTextChunkSize];
+    };
+
+    // Lock held.
+    void RebuildTokenTextTable();
+    void SetTokenTextSlot(int32_t id, const std::string* text);
+    const std::string* StoreText(const char* text);
+    void RetireNodes();
+
+    std::atomic<bool> m_Loaded{false};
+    std::vector<SScriptToken*> m_DynamicTokens;
+    std::atomic<int32_t> m_TableSize{0};
+    int32_t m_HighestStaticId = 0;
+    mutable std::atomic<uint32_t> m_Lock{0};
+
+    // Id-to-text slots: fixed chunks that never move, each slot pointing into m_TextStore.
+    std::atomic<STextChunk*> m_TextChunks[kTextChunkCount] = {};
+    // Every text ever published; a deque keeps its elements in place as it grows.
+    std::deque<std::string> m_TextStore;
+    // Detached trees and their stored ids, freed with the container because readers may still walk them.
+    std::vector<SNode*> m_RetiredRoots;
+};
+
+CTokenTreeContainer& GetTokenTree();
+
+int32_t LookupKeywordToken(const char* text);
+int32_t GetOrCreateKeywordToken(const std::string& text);
+const std::string& GetTokenText(int32_t id);
+void ReleaseTokenTree();
