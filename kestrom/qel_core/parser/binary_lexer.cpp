@@ -1,0 +1,238 @@
+#include "parser/lexer.h"
+
+#include "file.h"
+#include "parser/token_tree.h"
+#include "qel_log.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+// Binary codes that carry a payload after them.
+constexpr uint32_t BINARY_CODE_INT32 = 12;
+constexpr uint32_t BINARY_CODE_FLOAT = 13;
+constexpr uint32_t BINARY_CODE_BOOL = 14;
+constexpr uint32_t BINARY_CODE_STRING = 15;
+constexpr uint32_t BINARY_CODE_UINT32 = 20;
+constexpr uint32_t BINARY_CODE_WORD_TEXT = 23;
+constexpr uint32_t BINARY_CODE_INT64 = 359;
+constexpr uint32_t BINARY_CODE_UINT64 = 668;
+
+uint64_t ReadLittleEndian(const uint8_t* bytes, int32_t count)
+{
+    uint64_t value = 0;
+    for (int32_t i = count - 1; i >= 0; --i)
+    {
+        value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+// Bytes of a memory source, read in place.
+class CMemoryBytes
+{
+public:
+    CMemoryBytes(const char* data, int64_t position, int64_t length)
+        : m_Data(data), m_Position(position), m_Length(length)
+    {
+    }
+
+    int64_t GetBytesLeft() const { return m_Length - m_Position; }
+    int64_t GetOffset() const { return m_Position; }
+    // Only after GetBytesLeft has shown that the bytes are there.
+    bool Read(void* out, size_t count)
+    {
+        std::memcpy(out, m_Data + m_Position, count);
+        m_Position += static_cast<int64_t>(count);
+        return true;
+    }
+    void SkipToEnd() { m_Position = m_Length; }
+
+    const char* m_Data;
+    int64_t m_Position;
+    int64_t m_Length;
+};
+
+// Bytes of any other file object, through its Read.
+class CFileBytes
+{
+public:
+    explicit CFileBytes(CFile* file) : m_File(file) {}
+
+    int64_t GetBytesLeft() const
+    {
+        const int64_t position = m_File->Tell();
+        return position < 0 ? 0 : m_File->Length() - position;
+    }
+    int64_t GetOffset() const { return m_File->Tell(); }
+    bool Read(void* out, size_t count)
+    {
+        try
+        {
+            return m_File->Read(out, count);
+        }
+        catch (const CFileException& exception)
+        {
+            QEL_LOG_ERROR("%s", exception.Describe().c_str());
+            return false;
+        }
+    }
+    void SkipToEnd() { m_File->SeekToEnd(); }
+
+private:
+    CFile* m_File;
+};
+}  // namespace
+
+CBinLexer::CBinLexer(CFile* file) : CLexer(file) {}
+
+int32_t CBinLexer::NextToken()
+{
+    if (m_LookAhead)
+    {
+        m_LookAhead = false;
+        return m_SavedResult;
+    }
+    const char* data;
+    int64_t position;
+    int64_t length;
+    if (GetMemoryView(data, position, length))
+    {
+        CMemoryBytes bytes(data, position, length);
+        const int32_t result = Lex(bytes);
+        SetMemoryPosition(bytes.m_Position, 0, false);
+        return result;
+    }
+    if (!m_Source || !m_Source->IsGood())
+    {
+        return 0;
+    }
+    CFileBytes bytes(m_Source);
+    return Lex(bytes);
+}
+
+// The data comes from other machines and from save files: every field is checked against the bytes that are
+// left before it is read, and a token cut short ends the input with one error line.
+template <typename TSource>
+int32_t CBinLexer::Lex(TSource& source)
+{
+    const int64_t tokenOffset = source.GetOffset();
+    uint32_t code = 0;
+    auto fail = [&](int64_t count) {
+        const int64_t left = source.GetBytesLeft();
+        QEL_LOG_ERROR("Binary data of '%s' ends inside a token: code %u at byte %lld needs %lld more bytes, %lld "
+                      "left",
+                      GetFileName().c_str(), code, static_cast<long long>(tokenOffset), static_cast<long long>(count),
+                      static_cast<long long>(left < 0 ? 0 : left));
+        source.SkipToEnd();
+    };
+    auto take = [&](void* out, int64_t count) -> bool {
+        if (source.GetBytesLeft() >= count && source.Read(out, static_cast<size_t>(count)))
+        {
+            return true;
+        }
+        fail(count);
+        return false;
+    };
+
+    const int64_t left = source.GetBytesLeft();
+    if (left <= 0)
+    {
+        return 0;
+    }
+    uint8_t field[8];
+    if (!take(field, 2))
+    {
+        return 0;
+    }
+    code = static_cast<uint32_t>(ReadLittleEndian(field, 2));
+
+    char number[64];
+    auto setNumber = [&](int32_t type, auto value) {
+        const std::to_chars_result written = std::to_chars(number, number + sizeof(number), value);
+        m_Token.m_Type = type;
+        m_Token.SetText(number, static_cast<size_t>(written.ptr - number));
+    };
+
+    switch (code)
+    {
+    case BINARY_CODE_INT32:
+        if (!take(field, 4))
+            return 0;
+        setNumber(SCRIPT_TOKEN_NUMBER, static_cast<int32_t>(ReadLittleEndian(field, 4)));
+        break;
+    case BINARY_CODE_UINT32:
+        if (!take(field, 4))
+            return 0;
+        setNumber(SCRIPT_TOKEN_NUMBER, static_cast<uint32_t>(ReadLittleEndian(field, 4)));
+        break;
+    case BINARY_CODE_INT64:
+        if (!take(field, 8))
+            return 0;
+        setNumber(SCRIPT_TOKEN_LONG_FLOAT, static_cast<int64_t>(ReadLittleEndian(field, 8)));
+        break;
+    case BINARY_CODE_UINT64:
+        if (!take(field, 8))
+            return 0;
+        setNumber(SCRIPT_TOKEN_UNUM64, ReadLittleEndian(field, 8));
+        break;
+    case BINARY_CODE_FLOAT:
+    {
+        if (!take(field, 4))
+            return 0;
+        const uint32_t bits = static_cast<uint32_t>(ReadLittleEndian(field, 4));
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        const int written = std::snprintf(number, sizeof(number), "%.3f", static_cast<double>(value));
+        m_Token.m_Type = SCRIPT_TOKEN_FLOAT;
+        m_Token.SetText(number, written < 0 ? 0 : std::min<size_t>(static_cast<size_t>(written), sizeof(number) - 1));
+        break;
+    }
+    case BINARY_CODE_BOOL:
+        if (!take(field, 1))
+            return 0;
+        m_Token.m_Type = SCRIPT_TOKEN_BOOL;
+        if (field[0] != 0)
+            m_Token.SetText("yes", 3);
+        else
+            m_Token.SetText("no", 2);
+        break;
+    case BINARY_CODE_STRING:
+    case BINARY_CODE_WORD_TEXT:
+    {
+        if (!take(field, 2))
+            return 0;
+        const int64_t textLength = static_cast<int64_t>(ReadLittleEndian(field, 2));
+        // Checked before the text buffer grows, so a bad length costs nothing.
+        if (source.GetBytesLeft() < textLength)
+        {
+            fail(textLength);
+            return 0;
+        }
+        char* text = m_Token.ResizeText(static_cast<size_t>(textLength));
+        if (!take(text, textLength))
+            return 0;
+        m_Token.m_Type = (code == BINARY_CODE_STRING) ? SCRIPT_TOKEN_STRING : m_Tree->LookupKeywordToken(text);
+        break;
+    }
+    default:
+    {
+        m_Token.m_Type = static_cast<int32_t>(code);
+        // Codes without a keyword (and unknown ones) keep an empty text; the reader reports them.
+        if (code != 0 && static_cast<int32_t>(code) < m_Tree->GetTableSize())
+        {
+            const std::string& text = m_Tree->GetTokenText(static_cast<int32_t>(code));
+            m_Token.SetText(text.data(), text.size());
+        }
+        else
+        {
+            m_Token.SetText("", 0);
+        }
+        break;
+    }
+    }
+    return 1;
+}

@@ -1,0 +1,129 @@
+// Token sources of the script format: the text lexer and the binary lexer over a file object.
+#pragma once
+
+#include "parser/keyword_table.h"
+
+#include <cstdint>
+#include <string>
+
+class CFile;
+class CMemoryFile;
+class CTokenTreeContainer;
+
+// Mode of a lexer that loads its file: 1 drops a UTF-8 byte-order mark (and asks for one), 0 takes bytes as they are.
+constexpr int32_t LEXER_MODE_RAW = 0;
+constexpr int32_t LEXER_MODE_TEXT = 1;
+
+class CLexer
+{
+public:
+    // Loads the whole file through the virtual file system into a memory file the lexer owns.
+    CLexer(const char* path, int32_t mode);
+    // Over a file object the caller keeps (mode 0).
+    explicit CLexer(CFile* file);
+    virtual ~CLexer();
+
+    CLexer(const CLexer&) = delete;
+    CLexer& operator=(const CLexer&) = delete;
+
+    // 1 when a token stands in the current token, 0 at the end of the input.
+    virtual int32_t NextToken() = 0;
+    virtual std::string ReadUntil(char stop) = 0;
+    virtual bool IsBinary() const = 0;
+
+    // Peeking: the reader stores the result of a NextToken call here; the next NextToken returns it unread.
+    void SetLookAhead(int32_t savedResult)
+    {
+        m_SavedResult = savedResult;
+        m_LookAhead = true;
+    }
+    bool HasLookAhead() const { return m_LookAhead; }
+    int32_t GetSavedResult() const { return m_SavedResult; }
+
+    const SScriptToken& GetCurrentToken() const { return m_Token; }
+    SScriptToken& GetCurrentToken() { return m_Token; }
+    CFile* GetSource() const { return m_Source; }
+    int32_t GetMode() const { return m_Mode; }
+    // The source's name, for messages.
+    const std::string& GetFileName() const;
+    // The line of the last character read, for messages. Use this rather than the source's own counter: a
+    // memory file is read in place, and only the lexer counts its lines.
+    int32_t GetCurrentLine() const;
+
+protected:
+    // A memory source is read in place: its bytes, its position and its length; false for other files.
+    bool GetMemoryView(const char*& data, int64_t& position, int64_t& length) const;
+    // Moves a memory source's position after a token and counts the newlines read.
+    void SetMemoryPosition(int64_t position, int32_t newlinesRead, bool endsWithNewline);
+
+    CFile* m_Source;
+    int32_t m_SavedResult;
+    SScriptToken m_Token;
+    int32_t m_Mode;
+    bool m_LookAhead;
+    bool m_OwnsSource;
+
+    CMemoryFile* m_MemorySource = nullptr;
+    CTokenTreeContainer* m_Tree;
+    // Line counting over a memory source.
+    int32_t m_FirstLine = 1;
+    int32_t m_Newlines = 0;
+    int32_t m_Line = 1;
+
+private:
+    void AttachSource(CFile* file);
+};
+
+class CTextLexer : public CLexer
+{
+public:
+    // The characters NextToken skipped before the current token: white space and comments as they stand.
+    struct SRowData
+    {
+        std::string m_Text;
+    };
+
+    CTextLexer(const char* path, int32_t mode);
+    explicit CTextLexer(CFile* file);
+
+    int32_t NextToken() override;
+    // The characters up to the first stop character, which is read and dropped.
+    std::string ReadUntil(char stop) override;
+    bool IsBinary() const override { return false; }
+
+    // The skipped text stored by the last NextToken, or null before the first.
+    const SRowData* FindRowData() const;
+
+private:
+    template <typename TCursor>
+    int32_t Lex(TCursor& cursor);
+    template <typename TCursor>
+    void LexQuoted(TCursor& cursor);
+    template <typename TCursor>
+    void LogBackslashEscape(const TCursor& cursor);
+    int32_t ClassifyWord(const char* text, int32_t length) const;
+
+    // Over memory the skipped text is kept as a range of the data and copied out only when asked for.
+    mutable SRowData m_RowData;
+    mutable bool m_RowDataInMemory = false;
+    bool m_HasRowData = false;
+    int64_t m_RowDataStart = 0;
+    int64_t m_RowDataEnd = 0;
+    // Reused between tokens so that ordinary tokens cost no allocation.
+    std::string m_Scratch;
+};
+
+class CBinLexer : public CLexer
+{
+public:
+    explicit CBinLexer(CFile* file);
+
+    int32_t NextToken() override;
+    // Binary data has no characters to read up to.
+    std::string ReadUntil(char stop) override { return std::string(); }
+    bool IsBinary() const override { return true; }
+
+private:
+    template <typename TSource>
+    int32_t Lex(TSource& source);
+};
