@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -186,9 +185,11 @@ int32_t CBinLexer::Lex(TSource& source)
         const uint32_t bits = static_cast<uint32_t>(ReadLittleEndian(field, 4));
         float value;
         std::memcpy(&value, &bits, sizeof(value));
-        const int written = std::snprintf(number, sizeof(number), "%.3f", static_cast<double>(value));
+        // As "%.3f" prints it, without the cost of printf.
+        const std::to_chars_result written =
+            std::to_chars(number, number + sizeof(number), static_cast<double>(value), std::chars_format::fixed, 3);
         m_Token.m_Type = SCRIPT_TOKEN_FLOAT;
-        m_Token.SetText(number, written < 0 ? 0 : std::min<size_t>(static_cast<size_t>(written), sizeof(number) - 1));
+        m_Token.SetText(number, written.ec == std::errc() ? static_cast<size_t>(written.ptr - number) : 0);
         break;
     }
     case BINARY_CODE_BOOL:

@@ -72,27 +72,6 @@ SScriptToken& SScriptToken::operator=(const SScriptToken& other)
     return *this;
 }
 
-void SScriptToken::Set(int32_t type, const char* text, size_t length)
-{
-    m_Type = type;
-    m_Quoted = 0;
-    SetText(text, length);
-}
-
-void SScriptToken::SetText(const char* text, size_t length)
-{
-    char* data = ResizeText(length);
-    std::memcpy(data, text, length);
-}
-
-char* SScriptToken::ResizeText(size_t length)
-{
-    m_Text.Resize(static_cast<int32_t>(length + 1));
-    char* data = m_Text.GetData();
-    data[length] = '\0';
-    return data;
-}
-
 const SScriptToken* GetKeywordTokenTable()
 {
     static SKeywordTable table;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Reserved token types below and between the keyword ids, and the keyword ids that double as token types.
 constexpr int32_t SCRIPT_TOKEN_NONE = 0;
@@ -50,10 +51,27 @@ struct SScriptToken
     SScriptToken& operator=(const SScriptToken& other);
 
     // Type and text at once, quoted flag cleared.
-    void Set(int32_t type, const char* text, size_t length);
-    void SetText(const char* text, size_t length);
+    void Set(int32_t type, const char* text, size_t length)
+    {
+        m_Type = type;
+        m_Quoted = 0;
+        SetText(text, length);
+    }
+
+    void SetText(const char* text, size_t length)
+    {
+        char* data = ResizeText(length);
+        std::memcpy(data, text, length);
+    }
+
     // Room for length characters plus the terminator; the characters are left for the caller to fill.
-    char* ResizeText(size_t length);
+    char* ResizeText(size_t length)
+    {
+        m_Text.ResizeUninitialized(static_cast<int32_t>(length + 1));
+        char* data = m_Text.GetData();
+        data[length] = '\0';
+        return data;
+    }
 
     const char* GetText() const { return m_Text.GetData(); }
     // Characters without the terminator.

@@ -9,11 +9,16 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr uint8_t CHAR_WHITE = 1;
 constexpr uint8_t CHAR_DELIMITER = 2;
 constexpr uint8_t CHAR_NUMBER = 4;  // digits, '-' and '.': the characters of an unclassified number
+constexpr uint8_t CHAR_ZERO = 8;    // belongs to words, but ends the text that keyword lookup sees
 
 struct SCharClasses
 {
@@ -33,6 +38,7 @@ struct SCharClasses
         }
         m_Bits[static_cast<unsigned char>('-')] |= CHAR_NUMBER;
         m_Bits[static_cast<unsigned char>('.')] |= CHAR_NUMBER;
+        m_Bits[0] |= CHAR_ZERO;
     }
 
     uint8_t m_Bits[256];
@@ -49,6 +55,43 @@ inline bool EndsWord(char c)
 {
     return kCharClasses.m_Bits[static_cast<unsigned char>(c)] & (CHAR_WHITE | CHAR_DELIMITER);
 }
+
+#if defined(__SSE2__)
+// Masks over 16 bytes (bit i for byte i): words and runs of white space end without a branch per byte.
+struct SBlockMasks
+{
+    uint32_t m_White;
+    uint32_t m_EndsWord;  // white space, delimiters and zero bytes
+    uint32_t m_Newline;
+};
+
+// Few bits are set (newlines in 16 bytes), so this beats a popcount without the processor instruction.
+inline int32_t CountBits(uint32_t bits)
+{
+    int32_t count = 0;
+    for (; bits; bits &= bits - 1)
+    {
+        ++count;
+    }
+    return count;
+}
+
+inline SBlockMasks ClassifyBlock(const char* at)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+    const __m128i tabToReturn = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8('\r' - '\t')), fromTab);
+    const __m128i newline = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+    const __m128i white = _mm_or_si128(tabToReturn, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+    __m128i stops = _mm_or_si128(white, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+    for (char delimiter : {'!', '"', '#', '(', ')', ',', ';', '<', '=', '>', '{', '}'})
+    {
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(delimiter)));
+    }
+    return SBlockMasks{static_cast<uint32_t>(_mm_movemask_epi8(white)), static_cast<uint32_t>(_mm_movemask_epi8(stops)),
+                       static_cast<uint32_t>(_mm_movemask_epi8(newline))};
+}
+#endif
 
 // Token type of a character that starts a token; 0 for the first character of a word.
 int32_t SingleCharType(char c)
@@ -126,29 +169,24 @@ public:
         }
     }
 
-    // The word whose first character was just read; false when it ran up to the end of the data.
-    bool ReadWord(char first, std::string& scratch, const char*& text, size_t& length)
+    // The word whose first character was just read. Sets hasZero when a zero byte is part of it.
+    void ReadWord(char first, std::string& scratch, const char*& text, size_t& length, bool& hasZero)
     {
         scratch.assign(1, first);
-        bool more = true;
+        hasZero = first == '\0';
         char c;
-        for (;;)
+        while (Next(c))
         {
-            if (!Next(c))
-            {
-                more = false;
-                break;
-            }
             if (EndsWord(c))
             {
                 Unread();
                 break;
             }
+            hasZero |= c == '\0';
             scratch += c;
         }
         text = scratch.data();
         length = scratch.size();
-        return more;
     }
 
     void BeginSkipped() {}
@@ -187,6 +225,23 @@ public:
 
     bool NextNonWhite(char& c, std::string&)
     {
+#if defined(__SSE2__)
+        while (m_Position + 16 <= m_Length)
+        {
+            const SBlockMasks masks = ClassifyBlock(m_Data + m_Position);
+            const uint32_t other = ~masks.m_White & 0xFFFFu;
+            if (other)
+            {
+                const int32_t skip = __builtin_ctz(other);
+                m_Newlines += CountBits(masks.m_Newline & ((1u << skip) - 1));
+                m_Position += skip;
+                c = m_Data[m_Position++];
+                return true;
+            }
+            m_Newlines += CountBits(masks.m_Newline);
+            m_Position += 16;
+        }
+#endif
         while (m_Position < m_Length)
         {
             c = m_Data[m_Position++];
@@ -213,16 +268,45 @@ public:
         }
     }
 
-    bool ReadWord(char first, std::string&, const char*& text, size_t& length)
+    void ReadWord(char first, std::string&, const char*& text, size_t& length, bool& hasZero)
     {
         const int64_t start = m_Position - 1;
-        while (m_Position < m_Length && !EndsWord(m_Data[m_Position]))
+        hasZero = first == '\0';
+#if defined(__SSE2__)
+        while (m_Position + 16 <= m_Length)
         {
+            const uint32_t stops = ClassifyBlock(m_Data + m_Position).m_EndsWord;
+            if (!stops)
+            {
+                m_Position += 16;
+                continue;
+            }
+            m_Position += __builtin_ctz(stops);
+            if (m_Data[m_Position] != '\0')
+            {
+                text = m_Data + start;
+                length = static_cast<size_t>(m_Position - start);
+                return;
+            }
+            hasZero = true;
+            ++m_Position;
+        }
+#endif
+        while (m_Position < m_Length)
+        {
+            const uint8_t bits = kCharClasses.m_Bits[static_cast<unsigned char>(m_Data[m_Position])];
+            if (bits & (CHAR_WHITE | CHAR_DELIMITER | CHAR_ZERO))
+            {
+                if (!(bits & CHAR_ZERO))
+                {
+                    break;
+                }
+                hasZero = true;
+            }
             ++m_Position;
         }
         text = m_Data + start;
         length = static_cast<size_t>(m_Position - start);
-        return m_Position < m_Length;
     }
 
     // The skipped text of memory is one run of the data, kept as a range instead of copied.
@@ -436,9 +520,13 @@ int32_t CTextLexer::Lex(TCursor& cursor)
 
     const char* text;
     size_t textLength;
-    cursor.ReadWord(c, m_Scratch, text, textLength);
+    bool hasZero;
+    cursor.ReadWord(c, m_Scratch, text, textLength, hasZero);
     m_Token.Set(SCRIPT_TOKEN_NONE, text, textLength);
-    m_Token.m_Type = ClassifyWord(m_Token.GetText(), static_cast<int32_t>(textLength));
+    // Lookup sees the text up to a zero byte, as any terminated text. It reads the word where it was found
+    // rather than the copy just written, which the processor would have to wait for.
+    const size_t keyLength = hasZero ? std::strlen(text) : textLength;
+    m_Token.m_Type = ClassifyWord(text, static_cast<int32_t>(keyLength));
     // A word that runs up to the end of the data is still a token: the last word of a file without a final
     // newline must not be lost. The next call reports the end.
     return 1;
@@ -506,7 +594,7 @@ int32_t CTextLexer::ClassifyWord(const char* text, int32_t length) const
     {
         return SCRIPT_TOKEN_NUMBER;
     }
-    const int32_t id = m_Tree->LookupKeywordToken(text);
+    const int32_t id = m_Tree->LookupKeywordToken(text, static_cast<size_t>(length));
     if (id == SCRIPT_TOKEN_YES || id == SCRIPT_TOKEN_NO)
     {
         return SCRIPT_TOKEN_BOOL;
@@ -555,7 +643,6 @@ std::string CTextLexer::ReadUntil(char stop)
     bool found = false;
     if (GetMemoryView(data, position, length))
     {
-        CMemoryCursor cursor(data, position, length);
         const void* hit = std::memchr(data + position, stop, static_cast<size_t>(length - position));
         const int64_t end = hit ? static_cast<const char*>(hit) - data : length;
         text.assign(data + position, static_cast<size_t>(end - position));

@@ -85,6 +85,7 @@ void CTokenTreeContainer::LoadStaticKeywords()
     {
         const SScriptToken& entry = entries[i];
         Insert(entry.GetText(), new int32_t(entry.m_Type));
+        m_Index.Insert(entry.GetText(), static_cast<size_t>(entry.GetTextLength()), entry.m_Type);
         if (entry.m_Type > m_HighestStaticId)
         {
             m_HighestStaticId = entry.m_Type;
@@ -98,8 +99,17 @@ void CTokenTreeContainer::LoadStaticKeywords()
 
 int32_t CTokenTreeContainer::LookupKeywordToken(const char* text) const
 {
-    const int32_t* id = FindNoVirtual(text);
-    return id ? *id : SCRIPT_TOKEN_NUMBER;
+    return LookupKeywordToken(text, text ? std::strlen(text) : 0);
+}
+
+int32_t CTokenTreeContainer::LookupKeywordToken(const char* text, size_t length) const
+{
+    if (!text || length == 0)
+    {
+        return SCRIPT_TOKEN_NUMBER;
+    }
+    const int32_t id = m_Index.Find(text, length);
+    return id >= 0 ? id : SCRIPT_TOKEN_NUMBER;
 }
 
 int32_t CTokenTreeContainer::GetOrCreateKeywordToken(const std::string& text)
@@ -117,9 +127,10 @@ int32_t CTokenTreeContainer::GetOrCreateKeywordToken(const std::string& text)
     }
 
     CQelScopedSpinLock lock(m_Lock);
-    if (const int32_t* known = FindNoVirtual(text.c_str()))
+    const int32_t known = m_Index.Find(text.c_str(), std::strlen(text.c_str()));
+    if (known >= 0)
     {
-        return *known;
+        return known;
     }
     const int32_t newId = m_HighestStaticId + static_cast<int32_t>(m_DynamicTokens.size()) + 1;
     if (newId >= kTextChunkCount * kTextChunkSize)
@@ -133,6 +144,7 @@ int32_t CTokenTreeContainer::GetOrCreateKeywordToken(const std::string& text)
     SetTokenTextSlot(newId, StoreText(token->GetText()));
     m_TableSize.store(newId + 1, std::memory_order_release);
     Insert(text, new int32_t(newId));
+    m_Index.Insert(token->GetText(), static_cast<size_t>(token->GetTextLength()), newId);
     m_DynamicTokens.push_back(token);
     return newId;
 }
@@ -168,6 +180,7 @@ void CTokenTreeContainer::ReleaseTokenTree()
         delete token;
     }
     m_DynamicTokens.clear();
+    m_Index.Clear();
     RetireNodes();
     m_Loaded.store(false, std::memory_order_release);
 }

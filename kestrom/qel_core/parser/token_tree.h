@@ -1,6 +1,7 @@
 // Process-wide keyword text <-> token id service: the built-in keywords plus keywords created at run time.
 #pragma once
 
+#include "parser/keyword_hash_index.h"
 #include "parser/ternary.h"
 
 #include <atomic>
@@ -13,10 +14,11 @@ struct SScriptToken;
 
 constexpr int32_t FIRST_DYNAMIC_TOKEN_ID = 13482;
 
-// The tree holds every keyword (built-in and dynamic) under its case-folded text. Readers never lock:
-// the tree is published node by node and nothing a reader can reach is freed before the container
-// dies, so the built-in keywords (nearly every lookup) run in parallel on any number of threads. Only
-// creation, release and the text slots' growth take the spin lock.
+// The tree holds every keyword (built-in and dynamic) under its case-folded text. Lookups are answered by
+// a hash index of the same keywords beside the tree, which needs a fraction of the memory reads of a tree
+// walk. Neither is read under a lock: both publish entries whole, and nothing a reader can reach is freed
+// before the container dies, so any number of threads look up keywords in parallel. Only creation and
+// release take the spin lock.
 //
 // Texts handed out by GetTokenText live in storage that only grows: a text once handed out is never
 // moved or freed while the container lives, also when other threads create tokens meanwhile.
@@ -31,6 +33,8 @@ public:
 
     // Id of a keyword in any letter case; SCRIPT_TOKEN_NUMBER (12) when the text is no keyword.
     int32_t LookupKeywordToken(const char* text) const;
+    // The same for a terminated text whose length is known.
+    int32_t LookupKeywordToken(const char* text, size_t length) const;
     // Id of the keyword, created as a dynamic token when it is new; 0 for a text that may not be one.
     int32_t GetOrCreateKeywordToken(const std::string& text);
     // Text of an id below the table size; the empty text for ids without one.
@@ -60,6 +64,7 @@ private:
     void RetireNodes();
 
     std::atomic<bool> m_Loaded{false};
+    CKeywordHashIndex m_Index;
     std::vector<SScriptToken*> m_DynamicTokens;
     std::atomic<int32_t> m_TableSize{0};
     int32_t m_HighestStaticId = 0;

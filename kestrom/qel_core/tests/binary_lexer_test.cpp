@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -240,5 +241,32 @@ TEST(BinaryLexerTest, ReadingStopsWhenTheSourceIsNotGood)
     ASSERT_FALSE(file.IsGood());
     CBinLexer lexer(&file);
     EXPECT_EQ(lexer.NextToken(), 0);
+}
+}  // namespace
+
+namespace
+{
+// Float texts are "%.3f" of the value: the ones printf gives, ties and extremes included.
+TEST(BinaryLexerTest, FloatTextsMatchPrintf)
+{
+    std::vector<float> values = {0.0f, -0.0f, 0.0625f, 0.0005f, -0.0005f, 1e-8f, 123456.789f, 3.4028235e38f,
+                                 -3.4028235e38f, std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    uint32_t state = 12345;
+    for (int32_t i = 0; i < 2000; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        float value;
+        std::memcpy(&value, &state, sizeof(value));
+        values.push_back(value);
+    }
+    for (float value : values)
+    {
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "%.3f", static_cast<double>(value));
+        const std::vector<std::string> tokens = LexMemory(CBinaryStream().Float(value).Get());
+        ASSERT_EQ(tokens.size(), 1u);
+        EXPECT_EQ(tokens[0], std::string("13:") + expected) << value;
+    }
 }
 }  // namespace
