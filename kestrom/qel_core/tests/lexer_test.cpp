@@ -318,3 +318,88 @@ TEST(TextLexerTest, ManyThreadsLexWhileTokensAreCreated)
     EXPECT_EQ(mismatches.load(), 0);
 }
 }  // namespace
+
+namespace
+{
+struct SLexed
+{
+    std::vector<std::string> m_Tokens;
+    std::vector<std::string> m_Skipped;
+    size_t m_Errors = 0;
+};
+
+SLexed LexWithRowData(CTextLexer& lexer)
+{
+    SLexed lexed;
+    CScopedParserTestLog log;
+    for (;;)
+    {
+        const int32_t result = lexer.NextToken();
+        lexed.m_Skipped.push_back(lexer.FindRowData()->m_Text);
+        if (result == 0)
+            break;
+        lexed.m_Tokens.push_back(Describe(lexer.GetCurrentToken()));
+    }
+    lexed.m_Errors = log.CountErrors();
+    return lexed;
+}
+
+// Memory files are read in place in blocks, other files one character at a time: both must split any bytes
+// alike, wherever words, white space, zero bytes and comments fall against the block edges.
+TEST(TextLexerTest, MemoryAndCharacterReadingAgreeOnAnyBytes)
+{
+    static const char kAlphabet[] = "abcXYZ019_-.@[]  \t\t\n\n\r\v\f!\"#(),;<=>{}\\\\\xFF\xC3\xA9";
+    const size_t alphabetSize = sizeof(kAlphabet) - 1;
+    uint32_t state = 7;
+    for (int32_t round = 0; round < 300; ++round)
+    {
+        std::string text;
+        const size_t length = static_cast<size_t>(round) * 7 % 700;
+        for (size_t i = 0; i < length; ++i)
+        {
+            state = state * 1103515245u + 12345u;
+            const uint32_t pick = (state >> 16) % (alphabetSize + 1);
+            text += pick == alphabetSize ? '\0' : kAlphabet[pick];
+        }
+        CExactMemoryFile memory(text);
+        CStreamTestFile stream(text);
+        CTextLexer memoryLexer(memory.Get());
+        CTextLexer streamLexer(&stream);
+        const SLexed fromMemory = LexWithRowData(memoryLexer);
+        const SLexed fromStream = LexWithRowData(streamLexer);
+        ASSERT_EQ(fromMemory.m_Tokens, fromStream.m_Tokens) << testing::PrintToString(text);
+        ASSERT_EQ(fromMemory.m_Skipped, fromStream.m_Skipped) << testing::PrintToString(text);
+        ASSERT_EQ(fromMemory.m_Errors, fromStream.m_Errors) << testing::PrintToString(text);
+    }
+}
+
+TEST(TextLexerTest, ZeroBytesBelongToWordsButEndTheLookedUpText)
+{
+    const std::string text("name\0x size", 11);
+    EXPECT_EQ(LexText(text, ESource::Memory), LexText(text, ESource::Stream));
+    CExactMemoryFile memory(text);
+    CTextLexer lexer(memory.Get());
+    ASSERT_EQ(lexer.NextToken(), 1);
+    EXPECT_EQ(lexer.GetCurrentToken().m_Type, 27);
+    EXPECT_EQ(lexer.GetCurrentToken().GetTextLength(), 6);
+    ASSERT_EQ(lexer.NextToken(), 1);
+    EXPECT_EQ(lexer.GetCurrentToken().m_Type, 47);
+}
+
+TEST(TextLexerLines, LinesAcrossLongRunsOfWhiteSpace)
+{
+    std::string text = "first";
+    for (int32_t line = 2; line <= 40; ++line)
+    {
+        text += std::string(static_cast<size_t>(line * 3 % 37), ' ') + "\n";
+    }
+    text += std::string(50, '\t') + "last";
+    CExactMemoryFile memory(text);
+    CTextLexer lexer(memory.Get());
+    ASSERT_EQ(lexer.NextToken(), 1);
+    EXPECT_EQ(lexer.GetCurrentLine(), 1);
+    ASSERT_EQ(lexer.NextToken(), 1);
+    EXPECT_STREQ(lexer.GetCurrentToken().GetText(), "last");
+    EXPECT_EQ(lexer.GetCurrentLine(), 40);
+}
+}  // namespace
