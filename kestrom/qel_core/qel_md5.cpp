@@ -23,15 +23,20 @@ inline void StoreLittleEndian32(unsigned char* bytes, uint32_t value)
     bytes[3] = static_cast<unsigned char>(value >> 24);
 }
 
-// The four round functions in the forms with the fewest operations; F and G are equivalent to the
-// textbook (x & y) | (~x & z) and (x & z) | (y & ~z).
+// Round functions in the forms with the fewest operations; F is the textbook (x & y) | (~x & z).
 #define QEL_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define QEL_MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
 #define QEL_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define QEL_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 
 #define QEL_MD5_STEP(f, a, b, c, d, word, constant, shift)                                                        \
     a += f(b, c, d) + (word) + (constant);                                                                       \
+    a = RotateLeft(a, shift) + (b)
+
+// G, (b & d) | (c & ~d), as the sum of its two disjoint halves: the half without b can start before b
+// is known, which shortens the chain of dependent steps.
+#define QEL_MD5_STEP_G(a, b, c, d, word, constant, shift)                                                         \
+    a += (word) + (constant) + ((c) & ~(d));                                                                     \
+    a += (b) & (d);                                                                                              \
     a = RotateLeft(a, shift) + (b)
 
 char g_SharedHexDigest[33];
@@ -88,22 +93,22 @@ void MD5::ProcessBlocks(const unsigned char* blocks, uint32_t blockCount)
         QEL_MD5_STEP(QEL_MD5_F, c, d, a, b, x[14], 0xa679438eu, 17);
         QEL_MD5_STEP(QEL_MD5_F, b, c, d, a, x[15], 0x49b40821u, 22);
 
-        QEL_MD5_STEP(QEL_MD5_G, a, b, c, d, x[1], 0xf61e2562u, 5);
-        QEL_MD5_STEP(QEL_MD5_G, d, a, b, c, x[6], 0xc040b340u, 9);
-        QEL_MD5_STEP(QEL_MD5_G, c, d, a, b, x[11], 0x265e5a51u, 14);
-        QEL_MD5_STEP(QEL_MD5_G, b, c, d, a, x[0], 0xe9b6c7aau, 20);
-        QEL_MD5_STEP(QEL_MD5_G, a, b, c, d, x[5], 0xd62f105du, 5);
-        QEL_MD5_STEP(QEL_MD5_G, d, a, b, c, x[10], 0x02441453u, 9);
-        QEL_MD5_STEP(QEL_MD5_G, c, d, a, b, x[15], 0xd8a1e681u, 14);
-        QEL_MD5_STEP(QEL_MD5_G, b, c, d, a, x[4], 0xe7d3fbc8u, 20);
-        QEL_MD5_STEP(QEL_MD5_G, a, b, c, d, x[9], 0x21e1cde6u, 5);
-        QEL_MD5_STEP(QEL_MD5_G, d, a, b, c, x[14], 0xc33707d6u, 9);
-        QEL_MD5_STEP(QEL_MD5_G, c, d, a, b, x[3], 0xf4d50d87u, 14);
-        QEL_MD5_STEP(QEL_MD5_G, b, c, d, a, x[8], 0x455a14edu, 20);
-        QEL_MD5_STEP(QEL_MD5_G, a, b, c, d, x[13], 0xa9e3e905u, 5);
-        QEL_MD5_STEP(QEL_MD5_G, d, a, b, c, x[2], 0xfcefa3f8u, 9);
-        QEL_MD5_STEP(QEL_MD5_G, c, d, a, b, x[7], 0x676f02d9u, 14);
-        QEL_MD5_STEP(QEL_MD5_G, b, c, d, a, x[12], 0x8d2a4c8au, 20);
+        QEL_MD5_STEP_G(a, b, c, d, x[1], 0xf61e2562u, 5);
+        QEL_MD5_STEP_G(d, a, b, c, x[6], 0xc040b340u, 9);
+        QEL_MD5_STEP_G(c, d, a, b, x[11], 0x265e5a51u, 14);
+        QEL_MD5_STEP_G(b, c, d, a, x[0], 0xe9b6c7aau, 20);
+        QEL_MD5_STEP_G(a, b, c, d, x[5], 0xd62f105du, 5);
+        QEL_MD5_STEP_G(d, a, b, c, x[10], 0x02441453u, 9);
+        QEL_MD5_STEP_G(c, d, a, b, x[15], 0xd8a1e681u, 14);
+        QEL_MD5_STEP_G(b, c, d, a, x[4], 0xe7d3fbc8u, 20);
+        QEL_MD5_STEP_G(a, b, c, d, x[9], 0x21e1cde6u, 5);
+        QEL_MD5_STEP_G(d, a, b, c, x[14], 0xc33707d6u, 9);
+        QEL_MD5_STEP_G(c, d, a, b, x[3], 0xf4d50d87u, 14);
+        QEL_MD5_STEP_G(b, c, d, a, x[8], 0x455a14edu, 20);
+        QEL_MD5_STEP_G(a, b, c, d, x[13], 0xa9e3e905u, 5);
+        QEL_MD5_STEP_G(d, a, b, c, x[2], 0xfcefa3f8u, 9);
+        QEL_MD5_STEP_G(c, d, a, b, x[7], 0x676f02d9u, 14);
+        QEL_MD5_STEP_G(b, c, d, a, x[12], 0x8d2a4c8au, 20);
 
         QEL_MD5_STEP(QEL_MD5_H, a, b, c, d, x[5], 0xfffa3942u, 4);
         QEL_MD5_STEP(QEL_MD5_H, d, a, b, c, x[8], 0x8771f681u, 11);
