@@ -1,0 +1,42 @@
+// Operating-system and processor queries behind the engine's system information: uname, the locale
+// environment, sysconf, /proc/cpuinfo, /proc/meminfo and the CPUID instruction.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The kernel's name and release from uname, "Linux 6.1.0-18-amd64"; false when uname fails.
+bool PlatformGetOsVersionText(std::string& text);
+
+// The ISO 639 code of the user's message language from LC_ALL, LC_MESSAGES or LANG (the first one set);
+// false when none names a language (unset, "C", "POSIX").
+bool PlatformGetUiLanguage(std::string& language);
+// The language part of a locale name ("de_DE.UTF-8" gives "de"): two or three lower-case letters before
+// '_', '.' or '@'; false for anything else.
+bool LanguageFromLocaleName(const char* localeName, std::string& language);
+
+// Logical processors online; 0 when the system does not say.
+uint32_t PlatformGetLogicalProcessorCount();
+
+// The 48-byte brand text of CPUID leaves 0x80000002-0x80000004 into a zero-filled buffer; false (buffer
+// untouched) when the processor has fewer extended leaves.
+bool PlatformReadCpuBrand(char (&brand)[64]);
+
+enum class EPlatformCpuInfoResult
+{
+    Ok,
+    Unreadable, // /proc/cpuinfo could not be read
+    Missing,    // read, but without the wanted value
+};
+
+// Reads /proc/cpuinfo into text.
+EPlatformCpuInfoResult PlatformReadCpuInfo(std::string& text);
+// Whole MHz of the first "cpu MHz" line of a cpuinfo text.
+EPlatformCpuInfoResult ParseCpuInfoMhz(const std::string& cpuInfo, uint32_t& mhz);
+// Distinct pairs of "physical id" and "core id" in a cpuinfo text; Missing when it names no cores.
+EPlatformCpuInfoResult CountCpuInfoPhysicalCores(const std::string& cpuInfo, uint32_t& count);
+
+// Total physical memory in bytes from /proc/meminfo; false when it cannot be read.
+bool PlatformGetTotalMemoryBytes(uint64_t& bytes);
+// The "MemTotal" line of a meminfo text (kB) in bytes.
+bool ParseMemInfoTotalBytes(const std::string& memInfo, uint64_t& bytes);
