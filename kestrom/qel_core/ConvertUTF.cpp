@@ -14,7 +14,7 @@ constexpr uint32_t kSurrogateLowStart = 0xDC00;
 constexpr uint32_t kSurrogateLowEnd = 0xDFFF;
 
 // Trailing bytes by lead byte. 0x80-0xBF count 0 and are then refused as lead bytes; 0xF8-0xFF claim 4 and
-// 5 so that a text cut inside them waits for more bytes, as the reference converter does.
+// 5, so a text cut inside them waits for more bytes before it is refused as illegal.
 constexpr uint8_t TrailingBytesOf(uint8_t lead)
 {
     return lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
