@@ -119,7 +119,9 @@ void Utf8MaskCharacter(std::string& target, const SUtf8Position& position)
     uint8_t encoded[1];
     uint8_t* out = encoded;
     ConvertUtf32ToUtf8(&source, asterisk + 1, &out, encoded + 1);
-    target.replace(index, CharacterEnd(target, index) - index, reinterpret_cast<const char*>(encoded), 1);
+    const size_t end = CharacterEnd(target, index);
+    target[index] = static_cast<char>(encoded[0]);
+    target.erase(index + 1, end - index - 1);
 }
 
 void AssignUtf32Text(std::string& target, const char32_t* text)
