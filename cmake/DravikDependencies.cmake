@@ -3,3 +3,5 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 # The virtual file system sits on PhysicsFS 3.0 or later.
 pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs>=3.0)
+# HTTP transfers (qel_http).
+find_package(CURL REQUIRED)
