@@ -357,7 +357,7 @@ bool CZipArchive::AddFile(CFile& source, const char* name, int32_t method, int32
         m_File.Write(headerBytes, kLocalHeaderSize);
         if (nameLength > 0)
         {
-            m_File.Write(name, static_cast<uint32_t>(nameLength));
+            m_File.Write(name, nameLength);
         }
 
         bool compressed = false;
@@ -423,6 +423,12 @@ bool CZipArchive::AddFile(CFile& source, const char* name, int32_t method, int32
             WriteU32(descriptor + 12, header.m_UncompressedSize);
             m_File.Write(descriptor, kDataDescriptorSize);
             entryEnd += kDataDescriptorSize;
+        }
+        // Kinds that do not throw (memory files) report a write that did not fit here.
+        if (!m_File.IsGood())
+        {
+            QEL_LOG_ERROR("ZIP archive %s: writing %s failed", archiveName, name);
+            return false;
         }
     }
     catch (const CFileException& exception)
@@ -607,15 +613,15 @@ bool CZipArchive::WriteCentralDirectory()
             m_File.Write(bytes, kDirectoryHeaderSize);
             if (!entry->m_Name.empty())
             {
-                m_File.Write(entry->m_Name.data(), static_cast<uint32_t>(entry->m_Name.size()));
+                m_File.Write(entry->m_Name.data(), entry->m_Name.size());
             }
             if (!entry->m_Extra.empty())
             {
-                m_File.Write(entry->m_Extra.data(), static_cast<uint32_t>(entry->m_Extra.size()));
+                m_File.Write(entry->m_Extra.data(), entry->m_Extra.size());
             }
             if (!entry->m_Comment.empty())
             {
-                m_File.Write(entry->m_Comment.data(), static_cast<uint32_t>(entry->m_Comment.size()));
+                m_File.Write(entry->m_Comment.data(), entry->m_Comment.size());
             }
             directorySize += kDirectoryHeaderSize + entry->m_Name.size() + entry->m_Extra.size() +
                              entry->m_Comment.size();
@@ -643,7 +649,12 @@ bool CZipArchive::WriteCentralDirectory()
         m_File.Write(end, kEndRecordSize);
         if (!m_EndRecord.m_Comment.empty())
         {
-            m_File.Write(m_EndRecord.m_Comment.data(), static_cast<uint32_t>(m_EndRecord.m_Comment.size()));
+            m_File.Write(m_EndRecord.m_Comment.data(), m_EndRecord.m_Comment.size());
+        }
+        if (!m_File.IsGood())
+        {
+            QEL_LOG_ERROR("ZIP archive %s: writing the directory failed", archiveName);
+            return false;
         }
     }
     catch (const CFileException& exception)
@@ -757,6 +768,12 @@ bool CZipArchive::ExtractFile(CFile& destination, const char* name)
         if (written != entry.m_UncompressedSize || crc != entry.m_Crc32)
         {
             QEL_LOG_ERROR("ZIP archive %s: %s fails its size or CRC check", archiveName, name);
+            return false;
+        }
+        if (!destination.IsGood())
+        {
+            QEL_LOG_ERROR("ZIP archive %s: %s could not be written to %s", archiveName, name,
+                          destination.GetName().c_str());
             return false;
         }
         if (header.m_Flags & kFlagDataDescriptor)

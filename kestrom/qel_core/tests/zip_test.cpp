@@ -185,7 +185,7 @@ public:
     // Runs a command line in this folder; true when it exits with 0.
     bool Run(const std::string& command) const
     {
-        const std::string line = "cd '" + m_Path.string() + "' && " + command + " >/dev/null 2>&1";
+        const std::string line = "cd '" + m_Path.string() + "' && (" + command + ") >/dev/null 2>&1";
         return std::system(line.c_str()) == 0;
     }
 
@@ -602,4 +602,27 @@ TEST_F(ZipArchiveTest, FailedAddsLeaveAUsableArchive)
     CTemporaryFolder folder;
     folder.WriteFile("after-failures.zip", archive);
     EXPECT_TRUE(folder.Run("unzip -tqq after-failures.zip"));
+}
+
+TEST_F(ZipArchiveTest, WritesThatDoNotFitAreFailures)
+{
+    // A fixed buffer takes no write past its end and does not throw: the archive must notice.
+    const std::string archive = WriteArchive({{"a.txt", "hello world", ZIP_METHOD_STORED, 0}});
+    CQelArray<uint8_t> archiveBytes = ToArray(archive);
+    CMemoryFile file(&archiveBytes, FILE_MODE_RAW, 0, false);
+    CZipArchive reader(file);
+    uint8_t small[4] = {};
+    CMemoryFile destination(small, sizeof(small));
+    EXPECT_FALSE(reader.ExtractFile(destination, "a.txt"));
+    EXPECT_FALSE(m_Logger->TakeErrors().empty());
+
+    uint8_t tiny[40] = {};
+    CMemoryFile tinyArchive(tiny, sizeof(tiny));
+    tinyArchive.SetPosition(0);
+    CZipArchive writer(tinyArchive);
+    CQelArray<uint8_t> content = ToArray(CompressibleText(1000));
+    CMemoryFile source(&content, FILE_MODE_RAW, 0, false);
+    EXPECT_FALSE(writer.AddFile(source, "too-large", ZIP_METHOD_STORED, 0));
+    EXPECT_EQ(writer.GetEntryCount(), 0);
+    EXPECT_FALSE(m_Logger->TakeErrors().empty());
 }

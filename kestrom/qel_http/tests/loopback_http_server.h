@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -152,8 +153,9 @@ public:
         m_AnswerBody = body;
     }
 
-    // Holding: requests are recorded but never answered; the connection stays open until the client closes it.
+    // Holding: requests are recorded but not answered until Release; the client may close the connection.
     void SetHold(bool hold) { m_Hold.store(hold); }
+    void Release() { m_Hold.store(false); }
 
     bool WaitForRequests(size_t count)
     {
@@ -284,17 +286,18 @@ private:
         }
         m_Signal.notify_all();
 
-        if (m_Hold.load())
+        while (m_Hold.load() && !m_Stopping.load())
         {
-            while (recv(client, chunk, sizeof(chunk), 0) > 0)
+            pollfd watched{client, POLLIN, 0};
+            if (poll(&watched, 1, 20) > 0 && recv(client, chunk, sizeof(chunk), 0) <= 0)
             {
+                {
+                    std::lock_guard<std::mutex> lock(m_Mutex);
+                    ++m_ClientsGone;
+                }
+                m_Signal.notify_all();
+                return;
             }
-            {
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                ++m_ClientsGone;
-            }
-            m_Signal.notify_all();
-            return;
         }
         SendAll(client, "HTTP/1.1 " + std::to_string(status) + " Answer\r\nContent-Length: " +
                             std::to_string(answer.size()) + "\r\nConnection: close\r\n\r\n" + answer);
