@@ -174,7 +174,7 @@ CZipArchive::CZipArchive(CFile& file)
     }
     catch (const CFileException& exception)
     {
-        QEL_LOG_ERROR("ZIP archive %s: reading its directory failed: %s", m_File.GetName().c_str(),
+        QEL_LOG_ERROR("ZIP archive \"%s\": reading its directory failed: %s", m_File.GetName().c_str(),
                       exception.Describe().c_str());
         m_Entries.clear();
         m_DirectoryRead = false;
@@ -199,7 +199,7 @@ bool CZipArchive::ReadCentralDirectory()
     const char* archiveName = m_File.GetName().c_str();
     if (length > static_cast<int64_t>(kMaxArchiveOffset))
     {
-        QEL_LOG_ERROR("ZIP archive %s: %lld bytes is larger than a ZIP archive can be", archiveName,
+        QEL_LOG_ERROR("ZIP archive \"%s\": %lld bytes is larger than a ZIP archive can be", archiveName,
                       static_cast<long long>(length));
         return false;
     }
@@ -211,7 +211,7 @@ bool CZipArchive::ReadCentralDirectory()
     uint8_t* tail = m_WorkBuffer.get();
     if (!SeekArchive(tailStart) || !ReadExactly(m_File, tail, tailLength))
     {
-        QEL_LOG_ERROR("ZIP archive %s: the end of the file cannot be read", archiveName);
+        QEL_LOG_ERROR("ZIP archive \"%s\": the end of the file cannot be read", archiveName);
         return false;
     }
     int64_t endAt = -1;
@@ -227,7 +227,7 @@ bool CZipArchive::ReadCentralDirectory()
     }
     if (endAt < 0)
     {
-        QEL_LOG_ERROR("ZIP archive %s: no end-of-directory record; not a ZIP archive or cut short", archiveName);
+        QEL_LOG_ERROR("ZIP archive \"%s\": no end-of-directory record; not a ZIP archive or cut short", archiveName);
         return false;
     }
     const uint8_t* end = tail + endAt;
@@ -245,13 +245,13 @@ bool CZipArchive::ReadCentralDirectory()
     const uint64_t endRecordOffset = tailStart + static_cast<uint64_t>(endAt);
     if (record.m_DiskNumber != 0 || record.m_DirectoryDisk != 0 || record.m_EntriesOnDisk != record.m_TotalEntries)
     {
-        QEL_LOG_ERROR("ZIP archive %s: archives split over several disks are not supported", archiveName);
+        QEL_LOG_ERROR("ZIP archive \"%s\": archives split over several disks are not supported", archiveName);
         return false;
     }
     if (static_cast<uint64_t>(record.m_DirectoryOffset) + record.m_DirectorySize > endRecordOffset ||
         static_cast<uint64_t>(record.m_TotalEntries) * kDirectoryHeaderSize > record.m_DirectorySize)
     {
-        QEL_LOG_ERROR("ZIP archive %s: the directory (offset %u, %u bytes, %u entries) does not fit the file",
+        QEL_LOG_ERROR("ZIP archive \"%s\": the directory (offset %u, %u bytes, %u entries) does not fit the file",
                       archiveName, record.m_DirectoryOffset, record.m_DirectorySize, record.m_TotalEntries);
         return false;
     }
@@ -259,13 +259,13 @@ bool CZipArchive::ReadCentralDirectory()
     // The directory fits the file, which is smaller than the work buffer or else checked against it here.
     if (record.m_DirectorySize > static_cast<uint32_t>(m_WorkBufferSize))
     {
-        QEL_LOG_ERROR("ZIP archive %s: a directory of %u bytes is too large", archiveName, record.m_DirectorySize);
+        QEL_LOG_ERROR("ZIP archive \"%s\": a directory of %u bytes is too large", archiveName, record.m_DirectorySize);
         return false;
     }
     uint8_t* directory = m_WorkBuffer.get();
     if (!SeekArchive(record.m_DirectoryOffset) || !ReadExactly(m_File, directory, record.m_DirectorySize))
     {
-        QEL_LOG_ERROR("ZIP archive %s: the directory cannot be read", archiveName);
+        QEL_LOG_ERROR("ZIP archive \"%s\": the directory cannot be read", archiveName);
         return false;
     }
     if (!ReadDirectoryRecords(directory, record.m_DirectorySize, record.m_TotalEntries))
@@ -288,7 +288,7 @@ bool CZipArchive::ReadDirectoryRecords(const uint8_t* bytes, uint32_t size, uint
     {
         if (at + kDirectoryHeaderSize > size || ReadU32(bytes + at) != kDirectoryHeaderSignature)
         {
-            QEL_LOG_ERROR("ZIP archive %s: directory record %u is damaged", archiveName, index);
+            QEL_LOG_ERROR("ZIP archive \"%s\": directory record %u is damaged", archiveName, index);
             return false;
         }
         auto entry = std::make_unique<SZipDirectoryEntry>();
@@ -297,7 +297,7 @@ bool CZipArchive::ReadDirectoryRecords(const uint8_t* bytes, uint32_t size, uint
             static_cast<uint64_t>(entry->m_NameLength) + entry->m_ExtraLength + entry->m_CommentLength;
         if (at + kDirectoryHeaderSize + variableLength > size)
         {
-            QEL_LOG_ERROR("ZIP archive %s: directory record %u runs past the directory", archiveName, index);
+            QEL_LOG_ERROR("ZIP archive \"%s\": directory record %u runs past the directory", archiveName, index);
             return false;
         }
         const char* variable = reinterpret_cast<const char*>(bytes + at + kDirectoryHeaderSize);
@@ -315,24 +315,24 @@ bool CZipArchive::AddFile(CFile& source, const char* name, int32_t method, int32
     const char* archiveName = m_File.GetName().c_str();
     if (method != ZIP_METHOD_STORED && method != ZIP_METHOD_DEFLATE && method != ZIP_METHOD_BZIP2)
     {
-        QEL_LOG_ERROR("ZIP archive %s: compression method %d is not supported", archiveName, method);
+        QEL_LOG_ERROR("ZIP archive \"%s\": compression method %d is not supported", archiveName, method);
         return false;
     }
     const size_t nameLength = name ? std::strlen(name) : 0;
     if (nameLength > 0xFFFF)
     {
-        QEL_LOG_ERROR("ZIP archive %s: an entry name of %zu bytes is too long", archiveName, nameLength);
+        QEL_LOG_ERROR("ZIP archive \"%s\": an entry name of %zu bytes is too long", archiveName, nameLength);
         return false;
     }
     if (m_Entries.size() >= 0xFFFF)
     {
-        QEL_LOG_ERROR("ZIP archive %s: it holds the most entries an archive can hold", archiveName);
+        QEL_LOG_ERROR("ZIP archive \"%s\": it holds the most entries an archive can hold", archiveName);
         return false;
     }
     const int64_t sourceLength = source.Length();
     if (sourceLength < 0 || static_cast<uint64_t>(sourceLength) > kMaxArchiveOffset)
     {
-        QEL_LOG_ERROR("ZIP archive %s: %s is too large for an entry", archiveName, name);
+        QEL_LOG_ERROR("ZIP archive \"%s\": %s is too large for an entry", archiveName, name);
         return false;
     }
 
@@ -349,7 +349,7 @@ bool CZipArchive::AddFile(CFile& source, const char* name, int32_t method, int32
     {
         if (!SeekArchive(m_WriteOffset))
         {
-            QEL_LOG_ERROR("ZIP archive %s: cannot go to offset %u to add %s", archiveName, m_WriteOffset, name);
+            QEL_LOG_ERROR("ZIP archive \"%s\": cannot go to offset %u to add %s", archiveName, m_WriteOffset, name);
             return false;
         }
         uint8_t headerBytes[kLocalHeaderSize];
@@ -363,7 +363,7 @@ bool CZipArchive::AddFile(CFile& source, const char* name, int32_t method, int32
         bool compressed = false;
         if (!RewindSource(source))
         {
-            QEL_LOG_ERROR("ZIP archive %s: the source of %s cannot be read from its start", archiveName, name);
+            QEL_LOG_ERROR("ZIP archive \"%s\": the source of %s cannot be read from its start", archiveName, name);
         }
         else if (method == ZIP_METHOD_STORED)
         {
@@ -380,13 +380,13 @@ bool CZipArchive::AddFile(CFile& source, const char* name, int32_t method, int32
         entryEnd = static_cast<uint64_t>(m_WriteOffset) + kLocalHeaderSize + nameLength + compressedSize;
         if (compressed && entryEnd + kDataDescriptorSize > kMaxArchiveOffset)
         {
-            QEL_LOG_ERROR("ZIP archive %s: adding %s would make it larger than 4 GiB", archiveName, name);
+            QEL_LOG_ERROR("ZIP archive \"%s\": adding %s would make it larger than 4 GiB", archiveName, name);
             compressed = false;
         }
         if (!compressed)
         {
             // What was written stays behind the write offset and is overwritten by the next entry or directory.
-            QEL_LOG_ERROR("ZIP archive %s: %s could not be compressed with method %d level %d; not added",
+            QEL_LOG_ERROR("ZIP archive \"%s\": %s could not be compressed with method %d level %d; not added",
                           archiveName, name, method, level);
             if (!m_File.SetPosition(static_cast<int32_t>(m_WriteOffset)))
             {
@@ -410,7 +410,7 @@ bool CZipArchive::AddFile(CFile& source, const char* name, int32_t method, int32
             m_File.Write(headerBytes, kLocalHeaderSize);
             if (!m_File.SetPosition(static_cast<int32_t>(entryEnd)))
             {
-                QEL_LOG_ERROR("ZIP archive %s: cannot return to the end of %s", archiveName, name);
+                QEL_LOG_ERROR("ZIP archive \"%s\": cannot return to the end of %s", archiveName, name);
                 return false;
             }
         }
@@ -427,13 +427,13 @@ bool CZipArchive::AddFile(CFile& source, const char* name, int32_t method, int32
         // Kinds that do not throw (memory files) report a write that did not fit here.
         if (!m_File.IsGood())
         {
-            QEL_LOG_ERROR("ZIP archive %s: writing %s failed", archiveName, name);
+            QEL_LOG_ERROR("ZIP archive \"%s\": writing %s failed", archiveName, name);
             return false;
         }
     }
     catch (const CFileException& exception)
     {
-        QEL_LOG_ERROR("ZIP archive %s: adding %s failed: %s", archiveName, name, exception.Describe().c_str());
+        QEL_LOG_ERROR("ZIP archive \"%s\": adding %s failed: %s", archiveName, name, exception.Describe().c_str());
         return false;
     }
 
@@ -601,7 +601,7 @@ bool CZipArchive::WriteCentralDirectory()
     {
         if (!SeekArchive(m_WriteOffset))
         {
-            QEL_LOG_ERROR("ZIP archive %s: cannot go to offset %u to write the directory", archiveName,
+            QEL_LOG_ERROR("ZIP archive \"%s\": cannot go to offset %u to write the directory", archiveName,
                           m_WriteOffset);
             return false;
         }
@@ -629,7 +629,7 @@ bool CZipArchive::WriteCentralDirectory()
         if (static_cast<uint64_t>(m_WriteOffset) + directorySize + kEndRecordSize + m_EndRecord.m_Comment.size() >
             kMaxArchiveOffset)
         {
-            QEL_LOG_ERROR("ZIP archive %s: the directory would end past 4 GiB", archiveName);
+            QEL_LOG_ERROR("ZIP archive \"%s\": the directory would end past 4 GiB", archiveName);
             return false;
         }
         m_EndRecord.m_DirectoryOffset = m_WriteOffset;
@@ -653,13 +653,13 @@ bool CZipArchive::WriteCentralDirectory()
         }
         if (!m_File.IsGood())
         {
-            QEL_LOG_ERROR("ZIP archive %s: writing the directory failed", archiveName);
+            QEL_LOG_ERROR("ZIP archive \"%s\": writing the directory failed", archiveName);
             return false;
         }
     }
     catch (const CFileException& exception)
     {
-        QEL_LOG_ERROR("ZIP archive %s: writing the directory failed: %s", archiveName, exception.Describe().c_str());
+        QEL_LOG_ERROR("ZIP archive \"%s\": writing the directory failed: %s", archiveName, exception.Describe().c_str());
         return false;
     }
     return true;
@@ -703,7 +703,7 @@ bool CZipArchive::ExtractFile(CFile& destination, const char* name)
             !SeekArchive(entry.m_LocalHeaderOffset) || !ReadExactly(m_File, headerBytes, kLocalHeaderSize) ||
             ReadU32(headerBytes) != kLocalHeaderSignature)
         {
-            QEL_LOG_ERROR("ZIP archive %s: the local header of %s at offset %u is missing or damaged", archiveName,
+            QEL_LOG_ERROR("ZIP archive \"%s\": the local header of %s at offset %u is missing or damaged", archiveName,
                           name, entry.m_LocalHeaderOffset);
             return false;
         }
@@ -715,7 +715,7 @@ bool CZipArchive::ExtractFile(CFile& destination, const char* name)
                                 ((header.m_Flags & kFlagDataDescriptor) ? kDataDescriptorSize : 0);
         if (dataEnd > fileLength)
         {
-            QEL_LOG_ERROR("ZIP archive %s: the data of %s runs past the end of the file", archiveName, name);
+            QEL_LOG_ERROR("ZIP archive \"%s\": the data of %s runs past the end of the file", archiveName, name);
             return false;
         }
         const bool sizesInDirectoryOnly = (entry.m_Flags & kFlagDataDescriptor) != 0;
@@ -726,18 +726,18 @@ bool CZipArchive::ExtractFile(CFile& destination, const char* name)
              (header.m_Crc32 != entry.m_Crc32 || header.m_CompressedSize != entry.m_CompressedSize ||
               header.m_UncompressedSize != entry.m_UncompressedSize)))
         {
-            QEL_LOG_ERROR("ZIP archive %s: the local header of %s disagrees with the directory", archiveName, name);
+            QEL_LOG_ERROR("ZIP archive \"%s\": the local header of %s disagrees with the directory", archiveName, name);
             return false;
         }
         if (entry.m_UncompressedSize > m_MaxExtractSize)
         {
-            QEL_LOG_ERROR("ZIP archive %s: %s unpacks to %u bytes, more than the limit of %llu", archiveName, name,
+            QEL_LOG_ERROR("ZIP archive \"%s\": %s unpacks to %u bytes, more than the limit of %llu", archiveName, name,
                           entry.m_UncompressedSize, static_cast<unsigned long long>(m_MaxExtractSize));
             return false;
         }
         if (!SeekArchive(dataOffset))
         {
-            QEL_LOG_ERROR("ZIP archive %s: cannot go to the data of %s", archiveName, name);
+            QEL_LOG_ERROR("ZIP archive \"%s\": cannot go to the data of %s", archiveName, name);
             return false;
         }
 
@@ -756,23 +756,23 @@ bool CZipArchive::ExtractFile(CFile& destination, const char* name)
             extracted = ExtractBzip2(destination, entry, crc, written);
             break;
         default:
-            QEL_LOG_ERROR("ZIP archive %s: %s uses compression method %u, which is not supported", archiveName, name,
+            QEL_LOG_ERROR("ZIP archive \"%s\": %s uses compression method %u, which is not supported", archiveName, name,
                           entry.m_Method);
             return false;
         }
         if (!extracted)
         {
-            QEL_LOG_ERROR("ZIP archive %s: the data of %s is damaged or larger than it declares", archiveName, name);
+            QEL_LOG_ERROR("ZIP archive \"%s\": the data of %s is damaged or larger than it declares", archiveName, name);
             return false;
         }
         if (written != entry.m_UncompressedSize || crc != entry.m_Crc32)
         {
-            QEL_LOG_ERROR("ZIP archive %s: %s fails its size or CRC check", archiveName, name);
+            QEL_LOG_ERROR("ZIP archive \"%s\": %s fails its size or CRC check", archiveName, name);
             return false;
         }
         if (!destination.IsGood())
         {
-            QEL_LOG_ERROR("ZIP archive %s: %s could not be written to %s", archiveName, name,
+            QEL_LOG_ERROR("ZIP archive \"%s\": %s could not be written to %s", archiveName, name,
                           destination.GetName().c_str());
             return false;
         }
@@ -785,7 +785,7 @@ bool CZipArchive::ExtractFile(CFile& destination, const char* name)
                 ReadU32(descriptor + 8) != entry.m_CompressedSize ||
                 ReadU32(descriptor + 12) != entry.m_UncompressedSize)
             {
-                QEL_LOG_ERROR("ZIP archive %s: the data descriptor of %s is missing or disagrees with the directory",
+                QEL_LOG_ERROR("ZIP archive \"%s\": the data descriptor of %s is missing or disagrees with the directory",
                               archiveName, name);
                 return false;
             }
@@ -793,7 +793,7 @@ bool CZipArchive::ExtractFile(CFile& destination, const char* name)
     }
     catch (const CFileException& exception)
     {
-        QEL_LOG_ERROR("ZIP archive %s: extracting %s failed: %s", archiveName, name, exception.Describe().c_str());
+        QEL_LOG_ERROR("ZIP archive \"%s\": extracting %s failed: %s", archiveName, name, exception.Describe().c_str());
         return false;
     }
     return true;
