@@ -155,7 +155,9 @@ void OpenFileInEditor(const std::string& virtualPath, int32_t line)
             return;
         folder = searchPath.front();
     }
-    const std::string quotedPath = "\"" + JoinPath(folder, virtualPath) + "\"";
+    std::string quotedPath(1, '"');
+    quotedPath += JoinPath(folder, virtualPath);
+    quotedPath += '"';
     std::string command;
     BuildEditorCommand(*GetGlobalLogger(), command, quotedPath, line);
 
