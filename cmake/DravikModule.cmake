@@ -32,6 +32,10 @@ function(dravik_module name)
       target_include_directories(${name}_tests PRIVATE ${dir}/tests)
       target_link_libraries(${name}_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>"
                             GTest::gtest GTest::gmock GTest::gtest_main ${M_TEST_LIBS})
+      if(NOT name STREQUAL "qel_platform")
+        # Shared test helpers (qel_testing.h); the platform layer's tests stand below the core.
+        target_link_libraries(${name}_tests PRIVATE qel_testing)
+      endif()
       target_compile_definitions(${name}_tests PRIVATE
                                  DRAVIK_TEST_DATA_DIR="${dir}/tests/data"
                                  DRAVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")

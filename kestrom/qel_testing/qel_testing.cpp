@@ -1,0 +1,77 @@
+#include "qel_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+void CRecordingLogger::Log(uint32_t category, const std::string& file, uint32_t line, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Lines.push_back({category, file, line, text});
+}
+
+std::vector<SRecordedLogLine> CRecordingLogger::GetLines() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Lines;
+}
+
+std::vector<SRecordedLogLine> CRecordingLogger::TakeLines()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<SRecordedLogLine> lines;
+    lines.swap(m_Lines);
+    return lines;
+}
+
+std::string CRecordingLogger::GetText() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::string text;
+    for (const SRecordedLogLine& line : m_Lines)
+        text += line.m_Text;
+    return text;
+}
+
+CScopedRecordingLogger::CScopedRecordingLogger() : m_Logger(new CRecordingLogger)
+{
+    InstallGlobalLogger(m_Logger);
+}
+
+CScopedRecordingLogger::~CScopedRecordingLogger()
+{
+    UninstallGlobalLogger();
+}
+
+CScopedTempDir::CScopedTempDir(const char* prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "_XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        ADD_FAILURE() << "could not make a temporary folder from " << pattern;
+    m_Path = pattern;
+}
+
+CScopedTempDir::~CScopedTempDir()
+{
+    std::error_code error;
+    std::filesystem::remove_all(m_Path, error);
+}
+
+std::filesystem::path CScopedTempDir::WriteFile(const std::string& relativePath, const std::string& content) const
+{
+    const std::filesystem::path path = m_Path / relativePath;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream stream(path, std::ios::binary);
+    stream << content;
+    return path;
+}
+
+std::string ReadRealFile(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream content;
+    content << stream.rdbuf();
+    return content.str();
+}

@@ -1,0 +1,75 @@
+// Test helpers shared by every module's tests.
+#pragma once
+
+#include "qel_log.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct SRecordedLogLine
+{
+    uint32_t m_Category;
+    std::string m_File;
+    uint32_t m_Line;
+    std::string m_Text;
+};
+
+// A logger that keeps every line; safe to log into from many threads.
+class CRecordingLogger : public CLogger
+{
+public:
+    void Log(uint32_t category, const std::string& file, uint32_t line, const std::string& text) override;
+    void Flush() override {}
+    int GetKind() override { return 0; }
+
+    std::vector<SRecordedLogLine> GetLines() const;
+    std::vector<SRecordedLogLine> TakeLines();
+    // Every line's text joined (each keeps its own newline), for substring checks.
+    std::string GetText() const;
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<SRecordedLogLine> m_Lines;
+};
+
+// Installs a recording logger as the global logger for the life of the scope (the global logger owns it).
+class CScopedRecordingLogger
+{
+public:
+    CScopedRecordingLogger();
+    ~CScopedRecordingLogger();
+    CScopedRecordingLogger(const CScopedRecordingLogger&) = delete;
+    CScopedRecordingLogger& operator=(const CScopedRecordingLogger&) = delete;
+
+    CRecordingLogger& GetLogger() { return *m_Logger; }
+    std::vector<SRecordedLogLine> GetLines() const { return m_Logger->GetLines(); }
+    std::vector<SRecordedLogLine> TakeLines() { return m_Logger->TakeLines(); }
+    std::string GetText() const { return m_Logger->GetText(); }
+    bool Contains(const std::string& text) const { return GetText().find(text) != std::string::npos; }
+
+private:
+    CRecordingLogger* m_Logger;
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end of the scope.
+class CScopedTempDir
+{
+public:
+    explicit CScopedTempDir(const char* prefix = "dravik_test");
+    ~CScopedTempDir();
+    CScopedTempDir(const CScopedTempDir&) = delete;
+    CScopedTempDir& operator=(const CScopedTempDir&) = delete;
+
+    const std::filesystem::path& GetPath() const { return m_Path; }
+    // Writes a real file below the folder (its folders are made), returning its full path.
+    std::filesystem::path WriteFile(const std::string& relativePath, const std::string& content) const;
+
+private:
+    std::filesystem::path m_Path;
+};
+
+// Reads a whole real file as bytes; empty when it cannot be read.
+std::string ReadRealFile(const std::filesystem::path& path);
