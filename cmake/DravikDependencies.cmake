@@ -5,3 +5,5 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs>=3.0)
 # HTTP transfers (qel_http).
 find_package(CURL REQUIRED)
+# Header-only linear algebra; the tests check the engine's own matrix code against it.
+find_package(Eigen3 3.3 REQUIRED NO_MODULE)
