@@ -1,7 +1,10 @@
 #include "qel_murmur_hash_stream.h"
+#include "qel_hash_random.h"
+#include "qel_murmur_hash.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -80,4 +83,29 @@ TEST(MurmurHashStreamTest, EverySplitOfTheTextGivesTheSameHash)
         MurmurHash3Process(state, &c, 1);
     }
     EXPECT_EQ(MurmurHash3Result(state, text.size()), 0x2E4FF723u);
+}
+
+TEST(MurmurHashStreamTest, RandomPiecesMatchTheOnePieceHash)
+{
+    SHashRandom random{0, 77};
+    unsigned char bytes[300];
+    for (unsigned char& byte : bytes)
+    {
+        byte = static_cast<unsigned char>(random.NextInt());
+    }
+    for (size_t length : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{7}, size_t{64}, size_t{299}, size_t{300}})
+    {
+        for (int trial = 0; trial < 20; ++trial)
+        {
+            SMurmurHash3State state;
+            size_t fed = 0;
+            while (fed < length)
+            {
+                const size_t piece = std::min(length - fed, static_cast<size_t>(random.NextInt() % 9));
+                MurmurHash3Process(state, bytes + fed, piece);
+                fed += piece;
+            }
+            ASSERT_EQ(MurmurHash3Result(state, length), MurmurHash32(bytes, length)) << length;
+        }
+    }
 }
