@@ -1,6 +1,6 @@
 #include "qel_fixed_point_math.h"
 #include "qel_hash_random.h"
-#include "qel_log.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,6 @@ CFixedPoint Raw(int64_t raw)
 {
     return CFixedPoint::FromRaw(raw);
 }
-
-class CLineRecorder : public CLogger
-{
-public:
-    void Log(uint32_t category, const std::string& file, uint32_t line, const std::string& text) override
-    {
-        m_Lines.push_back(text);
-    }
-    void Flush() override {}
-    int GetKind() override { return 0; }
-
-    std::vector<std::string> m_Lines;
-};
 
 } // namespace
 
@@ -115,11 +102,9 @@ TEST(FixedPointSqrtTest, NewtonIsTheRootBelowItsLimit)
 
 TEST(FixedPointSqrtTest, NewtonRefusesInputsThatWouldOverflow)
 {
-    auto* recorder = new CLineRecorder;
-    InstallGlobalLogger(recorder);
+    CScopedRecordingLogger log;
     const CFixedPoint huge = Raw(int64_t{1} << 62);
     EXPECT_EQ(FixedPointSqrtNewton(huge), FixedPointSqrt(huge));
-    ASSERT_EQ(recorder->m_Lines.size(), 1u);
-    EXPECT_NE(recorder->m_Lines[0].find("out of range"), std::string::npos);
-    UninstallGlobalLogger();
+    ASSERT_EQ(log.GetLines().size(), 1u);
+    EXPECT_TRUE(log.Contains("out of range"));
 }

@@ -1,6 +1,6 @@
 #include "qel_image_buffer.h"
 #include "qel_hash_random.h"
-#include "qel_log.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,6 @@
 
 namespace
 {
-
-class CImageLogRecorder : public CLogger
-{
-public:
-    void Log(uint32_t category, const std::string& file, uint32_t line, const std::string& text) override
-    {
-        m_Lines.push_back(text);
-    }
-    void Flush() override {}
-    int GetKind() override { return 0; }
-
-    std::vector<std::string> m_Lines;
-};
 
 // Fills every byte with its own index (mod 256) so that copies can be traced.
 void FillWithIndexes(SImageBuffer& image)
@@ -60,8 +47,7 @@ TEST(ImageBufferTest, ConstructionAndCopy)
 
 TEST(ImageBufferTest, InvalidSizesGiveAnEmptyBuffer)
 {
-    auto* recorder = new CImageLogRecorder;
-    InstallGlobalLogger(recorder);
+    CScopedRecordingLogger log;
     const int32_t cases[][4] = {{-1, 4, 1, 1}, {4, 4, -3, 1}, {65536, 65536, 4, 1}, {INT32_MAX, INT32_MAX, INT32_MAX, 2}};
     for (const auto& c : cases)
     {
@@ -71,8 +57,7 @@ TEST(ImageBufferTest, InvalidSizesGiveAnEmptyBuffer)
         // Operations on it do nothing.
         image.ClearRect(0, 0, 1, 1);
     }
-    EXPECT_EQ(recorder->m_Lines.size(), 4u);
-    UninstallGlobalLogger();
+    EXPECT_EQ(log.GetLines().size(), 4u);
 
     SImageBuffer empty(0, 5, 3, 1, true);
     EXPECT_EQ(empty.m_Height, 5);
@@ -195,8 +180,7 @@ TEST(ImageBufferTest, CopyChannel)
 
 TEST(ImageBufferTest, CopyChannelRefusesASmallerDestination)
 {
-    auto* recorder = new CImageLogRecorder;
-    InstallGlobalLogger(recorder);
+    CScopedRecordingLogger log;
     SImageBuffer source(4, 4, 1, 1, false);
     FillWithIndexes(source);
     SImageBuffer narrow(3, 8, 2, 1, true);
@@ -205,8 +189,7 @@ TEST(ImageBufferTest, CopyChannelRefusesASmallerDestination)
     {
         EXPECT_EQ(byte, 0);
     }
-    EXPECT_EQ(recorder->m_Lines.size(), 1u);
-    UninstallGlobalLogger();
+    EXPECT_EQ(log.GetLines().size(), 1u);
 }
 
 TEST(PackRectangleTest, SplitsAlongTheLargerLeftover)

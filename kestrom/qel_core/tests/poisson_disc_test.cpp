@@ -1,5 +1,5 @@
 #include "qel_poisson_disc.h"
-#include "qel_log.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,6 @@
 
 namespace
 {
-
-class CPoissonLogRecorder : public CLogger
-{
-public:
-    void Log(uint32_t category, const std::string& file, uint32_t line, const std::string& text) override
-    {
-        m_Lines.push_back(text);
-    }
-    void Flush() override {}
-    int GetKind() override { return 0; }
-
-    std::vector<std::string> m_Lines;
-};
 
 // The object painter's settings.
 SPoissonDiscParams PainterParams()
@@ -284,15 +271,13 @@ TEST(PoissonDiscTest, RefusesSettingsThatCannotEnd)
     };
     for (const SCase& c : cases)
     {
-        auto* recorder = new CPoissonLogRecorder;
-        InstallGlobalLogger(recorder);
+        CScopedRecordingLogger log;
         SPoissonDiscParams params = PlainParams(false, 1);
         params.m_AnnulusFactor = c.annulus;
         params.m_ShrinkFactor = c.shrink;
         params.m_Progressive = c.progressive;
         const CQelArray<CVector2f> points = Generate(params, c.size, c.r);
         EXPECT_LE(points.GetSize(), 1) << c.name;
-        EXPECT_EQ(recorder->m_Lines.size(), 1u) << c.name;
-        UninstallGlobalLogger();
+        EXPECT_EQ(log.GetLines().size(), 1u) << c.name;
     }
 }
