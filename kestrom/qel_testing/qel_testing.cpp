@@ -26,12 +26,51 @@ std::vector<SRecordedLogLine> CRecordingLogger::TakeLines()
     return lines;
 }
 
+void CRecordingLogger::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Lines.clear();
+}
+
 std::string CRecordingLogger::GetText() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     std::string text;
     for (const SRecordedLogLine& line : m_Lines)
         text += line.m_Text;
+    return text;
+}
+
+std::vector<std::string> CRecordingLogger::GetTexts(uint32_t category) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<std::string> texts;
+    for (const SRecordedLogLine& line : m_Lines)
+    {
+        if (line.m_Category == category)
+            texts.push_back(line.m_Text);
+    }
+    return texts;
+}
+
+int CRecordingLogger::Count(uint32_t category, const std::string& part) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    int count = 0;
+    for (const SRecordedLogLine& line : m_Lines)
+    {
+        if (line.m_Category == category && line.m_Text.find(part) != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+std::string CRecordingLogger::Dump() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::string text;
+    for (const SRecordedLogLine& line : m_Lines)
+        text += std::to_string(line.m_Category) + ": " + line.m_Text;
     return text;
 }
 
@@ -62,9 +101,7 @@ CScopedTempDir::~CScopedTempDir()
 std::filesystem::path CScopedTempDir::WriteFile(const std::string& relativePath, const std::string& content) const
 {
     const std::filesystem::path path = m_Path / relativePath;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream stream(path, std::ios::binary);
-    stream << content;
+    WriteRealFile(path, content);
     return path;
 }
 
@@ -74,4 +111,18 @@ std::string ReadRealFile(const std::filesystem::path& path)
     std::ostringstream content;
     content << stream.rdbuf();
     return content.str();
+}
+
+void WriteRealFile(const std::filesystem::path& path, const std::string& content)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream << content;
+}
+
+std::string CaptureDebugOutput(const std::function<void()>& action)
+{
+    testing::internal::CaptureStderr();
+    action();
+    return testing::internal::GetCapturedStderr();
 }

@@ -3,8 +3,12 @@
 
 #include "qel_log.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,17 +26,26 @@ class CRecordingLogger : public CLogger
 {
 public:
     void Log(uint32_t category, const std::string& file, uint32_t line, const std::string& text) override;
-    void Flush() override {}
+    void Flush() override { m_FlushCount.fetch_add(1, std::memory_order_relaxed); }
     int GetKind() override { return 0; }
 
     std::vector<SRecordedLogLine> GetLines() const;
     std::vector<SRecordedLogLine> TakeLines();
+    void Clear();
     // Every line's text joined (each keeps its own newline), for substring checks.
     std::string GetText() const;
+    // The texts of the lines of one category, in order.
+    std::vector<std::string> GetTexts(uint32_t category) const;
+    // The lines of the category whose text contains the part.
+    int Count(uint32_t category, const std::string& part) const;
+    // Every line as "category: text", for failure messages.
+    std::string Dump() const;
+    int GetFlushCount() const { return m_FlushCount.load(std::memory_order_relaxed); }
 
 private:
     mutable std::mutex m_Mutex;
     std::vector<SRecordedLogLine> m_Lines;
+    std::atomic<int> m_FlushCount{0};
 };
 
 // Installs a recording logger as the global logger for the life of the scope (the global logger owns it).
@@ -47,11 +60,22 @@ public:
     CRecordingLogger& GetLogger() { return *m_Logger; }
     std::vector<SRecordedLogLine> GetLines() const { return m_Logger->GetLines(); }
     std::vector<SRecordedLogLine> TakeLines() { return m_Logger->TakeLines(); }
+    void Clear() { m_Logger->Clear(); }
     std::string GetText() const { return m_Logger->GetText(); }
     bool Contains(const std::string& text) const { return GetText().find(text) != std::string::npos; }
+    std::vector<std::string> GetTexts(uint32_t category) const { return m_Logger->GetTexts(category); }
+    int Count(uint32_t category, const std::string& part) const { return m_Logger->Count(category, part); }
+    std::string Dump() const { return m_Logger->Dump(); }
 
 private:
     CRecordingLogger* m_Logger;
+};
+
+// Base of the test fixtures whose tests check what was logged.
+class CRecordingLoggerTest : public ::testing::Test
+{
+protected:
+    CScopedRecordingLogger m_Log;
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end of the scope.
@@ -73,3 +97,8 @@ private:
 
 // Reads a whole real file as bytes; empty when it cannot be read.
 std::string ReadRealFile(const std::filesystem::path& path);
+// Writes a real file whole, making its folders.
+void WriteRealFile(const std::filesystem::path& path, const std::string& content);
+
+// What the action wrote to the debugger output (standard error).
+std::string CaptureDebugOutput(const std::function<void()>& action);

@@ -1,12 +1,11 @@
 #include "cloudstorage.h"
 #include "remotefile.h"
 
+#include "qel_testing.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -17,11 +16,6 @@ class RemoteFile : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::random_device random;
-        m_Folder = fs::temp_directory_path() /
-                   ("dravik_cloud_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                    std::to_string(random()));
-        fs::create_directories(m_Folder);
         m_Context = std::make_unique<CCloudStorageContext>(m_Folder.string());
         SetCloudStorageContext(m_Context.get());
     }
@@ -30,22 +24,10 @@ protected:
     {
         SetCloudStorageContext(nullptr);
         m_Context.reset();
-        fs::remove_all(m_Folder);
     }
 
-    std::string Stored(const std::string& name)
-    {
-        std::ifstream stream(m_Folder / name, std::ios::binary);
-        std::ostringstream content;
-        content << stream.rdbuf();
-        return content.str();
-    }
-
-    void Store(const std::string& name, const std::string& content)
-    {
-        std::ofstream stream(m_Folder / name, std::ios::binary | std::ios::trunc);
-        stream << content;
-    }
+    std::string Stored(const std::string& name) { return ReadRealFile(m_Folder / name); }
+    void Store(const std::string& name, const std::string& content) { WriteRealFile(m_Folder / name, content); }
 
     std::string Describe(const std::string& name, int32_t access)
     {
@@ -60,7 +42,8 @@ protected:
         return "no exception";
     }
 
-    fs::path m_Folder;
+    CScopedTempDir m_TempDir{"dravik_cloud"};
+    const fs::path m_Folder = m_TempDir.GetPath();
     std::unique_ptr<CCloudStorageContext> m_Context;
 };
 }
@@ -135,7 +118,8 @@ TEST_F(RemoteFile, FailuresThrowTheirMessages)
 
 TEST(CloudStorage, FindsOnlyExistingFilesAndKeepsOneObjectPerName)
 {
-    const fs::path folder = fs::temp_directory_path() / ("dravik_cloud_context_" + std::to_string(std::random_device()()));
+    CScopedTempDir temp("dravik_cloud_context");
+    const fs::path folder = temp.GetPath();
     fs::create_directories(folder / "sub");
     CCloudStorageContext context(folder.string());
     EXPECT_EQ(context.FindFile("a.txt"), nullptr);
@@ -149,5 +133,4 @@ TEST(CloudStorage, FindsOnlyExistingFilesAndKeepsOneObjectPerName)
     char buffer[8] = {};
     EXPECT_EQ(created->Read(buffer, 8), 3);
     EXPECT_EQ(std::string(buffer), "abc");
-    fs::remove_all(folder);
 }

@@ -11,21 +11,7 @@ using namespace vfstest;
 
 namespace
 {
-class ArchiveFile : public CVfsTest
-{
-protected:
-    void SetUp() override
-    {
-        CVfsTest::SetUp();
-        m_Game = Folder("game");
-        m_User = Folder("user");
-        Mount(m_Game);
-        ASSERT_TRUE(VfsSetUserDir(m_User.string().c_str()));
-    }
-
-    fs::path m_Game;
-    fs::path m_User;
-};
+using ArchiveFile = CVfsGameAndUserTest;
 
 std::string AsText(const CQelArray<uint8_t>& bytes)
 {
@@ -279,6 +265,6 @@ TEST_F(ArchiveFile, MissingFileThrowsOnConstruction)
         EXPECT_EQ(exception.Describe().rfind("Exception in: ", 0), 0u);
         EXPECT_EQ(exception.GetDescription(), "Could not open file: common/missing.txt");
     }
-    EXPECT_EQ(m_Logger->Count(LOG_KESTROM_ERROR, "Could not open file: common/missing.txt, error: "), 1);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not open file: common/missing.txt, error: "), 1);
     EXPECT_THROW(CArchiveFile("x.txt", FILE_MODE_TEXT, 7), CFileException);
 }

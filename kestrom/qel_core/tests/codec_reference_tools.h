@@ -1,9 +1,9 @@
 // Reference digests and encodings from the system's md5sum, base32 and base64 commands.
 #pragma once
 
+#include "qel_testing.h"
+
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,17 +19,12 @@ struct SCodecReference
 // Returns an empty list when the commands cannot be run.
 inline std::vector<SCodecReference> RunCodecReferenceTools(const std::vector<std::vector<unsigned char>>& buffers)
 {
-    namespace fs = std::filesystem;
-    std::random_device random;
-    const fs::path folder = fs::temp_directory_path() / ("dravik_codec_" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(folder);
+    const CScopedTempDir folder("dravik_codec");
     for (size_t i = 0; i < buffers.size(); ++i)
-    {
-        std::ofstream file(folder / std::to_string(i), std::ios::binary);
-        file.write(reinterpret_cast<const char*>(buffers[i].data()), static_cast<std::streamsize>(buffers[i].size()));
-    }
+        folder.WriteFile(std::to_string(i), std::string(buffers[i].begin(), buffers[i].end()));
     // One line each: the digest, the Base32 text and the Base64 text (no line wrapping).
-    const std::string command = "cd '" + folder.string() + "' && for i in $(seq 0 " + std::to_string(buffers.size() - 1) +
+    const std::string command = "cd '" + folder.GetPath().string() + "' && for i in $(seq 0 " +
+                                std::to_string(buffers.size() - 1) +
                                 "); do md5sum < $i | cut -c1-32; base32 -w0 $i; echo; base64 -w0 $i; echo; done";
     std::vector<SCodecReference> references;
     if (FILE* pipe = popen(command.c_str(), "r"))
@@ -49,7 +44,6 @@ inline std::vector<SCodecReference> RunCodecReferenceTools(const std::vector<std
                 references.push_back({lines[i], lines[i + 1], lines[i + 2]});
         }
     }
-    fs::remove_all(folder);
     if (references.size() != buffers.size())
         references.clear();
     return references;

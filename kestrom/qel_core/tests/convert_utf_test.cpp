@@ -1,10 +1,10 @@
 #include "ConvertUTF.h"
 
 #include "qel_log.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -75,38 +75,7 @@ std::string Hex(const Bytes& bytes)
     return text;
 }
 
-class CUtfRecordingLogger : public CLogger
-{
-public:
-    void Log(uint32_t category, const std::string& file, uint32_t line, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Lines.push_back({category, text});
-    }
-    void Flush() override {}
-    int GetKind() override { return 0; }
-
-    struct SLine
-    {
-        uint32_t m_Category;
-        std::string m_Text;
-    };
-    std::mutex m_Mutex;
-    std::vector<SLine> m_Lines;
-};
-
-class ConvertUtfLogTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_Logger = new CUtfRecordingLogger;
-        InstallGlobalLogger(m_Logger);
-    }
-    void TearDown() override { UninstallGlobalLogger(); }
-
-    CUtfRecordingLogger* m_Logger = nullptr;
-};
+using ConvertUtfLogTest = CRecordingLoggerTest;
 } // namespace
 
 TEST(ConvertUtf, Utf8DecodingTable)
@@ -253,20 +222,21 @@ TEST_F(ConvertUtfLogTest, TextConversionLogsFailuresOnce)
     EXPECT_EQ(count, 2u);
     EXPECT_TRUE(target[1] == U'\u00E9');
     EXPECT_TRUE(ConvertUtf8TextToUtf32("abc", 3, target, 8, nullptr));
-    EXPECT_TRUE(m_Logger->m_Lines.empty());
+    EXPECT_TRUE(m_Log.GetLines().empty());
 
     count = 99;
     EXPECT_FALSE(ConvertUtf8TextToUtf32("ab\xC0\x80" "cd-and-more", 6, target, 8, &count));
     EXPECT_EQ(count, 99u);
-    ASSERT_EQ(m_Logger->m_Lines.size(), 1u);
-    EXPECT_EQ(m_Logger->m_Lines[0].m_Category, LOG_KESTROM_ERROR);
+    const std::vector<SRecordedLogLine> lines = m_Log.GetLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].m_Category, LOG_KESTROM_ERROR);
     // Exactly the given bytes of the text, not up to its zero.
-    EXPECT_EQ(m_Logger->m_Lines[0].m_Text, "Failed conversion of utf8 string: ab\xC0\x80" "cd\n");
+    EXPECT_EQ(lines[0].m_Text, "Failed conversion of utf8 string: ab\xC0\x80" "cd\n");
 
     // A target that is too small is a failure too.
     EXPECT_FALSE(ConvertUtf8TextToUtf32("abc", 3, target, 2, &count));
     EXPECT_EQ(count, 99u);
-    EXPECT_EQ(m_Logger->m_Lines.size(), 2u);
+    EXPECT_EQ(m_Log.GetLines().size(), 2u);
 }
 
 TEST_F(ConvertUtfLogTest, AssignKeepsTheStringOnFailure)
@@ -276,7 +246,7 @@ TEST_F(ConvertUtfLogTest, AssignKeepsTheStringOnFailure)
     EXPECT_TRUE(text == U"\U0001F600!");
     AssignUtf8ToUtf32String(text, "bad\xED\xA0\x80", 6);
     EXPECT_TRUE(text == U"\U0001F600!");
-    EXPECT_EQ(m_Logger->m_Lines.size(), 1u);
+    EXPECT_EQ(m_Log.GetLines().size(), 1u);
     AssignUtf8ToUtf32String(text, "", 0);
     EXPECT_TRUE(text.empty());
     text = U"x";

@@ -126,7 +126,7 @@ TEST_F(FileLogger, ManyThreadsWriteWholeLines)
 TEST_F(FileLogger, FileThatFailedToOpenWritesNothing)
 {
     Folder("user/blocked.log");
-    m_Logger->Clear();
+    m_Log.Clear();
     CFileLogger logger(std::make_unique<ScopedVfsFile>("blocked.log", VFS_MODE_WRITE), 7);
     logger.Log(0, "a.cpp", 1, "lost\n");
     logger.Flush();
@@ -134,7 +134,7 @@ TEST_F(FileLogger, FileThatFailedToOpenWritesNothing)
     without.Log(0, "a.cpp", 1, "lost\n");
     without.Flush();
     // A failing log file does not log about itself.
-    EXPECT_EQ(m_Logger->CountAll(), 0) << m_Logger->Dump();
+    EXPECT_EQ(m_Log.GetLines().size(), 0u) << m_Log.Dump();
 }
 
 TEST(EditorCommand, BuiltFromTheLoggerSettings)
@@ -203,9 +203,9 @@ TEST_F(FileLogger, OpenFileInEditorStartsTheEditorWithTheRealPath)
     EXPECT_TRUE(WaitForContent(copy, "content"));
 
     // Without a format: the quoted editor, the quoted path and the postfix with the line.
+    // The recording logger is deleted here: m_Log is not used again.
     CNullLogger* plain = new CNullLogger();
     InstallGlobalLogger(plain);
-    m_Logger = nullptr;
     plain->SetEditor("cp");
     plain->SetEditorPostfix((" " + m_Root.string() + "/line$.txt").c_str());
     OpenFileInEditor("common/a file.txt", 9);

@@ -2,6 +2,7 @@
 #include "qel_log_stream.h"
 
 #include "debug_output.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -20,52 +19,8 @@
 
 namespace
 {
-struct SRecordedLine
-{
-    uint32_t category;
-    std::string file;
-    uint32_t line;
-    std::string text;
-};
-
-// Keeps every line it is given; safe to call from many threads, as stream statements do.
-class CRecordingLogger : public CLogger
-{
-public:
-    void Log(uint32_t category, const std::string& file, uint32_t line, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Lines.push_back({category, file, line, text});
-    }
-    void Flush() override { ++m_FlushCount; }
-    int GetKind() override { return 0; }
-
-    std::vector<SRecordedLine> TakeLines()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return std::move(m_Lines);
-    }
-
-    int m_FlushCount = 0;
-
-private:
-    std::mutex m_Mutex;
-    std::vector<SRecordedLine> m_Lines;
-};
-
 // Installs a recording logger for the test and removes it afterwards.
-class LogPrintfTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_Logger = new CRecordingLogger;
-        InstallGlobalLogger(m_Logger);
-    }
-    void TearDown() override { UninstallGlobalLogger(); }
-
-    CRecordingLogger* m_Logger = nullptr;
-};
+using LogPrintfTest = CRecordingLoggerTest;
 
 // Each filter-logger test starts and ends without a route table.
 class FilterLoggerTest : public testing::Test
@@ -78,13 +33,6 @@ protected:
     CRecordingLogger m_First;
     CRecordingLogger m_Second;
 };
-
-std::string CaptureDebugOutput(const std::function<void()>& action)
-{
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
-}
 }
 
 TEST_F(LogPrintfTest, FormatsAndAddsNewline)
@@ -94,15 +42,15 @@ TEST_F(LogPrintfTest, FormatsAndAddsNewline)
     QEL_LOG_ERROR("error");
     QEL_LOG_DEBUG("debug");
 
-    const std::vector<SRecordedLine> lines = m_Logger->TakeLines();
+    const std::vector<SRecordedLogLine> lines = m_Log.TakeLines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].category, 5u);
-    EXPECT_EQ(lines[0].file, __FILE__);
-    EXPECT_EQ(lines[0].line, static_cast<uint32_t>(line));
-    EXPECT_EQ(lines[0].text, "value 42 of answer\n");
-    EXPECT_EQ(lines[1].category, LOG_KESTROM_ERROR);
-    EXPECT_EQ(lines[1].text, "error\n");
-    EXPECT_EQ(lines[2].category, LOG_KESTROM_DEBUG);
+    EXPECT_EQ(lines[0].m_Category, 5u);
+    EXPECT_EQ(lines[0].m_File, __FILE__);
+    EXPECT_EQ(lines[0].m_Line, static_cast<uint32_t>(line));
+    EXPECT_EQ(lines[0].m_Text, "value 42 of answer\n");
+    EXPECT_EQ(lines[1].m_Category, LOG_KESTROM_ERROR);
+    EXPECT_EQ(lines[1].m_Text, "error\n");
+    EXPECT_EQ(lines[2].m_Category, LOG_KESTROM_DEBUG);
 }
 
 TEST_F(LogPrintfTest, LongMessagesKeep8190CharactersAndNewline)
@@ -119,35 +67,35 @@ TEST_F(LogPrintfTest, LongMessagesKeep8190CharactersAndNewline)
         for (size_t index = 0; index < c.length; index += 97)
             message[index] = static_cast<char>('b' + index % 20);
         QEL_LOG(1, "%s", message.c_str());
-        const std::vector<SRecordedLine> lines = m_Logger->TakeLines();
+        const std::vector<SRecordedLogLine> lines = m_Log.TakeLines();
         ASSERT_EQ(lines.size(), 1u) << c.length;
-        EXPECT_EQ(lines[0].text, message.substr(0, c.kept) + "\n") << c.length;
+        EXPECT_EQ(lines[0].m_Text, message.substr(0, c.kept) + "\n") << c.length;
     }
 }
 
 TEST_F(LogPrintfTest, ZeroByteCutsMessage)
 {
     QEL_LOG(1, "ab%cde", '\0');
-    const std::vector<SRecordedLine> lines = m_Logger->TakeLines();
+    const std::vector<SRecordedLogLine> lines = m_Log.TakeLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "ab");
+    EXPECT_EQ(lines[0].m_Text, "ab");
 }
 
 TEST_F(LogPrintfTest, FormatErrorLogsRawFormat)
 {
     // A character the default locale cannot convert makes the standard formatting fail.
     QEL_LOG(1, "wide %ls here", L"\u00e9");
-    const std::vector<SRecordedLine> lines = m_Logger->TakeLines();
+    const std::vector<SRecordedLogLine> lines = m_Log.TakeLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "wide %ls here");
+    EXPECT_EQ(lines[0].m_Text, "wide %ls here");
 }
 
 TEST_F(LogPrintfTest, NullFileBecomesEmpty)
 {
     LogPrintf(SLogLocation{nullptr, 3, 2}, "x");
-    const std::vector<SRecordedLine> lines = m_Logger->TakeLines();
+    const std::vector<SRecordedLogLine> lines = m_Log.TakeLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].file, "");
+    EXPECT_EQ(lines[0].m_File, "");
 }
 
 namespace
@@ -170,11 +118,11 @@ TEST(LogPrintf, LoggerMayLogFromSameThread)
     CReentrantLogger* logger = new CReentrantLogger;
     InstallGlobalLogger(logger);
     QEL_LOG(1, "outer %d", 1);
-    const std::vector<SRecordedLine> lines = logger->TakeLines();
+    const std::vector<SRecordedLogLine> lines = logger->TakeLines();
     UninstallGlobalLogger();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, "outer 1\n");
-    EXPECT_EQ(lines[1].text, "inner line\n");
+    EXPECT_EQ(lines[0].m_Text, "outer 1\n");
+    EXPECT_EQ(lines[1].m_Text, "inner line\n");
 }
 
 TEST_F(LogPrintfTest, ManyThreadsDeliverWholeLines)
@@ -204,18 +152,19 @@ TEST_F(LogPrintfTest, ManyThreadsDeliverWholeLines)
     for (std::thread& thread : threads)
         thread.join();
 
-    const std::vector<SRecordedLine> lines = m_Logger->TakeLines();
+    const std::vector<SRecordedLogLine> lines = m_Log.TakeLines();
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreadCount * kLinesPerThread));
     std::set<std::pair<int, int>> seen;
-    for (const SRecordedLine& recorded : lines)
+    for (const SRecordedLogLine& recorded : lines)
     {
         int thread = -1;
         int line = -1;
         char rest[400] = {};
-        ASSERT_EQ(std::sscanf(recorded.text.c_str(), "t%d l%d %399[^\n]", &thread, &line, rest), 3)
-            << recorded.text;
-        EXPECT_EQ(recorded.text, "t" + std::to_string(thread) + " l" + std::to_string(line) + " " + padding + " end\n");
-        EXPECT_TRUE(seen.insert({thread, line}).second) << recorded.text;
+        ASSERT_EQ(std::sscanf(recorded.m_Text.c_str(), "t%d l%d %399[^\n]", &thread, &line, rest), 3)
+            << recorded.m_Text;
+        EXPECT_EQ(recorded.m_Text,
+                  "t" + std::to_string(thread) + " l" + std::to_string(line) + " " + padding + " end\n");
+        EXPECT_TRUE(seen.insert({thread, line}).second) << recorded.m_Text;
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreadCount * kLinesPerThread));
 }
@@ -331,16 +280,16 @@ TEST_F(FilterLoggerTest, RoutesCategoriesAndDropsOthers)
     m_Filter->Log(512, "g.cpp", 21, "bucket\n");
     m_Filter->Log(3, "h.cpp", 30, "unrouted\n");
 
-    const std::vector<SRecordedLine> first = m_First.TakeLines();
-    const std::vector<SRecordedLine> second = m_Second.TakeLines();
+    const std::vector<SRecordedLogLine> first = m_First.TakeLines();
+    const std::vector<SRecordedLogLine> second = m_Second.TakeLines();
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0].category, 1u);
-    EXPECT_EQ(first[0].file, "f.cpp");
-    EXPECT_EQ(first[0].line, 10u);
-    EXPECT_EQ(first[0].text, "one\n");
+    EXPECT_EQ(first[0].m_Category, 1u);
+    EXPECT_EQ(first[0].m_File, "f.cpp");
+    EXPECT_EQ(first[0].m_Line, 10u);
+    EXPECT_EQ(first[0].m_Text, "one\n");
     ASSERT_EQ(second.size(), 2u);
-    EXPECT_EQ(second[0].text, "two\n");
-    EXPECT_EQ(second[1].text, "bucket\n");
+    EXPECT_EQ(second[0].m_Text, "two\n");
+    EXPECT_EQ(second[1].m_Text, "bucket\n");
 
     EXPECT_EQ(m_Filter->GetMessageCount(1), 1);
     EXPECT_EQ(m_Filter->GetMessageCount(3), 0);
@@ -415,8 +364,8 @@ TEST_F(FilterLoggerTest, FlushReachesLoggerOncePerRoute)
     SetLogRoute(2, &m_First, false);
     SetLogRoute(3, &m_Second, false);
     m_Filter->Flush();
-    EXPECT_EQ(m_First.m_FlushCount, 2);
-    EXPECT_EQ(m_Second.m_FlushCount, 1);
+    EXPECT_EQ(m_First.GetFlushCount(), 2);
+    EXPECT_EQ(m_Second.GetFlushCount(), 1);
 }
 
 TEST_F(FilterLoggerTest, DestroyingFilterRemovesEveryRoute)
@@ -431,9 +380,9 @@ TEST_F(FilterLoggerTest, DestroyingFilterRemovesEveryRoute)
     SetLogRoute(2, &m_First, false);
     m_Filter->Log(1, "a.cpp", 1, "dropped\n");
     m_Filter->Log(2, "a.cpp", 1, "kept\n");
-    const std::vector<SRecordedLine> lines = m_First.TakeLines();
+    const std::vector<SRecordedLogLine> lines = m_First.TakeLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "kept\n");
+    EXPECT_EQ(lines[0].m_Text, "kept\n");
 }
 
 TEST_F(FilterLoggerTest, InstalledFilterServesLogPrintf)
@@ -446,9 +395,9 @@ TEST_F(FilterLoggerTest, InstalledFilterServesLogPrintf)
     // The global logger owned and deleted the filter.
     m_Filter = nullptr;
 
-    const std::vector<SRecordedLine> lines = m_First.TakeLines();
+    const std::vector<SRecordedLogLine> lines = m_First.TakeLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "routed 1\n");
+    EXPECT_EQ(lines[0].m_Text, "routed 1\n");
 }
 
 TEST(LogStream, EmitsTextWithoutAddingNewline)
@@ -463,30 +412,28 @@ TEST(LogStream, EmitsTextWithoutAddingNewline)
     { CLogStream(&logger, nullptr, 1, 2) << "line" << std::endl; }
     { CLogStream(&logger, "z.cpp", 1, 2) << "cut" << '\0' << "hidden"; }
 
-    const std::vector<SRecordedLine> lines = logger.TakeLines();
+    const std::vector<SRecordedLogLine> lines = logger.TakeLines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].category, 4096u);
-    EXPECT_EQ(lines[0].file, "s.cpp");
-    EXPECT_EQ(lines[0].line, 9u);
-    EXPECT_EQ(lines[0].text, "ab-2147483648 4294967295");
-    EXPECT_EQ(lines[1].file, "");
-    EXPECT_EQ(lines[1].text, "line\n");
-    EXPECT_EQ(lines[2].text, "cut");
+    EXPECT_EQ(lines[0].m_Category, 4096u);
+    EXPECT_EQ(lines[0].m_File, "s.cpp");
+    EXPECT_EQ(lines[0].m_Line, 9u);
+    EXPECT_EQ(lines[0].m_Text, "ab-2147483648 4294967295");
+    EXPECT_EQ(lines[1].m_File, "");
+    EXPECT_EQ(lines[1].m_Text, "line\n");
+    EXPECT_EQ(lines[2].m_Text, "cut");
 }
 
 TEST(LogStream, OpenForGlobalLoggerInCallerStorage)
 {
-    CRecordingLogger* logger = new CRecordingLogger;
-    InstallGlobalLogger(logger);
+    CScopedRecordingLogger log;
     alignas(CLogStream) unsigned char storage[sizeof(CLogStream)];
     CLogStream* stream = CLogStream::OpenForGlobalLogger(storage, "o.cpp", 5, 8192);
     stream->WriteCString("opened ").WriteInt(7) << "\n";
     stream->CloseAndEmit();
-    const std::vector<SRecordedLine> lines = logger->TakeLines();
-    UninstallGlobalLogger();
+    const std::vector<SRecordedLogLine> lines = log.TakeLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "opened 7\n");
-    EXPECT_EQ(lines[0].category, 8192u);
+    EXPECT_EQ(lines[0].m_Text, "opened 7\n");
+    EXPECT_EQ(lines[0].m_Category, 8192u);
 }
 
 TEST(LogCategoryRegistry, HoldsEngineCategories)

@@ -1,14 +1,13 @@
 #include "qel_system_utils.h"
 
 #include "platform_thread.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,31 +112,6 @@ TEST(SystemUtilsPaths, GetExtension)
 
 namespace
 {
-class CTempFolder
-{
-public:
-    CTempFolder()
-    {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && m_Path.empty(); ++attempt)
-        {
-            const fs::path candidate = fs::temp_directory_path() / ("dravik_core_" + std::to_string(random()));
-            if (fs::create_directory(candidate))
-                m_Path = candidate.string();
-        }
-        EXPECT_FALSE(m_Path.empty());
-    }
-    ~CTempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_Path, ignored);
-    }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-};
-
 class CScopedWorkingFolder
 {
 public:
@@ -151,53 +125,56 @@ private:
 
 TEST(SystemUtilsPaths, CreateOsFolderCreatesOrFindsOneFolder)
 {
-    CTempFolder temp;
-    const std::string folder = temp.Path() + "/one";
+    CScopedTempDir temp("dravik_core");
+    const std::string root = temp.GetPath().string();
+    const std::string folder = root + "/one";
     EXPECT_TRUE(CreateOsFolder(folder));
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(CreateOsFolder(folder));
-    EXPECT_FALSE(CreateOsFolder(temp.Path() + "/missing/two"));
+    EXPECT_FALSE(CreateOsFolder(root + "/missing/two"));
     // Backslashes are taken as separators.
-    EXPECT_TRUE(CreateOsFolder(temp.Path() + "\\one\\two"));
-    EXPECT_TRUE(fs::is_directory(temp.Path() + "/one/two"));
+    EXPECT_TRUE(CreateOsFolder(root + "\\one\\two"));
+    EXPECT_TRUE(fs::is_directory(root + "/one/two"));
 
     // A file in the way is no folder.
-    std::ofstream(temp.Path() + "/file") << "x";
-    EXPECT_FALSE(CreateOsFolder(temp.Path() + "/file"));
+    temp.WriteFile("file", "x");
+    EXPECT_FALSE(CreateOsFolder(root + "/file"));
 }
 
 TEST(SystemUtilsPaths, CreateOsFolderChainCreatesAllButTheLastComponent)
 {
-    CTempFolder temp;
-    EXPECT_TRUE(CreateOsFolderChain(temp.Path() + "/a/b/file.txt"));
-    EXPECT_TRUE(fs::is_directory(temp.Path() + "/a/b"));
-    EXPECT_FALSE(fs::exists(temp.Path() + "/a/b/file.txt"));
+    CScopedTempDir temp("dravik_core");
+    const std::string root = temp.GetPath().string();
+    EXPECT_TRUE(CreateOsFolderChain(root + "/a/b/file.txt"));
+    EXPECT_TRUE(fs::is_directory(root + "/a/b"));
+    EXPECT_FALSE(fs::exists(root + "/a/b/file.txt"));
 
     // A trailing separator makes the last folder part of the chain; backslashes count as separators.
-    EXPECT_TRUE(CreateOsFolderChain(temp.Path() + "\\c\\d/"));
-    EXPECT_TRUE(fs::is_directory(temp.Path() + "/c/d"));
+    EXPECT_TRUE(CreateOsFolderChain(root + "\\c\\d/"));
+    EXPECT_TRUE(fs::is_directory(root + "/c/d"));
 
     // Existing folders along the way are fine.
-    EXPECT_TRUE(CreateOsFolderChain(temp.Path() + "/a/b/e/f.txt"));
-    EXPECT_TRUE(fs::is_directory(temp.Path() + "/a/b/e"));
+    EXPECT_TRUE(CreateOsFolderChain(root + "/a/b/e/f.txt"));
+    EXPECT_TRUE(fs::is_directory(root + "/a/b/e"));
 
     // Fewer than two components create nothing.
     EXPECT_TRUE(CreateOsFolderChain("just_a_file.txt"));
     EXPECT_TRUE(CreateOsFolderChain(""));
 
     // The first failure ends the walk.
-    std::ofstream(temp.Path() + "/blocker") << "x";
-    EXPECT_FALSE(CreateOsFolderChain(temp.Path() + "/blocker/g/h.txt"));
-    EXPECT_FALSE(fs::exists(temp.Path() + "/blocker/g"));
+    temp.WriteFile("blocker", "x");
+    EXPECT_FALSE(CreateOsFolderChain(root + "/blocker/g/h.txt"));
+    EXPECT_FALSE(fs::exists(root + "/blocker/g"));
 }
 
 TEST(SystemUtilsPaths, CreateOsFolderChainWithRelativeDrivePath)
 {
-    CTempFolder temp;
-    CScopedWorkingFolder working(temp.Path());
+    CScopedTempDir temp("dravik_core");
+    const std::string root = temp.GetPath().string();
+    CScopedWorkingFolder working(root);
     // The drive component is a folder like any other here, tried first.
     EXPECT_TRUE(CreateOsFolderChain("C:/a/b/file.txt"));
-    EXPECT_TRUE(fs::is_directory(temp.Path() + "/C:/a/b"));
+    EXPECT_TRUE(fs::is_directory(root + "/C:/a/b"));
 }
 
 TEST(SystemUtilsPaths, Utf8ToWide)

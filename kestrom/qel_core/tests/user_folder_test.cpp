@@ -98,9 +98,10 @@ TEST_F(UserFolder, FolderThatCannotBeMadeEndsTheProgramWithItsMessage)
     };
     for (const SCase& c : cases)
     {
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(SetupUserDirectory(c.option.c_str(), "Dravik"), USER_FOLDER_EXIT_CODE) << c.option;
-        const std::string message = ::testing::internal::GetCapturedStderr();
+        int exitCode = 0;
+        const std::string message =
+            CaptureDebugOutput([&] { exitCode = SetupUserDirectory(c.option.c_str(), "Dravik"); });
+        EXPECT_EQ(exitCode, USER_FOLDER_EXIT_CODE) << c.option;
         EXPECT_NE(message.find("Could not create or read directory: " + c.folderInMessage), std::string::npos) << message;
         EXPECT_EQ(WriteFolder(), "");
     }
@@ -143,16 +144,16 @@ TEST_F(UserFolder, UserDirFileWithoutExistingParentEndsTheProgram)
 {
     WriteRealFile(m_Game / "userdir.txt", "./no parent/mine");
     bool cannotCreate = false;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(ReadUserDirFile(&cannotCreate), "");
-    std::string message = ::testing::internal::GetCapturedStderr();
+    std::string folder = "unchanged";
+    std::string message = CaptureDebugOutput([&] { folder = ReadUserDirFile(&cannotCreate); });
+    EXPECT_EQ(folder, "");
     EXPECT_TRUE(cannotCreate);
     EXPECT_NE(message.find("Could not create or read directory: " + m_Game.string() + "/no parent/mine"), std::string::npos)
         << message;
 
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(SetupUserDirectory(nullptr, "Dravik"), USER_FOLDER_EXIT_CODE);
-    message = ::testing::internal::GetCapturedStderr();
+    int exitCode = 0;
+    message = CaptureDebugOutput([&] { exitCode = SetupUserDirectory(nullptr, "Dravik"); });
+    EXPECT_EQ(exitCode, USER_FOLDER_EXIT_CODE);
     EXPECT_NE(message.find("Could not create or read directory"), std::string::npos);
     EXPECT_EQ(WriteFolder(), "");
     EXPECT_FALSE(fs::exists(m_DataHome / "Corvane Interactive"));
@@ -180,9 +181,10 @@ TEST_F(UserFolder, DocumentsFolderThatCannotBeMadeEndsTheProgram)
     WriteRealFile(m_Root / "blocking file", "");
     CScopedDataHome dataHome((m_Root / "blocking file/share").string());
     EXPECT_EQ(GetDocumentsGameFolder("Dravik"), "");
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(SetupUserDirectory(nullptr, "Dravik"), USER_FOLDER_EXIT_CODE);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Could not create or read directory"), std::string::npos);
+    int exitCode = 0;
+    const std::string message = CaptureDebugOutput([&] { exitCode = SetupUserDirectory(nullptr, "Dravik"); });
+    EXPECT_EQ(exitCode, USER_FOLDER_EXIT_CODE);
+    EXPECT_NE(message.find("Could not create or read directory"), std::string::npos);
 }
 
 TEST_F(UserFolder, StartupMountsArchiveBeforeUserFolder)

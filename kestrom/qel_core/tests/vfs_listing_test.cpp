@@ -10,21 +10,7 @@ using namespace vfstest;
 
 namespace
 {
-class VfsListing : public CVfsTest
-{
-protected:
-    void SetUp() override
-    {
-        CVfsTest::SetUp();
-        m_Game = Folder("game");
-        m_User = Folder("user");
-        Mount(m_Game);
-        ASSERT_TRUE(VfsSetUserDir(m_User.string().c_str()));
-    }
-
-    fs::path m_Game;
-    fs::path m_User;
-};
+using VfsListing = CVfsGameAndUserTest;
 }
 
 TEST_F(VfsListing, MergedListingMatchesFindOverEveryFolder)
@@ -84,13 +70,13 @@ TEST_F(VfsListing, ExtensionAndDepthLimit)
     };
     for (const SCase& c : cases)
     {
-        m_Logger->Clear();
+        m_Log.Clear();
         std::vector<std::string> listed;
         VfsListFiles("common", listed, c.extension, c.limit);
         EXPECT_EQ(Sorted(listed), Sorted(c.expected)) << (c.extension ? c.extension : "null") << " " << c.limit;
-        EXPECT_EQ(m_Logger->Count(LOG_KESTROM_ERROR, "Reached max depth when enumerating files recursive: common/sub/deep"),
+        EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Reached max depth when enumerating files recursive: common/sub/deep"),
                   c.depthMessages)
-            << m_Logger->Dump();
+            << m_Log.Dump();
     }
 
     std::vector<std::string> missing = {"stale"};
@@ -190,7 +176,7 @@ TEST_F(VfsListing, DirectoriesWithPlainNamesOnly)
     std::vector<std::string> folders = {"stale"};
     VfsListDirectories("gfx", folders);
     EXPECT_EQ(Sorted(folders), std::vector<std::string>({"models", "textures"}));
-    EXPECT_EQ(m_Logger->Count(LOG_KESTROM_ERROR, "Invalid directoryname found: caf\xc3\xa9"), 1) << m_Logger->Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Invalid directoryname found: caf\xc3\xa9"), 1) << m_Log.Dump();
 
     // Files below such a folder are still listed.
     WriteRealFile(m_User / "gfx/caf\xc3\xa9/x.txt", "");
@@ -217,9 +203,9 @@ TEST_F(VfsListing, DeleteDirectoryRemovesTheTreeFromTheWriteFolder)
     VfsDeleteDirectory(nullptr);
     EXPECT_TRUE(fs::exists(m_User / "settings.txt"));
 
-    m_Logger->Clear();
+    m_Log.Clear();
     VfsDeleteDirectory("never there");
-    EXPECT_EQ(m_Logger->Count(LOG_KESTROM_DEBUG, "Failed to delete directory 'never there': "), 1) << m_Logger->Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_DEBUG, "Failed to delete directory 'never there': "), 1) << m_Log.Dump();
 }
 
 TEST_F(VfsListing, VirtualPathFromRealPath)

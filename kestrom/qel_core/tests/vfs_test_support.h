@@ -3,7 +3,7 @@
 #pragma once
 
 #include "qel_array.h"
-#include "qel_log.h"
+#include "qel_testing.h"
 #include "virtualfilesystem.h"
 
 #include "platform_process.h"
@@ -12,9 +12,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,69 +19,6 @@
 namespace vfstest
 {
 namespace fs = std::filesystem;
-
-class CRecordingLogger : public CLogger
-{
-public:
-    void Log(uint32_t category, const std::string& file, uint32_t line, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Lines.push_back({category, text});
-    }
-    void Flush() override {}
-    int GetKind() override { return 0; }
-
-    // Lines of the category that contain the text.
-    int Count(uint32_t category, const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return static_cast<int>(std::count_if(m_Lines.begin(), m_Lines.end(), [&](const SLine& line) {
-            return line.m_Category == category && line.m_Text.find(text) != std::string::npos;
-        }));
-    }
-    int CountAll()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return static_cast<int>(m_Lines.size());
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Lines.clear();
-    }
-    std::string Dump()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        std::string all;
-        for (const SLine& line : m_Lines)
-            all += std::to_string(line.m_Category) + ": " + line.m_Text;
-        return all;
-    }
-
-private:
-    struct SLine
-    {
-        uint32_t m_Category;
-        std::string m_Text;
-    };
-    std::mutex m_Mutex;
-    std::vector<SLine> m_Lines;
-};
-
-inline void WriteRealFile(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream << content;
-}
-
-inline std::string ReadRealFile(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream content;
-    content << stream.rdbuf();
-    return content.str();
-}
 
 // Runs a program with an argument vector and waits for it; true when it exited with 0.
 inline bool Run(const std::vector<std::string>& arguments)
@@ -132,26 +66,9 @@ inline std::vector<std::string> Sorted(std::vector<std::string> names)
 class CVfsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::random_device random;
-        m_Root = fs::temp_directory_path() /
-                 (std::string("dravik_vfs_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(random()));
-        fs::remove_all(m_Root);
-        fs::create_directories(m_Root);
-        m_Logger = new CRecordingLogger();
-        InstallGlobalLogger(m_Logger);
-        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
-    }
-
-    void TearDown() override
-    {
-        VfsShutdown();
-        UninstallGlobalLogger();
-        m_Logger = nullptr;
-        fs::remove_all(m_Root);
-    }
+    // The logger is installed before the file system starts and removed after it has shut down.
+    void SetUp() override { ASSERT_TRUE(InitVirtualFileSystem(nullptr, false)); }
+    void TearDown() override { VfsShutdown(); }
 
     // A real folder under the test's root, created.
     fs::path Folder(const std::string& relative)
@@ -178,7 +95,25 @@ protected:
         return std::string(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
     }
 
-    fs::path m_Root;
-    CRecordingLogger* m_Logger = nullptr;
+    CScopedTempDir m_TempDir{"dravik_vfs"};
+    const fs::path m_Root = m_TempDir.GetPath();
+    CScopedRecordingLogger m_Log;
+};
+
+// A game folder mounted for reading and a user folder as the write folder.
+class CVfsGameAndUserTest : public CVfsTest
+{
+protected:
+    void SetUp() override
+    {
+        CVfsTest::SetUp();
+        m_Game = Folder("game");
+        m_User = Folder("user");
+        Mount(m_Game);
+        ASSERT_TRUE(VfsSetUserDir(m_User.string().c_str()));
+    }
+
+    fs::path m_Game;
+    fs::path m_User;
 };
 }

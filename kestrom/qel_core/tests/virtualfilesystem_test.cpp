@@ -55,7 +55,7 @@ TEST_F(VirtualFileSystem, DataFoldersAreSearchedGameFirstThenLibraryThenEngine)
     EXPECT_EQ(ReadVirtual("common/two.txt"), "library");
     EXPECT_EQ(ReadVirtual("common/one.txt"), "engine");
     EXPECT_EQ(VfsGetGameDataFolder(), m_Game.string());
-    EXPECT_EQ(m_Logger->Count(LOG_KESTROM_DEBUG, "Mounted Data: " + m_Game.string()), 1) << m_Logger->Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_DEBUG, "Mounted Data: " + m_Game.string()), 1) << m_Log.Dump();
 
     std::vector<std::string> searchPath;
     VfsGetSearchPath(searchPath);
@@ -73,12 +73,12 @@ TEST_F(VirtualFileSystem, GameFolderCandidatesAreTriedInOrder)
     const fs::path game = Folder("a/game");
     MountFirstCandidate((deep.string() + "/").c_str(), kGame);
     EXPECT_EQ(VfsGetGameDataFolder(), game.string());
-    EXPECT_EQ(m_Logger->Count(LOG_KESTROM_DEBUG, "Mounted Data: " + game.string()), 1) << m_Logger->Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_DEBUG, "Mounted Data: " + game.string()), 1) << m_Log.Dump();
 
     const fs::path lonely = Folder("lonely/bin");
     MountFirstCandidate(lonely.string().c_str(), kGame);
-    EXPECT_EQ(m_Logger->Count(LOG_KESTROM_DEBUG, "Failed to mount game dir from candidates: ../game/, ../../game/"), 1)
-        << m_Logger->Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_DEBUG, "Failed to mount game dir from candidates: ../game/, ../../game/"), 1)
+        << m_Log.Dump();
     EXPECT_EQ(VfsGetGameDataFolder(), game.string());
 }
 
@@ -163,18 +163,18 @@ TEST_F(VirtualFileSystem, WithoutWriteFolderNothingIsWritten)
 TEST_F(VirtualFileSystem, OpenFailuresAreLoggedExceptForLogFiles)
 {
     MountStandardLayout();
-    m_Logger->Clear();
+    m_Log.Clear();
     EXPECT_EQ(VfsOpenFile("logs/x.log", VFS_MODE_READ), nullptr);
-    EXPECT_EQ(m_Logger->CountAll(), 0) << m_Logger->Dump();
+    EXPECT_EQ(m_Log.GetLines().size(), 0u) << m_Log.Dump();
 
     EXPECT_EQ(VfsOpenFile("common/x.txt", VFS_MODE_READ), nullptr);
-    EXPECT_EQ(m_Logger->Count(LOG_KESTROM_ERROR, "Could not open file: common/x.txt, error: "), 1) << m_Logger->Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not open file: common/x.txt, error: "), 1) << m_Log.Dump();
 
     // An unknown mode opens nothing and leaves the lock free for the next open.
-    m_Logger->Clear();
+    m_Log.Clear();
     EXPECT_EQ(VfsOpenFile("common/x.txt", 3), nullptr);
     EXPECT_EQ(VfsOpenFile("common/x.txt", -1), nullptr);
-    EXPECT_EQ(m_Logger->CountAll(), 0);
+    EXPECT_EQ(m_Log.GetLines().size(), 0u);
     SVfsHandle* handle = VfsOpenFile("fine.txt", VFS_MODE_WRITE);
     ASSERT_NE(handle, nullptr);
     EXPECT_TRUE(handle->m_Writing);
@@ -296,7 +296,7 @@ TEST_F(VirtualFileSystem, DataFolderMountedLaterStaysBeforeTheGameFolder)
 
     VfsMountDataFolder((m_Root / "missing").string(), ".");
     EXPECT_EQ(VfsGetGameDataFolder(), m_Game.string());
-    EXPECT_EQ(m_Logger->Count(LOG_KESTROM_DEBUG, "Failed to mount game dir from candidates: ."), 1) << m_Logger->Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_DEBUG, "Failed to mount game dir from candidates: ."), 1) << m_Log.Dump();
 }
 
 TEST_F(VirtualFileSystem, ShutdownForgetsEverything)

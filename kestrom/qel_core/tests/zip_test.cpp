@@ -3,49 +3,19 @@
 #include "file.h"
 #include "qel_array.h"
 #include "qel_log.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
-class CRecordingLogger : public CLogger
-{
-public:
-    void Log(uint32_t category, const std::string&, uint32_t, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (category == LOG_KESTROM_ERROR)
-        {
-            m_Errors.push_back(text);
-        }
-    }
-    void Flush() override {}
-    int GetKind() override { return LOGGER_KIND_NULL; }
-
-    std::vector<std::string> TakeErrors()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        std::vector<std::string> errors;
-        errors.swap(m_Errors);
-        return errors;
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Errors;
-};
-
 CQelArray<uint8_t> ToArray(const std::string& text)
 {
     CQelArray<uint8_t> bytes;
@@ -154,56 +124,23 @@ bool ExtractFrom(const std::string& archiveBytes, const char* name, std::string&
     return extracted;
 }
 
-// A folder of its own under the system's temporary folder, removed afterwards.
-class CTemporaryFolder
+// Runs a command line in the folder; true when it exits with 0.
+bool RunIn(const CScopedTempDir& folder, const std::string& command)
 {
-public:
-    CTemporaryFolder()
-    {
-        std::random_device random;
-        m_Path = std::filesystem::temp_directory_path() /
-                 ("dravik_zip_" + std::to_string(random()) + "_" + std::to_string(random()));
-        std::filesystem::create_directories(m_Path);
-    }
-    ~CTemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Path, ignored);
-    }
-    std::string Path(const std::string& name) const { return (m_Path / name).string(); }
+    const std::string line = "cd '" + folder.GetPath().string() + "' && (" + command + ") >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
 
-    void WriteFile(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream out(Path(name), std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::string ReadFile(const std::string& name) const
-    {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // Runs a command line in this folder; true when it exits with 0.
-    bool Run(const std::string& command) const
-    {
-        const std::string line = "cd '" + m_Path.string() + "' && (" + command + ") >/dev/null 2>&1";
-        return std::system(line.c_str()) == 0;
-    }
-
-private:
-    std::filesystem::path m_Path;
-};
-
-class ZipArchiveTest : public testing::Test
+class ZipArchiveTest : public CRecordingLoggerTest
 {
 protected:
-    void SetUp() override
+    // The error lines logged since the last call.
+    std::vector<std::string> TakeErrors()
     {
-        m_Logger = new CRecordingLogger;
-        InstallGlobalLogger(m_Logger);
+        const std::vector<std::string> errors = m_Log.GetTexts(LOG_KESTROM_ERROR);
+        m_Log.Clear();
+        return errors;
     }
-    void TearDown() override { UninstallGlobalLogger(); }
-
-    CRecordingLogger* m_Logger = nullptr;
 };
 
 const char* MethodName(int32_t method)
@@ -235,7 +172,7 @@ TEST_F(ZipArchiveTest, EntriesOfEveryMethodReadBackUnchanged)
         EXPECT_EQ(U16At(archive, 4), method == ZIP_METHOD_STORED ? 10 : (method == ZIP_METHOD_DEFLATE ? 20 : 46));
         EXPECT_EQ(archive.find(std::string("PK\x07\x08", 4)), std::string::npos) << MethodName(method);
     }
-    EXPECT_TRUE(m_Logger->TakeErrors().empty());
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(ZipArchiveTest, EntriesLargerThanTheWorkBufferHalvesStreamThrough)
@@ -253,7 +190,7 @@ TEST_F(ZipArchiveTest, EntriesLargerThanTheWorkBufferHalvesStreamThrough)
 
 TEST_F(ZipArchiveTest, OurArchivesPassUnzipAndPythonZipfile)
 {
-    CTemporaryFolder folder;
+    CScopedTempDir folder("dravik_zip");
     for (int32_t method : {ZIP_METHOD_STORED, ZIP_METHOD_DEFLATE, ZIP_METHOD_BZIP2})
     {
         const std::string archive = WriteArchive({{"save/meta", "version = 1\n", method, 7},
@@ -261,8 +198,8 @@ TEST_F(ZipArchiveTest, OurArchivesPassUnzipAndPythonZipfile)
                                                   {"empty", "", method, 1}});
         const std::string name = std::string(MethodName(method)) + ".zip";
         folder.WriteFile(name, archive);
-        EXPECT_TRUE(folder.Run("unzip -tqq " + name)) << name;
-        EXPECT_TRUE(folder.Run("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+        EXPECT_TRUE(RunIn(folder, "unzip -tqq " + name)) << name;
+        EXPECT_TRUE(RunIn(folder, "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
                                "sys.exit(z.testzip() is not None or z.namelist() != "
                                "[\"save/meta\", \"save/gamestate\", \"empty\"])' " +
                                name))
@@ -312,14 +249,14 @@ TEST_F(ZipArchiveTest, FileThatCannotSeekBackGetsDataDescriptors)
     EXPECT_TRUE(ExtractFrom(archive, "second", content));
     EXPECT_EQ(content, second);
 
-    CTemporaryFolder folder;
+    CScopedTempDir folder("dravik_zip");
     folder.WriteFile("stream.zip", archive);
-    EXPECT_TRUE(folder.Run("unzip -tqq stream.zip"));
+    EXPECT_TRUE(RunIn(folder, "unzip -tqq stream.zip"));
 }
 
 TEST_F(ZipArchiveTest, ReadsArchivesMadeByZip)
 {
-    CTemporaryFolder folder;
+    CScopedTempDir folder("dravik_zip");
     const std::string text = CompressibleText(40000);
     const std::string random = RandomBytes(20000, 3);
     folder.WriteFile("text.txt", text);
@@ -340,20 +277,20 @@ TEST_F(ZipArchiveTest, ReadsArchivesMadeByZip)
     };
     for (const SCase& c : cases)
     {
-        ASSERT_TRUE(folder.Run(c.m_Command)) << c.m_Command;
-        const std::string archive = folder.ReadFile(c.m_Archive);
+        ASSERT_TRUE(RunIn(folder, c.m_Command)) << c.m_Command;
+        const std::string archive = ReadRealFile(folder.GetPath() / c.m_Archive);
         std::string content;
         EXPECT_TRUE(ExtractFrom(archive, "text.txt", content)) << c.m_Archive;
         EXPECT_TRUE(content == text) << c.m_Archive;
         EXPECT_TRUE(ExtractFrom(archive, "random.bin", content)) << c.m_Archive;
         EXPECT_TRUE(content == random) << c.m_Archive;
     }
-    EXPECT_TRUE(m_Logger->TakeErrors().empty());
+    EXPECT_TRUE(TakeErrors().empty());
 
     // The streamed archive really uses descriptors, and the commented one really ends in its comment.
-    const std::string streamed = folder.ReadFile("streamed.zip");
+    const std::string streamed = ReadRealFile(folder.GetPath() / "streamed.zip");
     EXPECT_NE(streamed.find(std::string("PK\x07\x08", 4)), std::string::npos);
-    const std::string commented = folder.ReadFile("commented.zip");
+    const std::string commented = ReadRealFile(folder.GetPath() / "commented.zip");
     EXPECT_EQ(U16At(commented, EndRecordAt(commented) + 20), commented.size() - EndRecordAt(commented) - 22);
     EXPECT_GT(commented.size() - EndRecordAt(commented), 22u);
 }
@@ -434,7 +371,7 @@ TEST_F(ZipArchiveTest, NewAndForeignFilesOpenWithoutEntries)
         CZipArchive archive(file);
         EXPECT_EQ(archive.WasDirectoryRead(), c.m_DirectoryRead) << c.m_Bytes.size();
         EXPECT_EQ(archive.GetEntryCount(), 0);
-        EXPECT_EQ(m_Logger->TakeErrors().empty(), !c.m_Logged) << c.m_Bytes.size();
+        EXPECT_EQ(TakeErrors().empty(), !c.m_Logged) << c.m_Bytes.size();
         CQelArray<uint8_t> output;
         CMemoryFile destination(&output, FILE_MODE_RAW, 1, false);
         EXPECT_FALSE(archive.ExtractFile(destination, "a"));
@@ -465,7 +402,7 @@ TEST_F(ZipArchiveTest, ArchiveEndingInACommentIsFound)
     EXPECT_EQ(updated.substr(updated.size() - comment.size()), comment);
     EXPECT_TRUE(ExtractFrom(updated, "more", content));
     EXPECT_EQ(content, "more");
-    EXPECT_TRUE(m_Logger->TakeErrors().empty());
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(ZipArchiveTest, DamagedArchivesAreRefusedWithALogLine)
@@ -531,12 +468,12 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreRefusedWithALogLine)
     {
         std::string content;
         EXPECT_FALSE(ExtractFrom(c.m_Bytes, c.m_Entry, content)) << c.m_What;
-        EXPECT_FALSE(m_Logger->TakeErrors().empty()) << c.m_What;
+        EXPECT_FALSE(TakeErrors().empty()) << c.m_What;
     }
     // The untouched archive reads.
     std::string content;
     EXPECT_TRUE(ExtractFrom(good, "c.txt", content));
-    EXPECT_TRUE(m_Logger->TakeErrors().empty());
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 TEST_F(ZipArchiveTest, ExtractionStopsAtTheSizeLimit)
@@ -550,7 +487,7 @@ TEST_F(ZipArchiveTest, ExtractionStopsAtTheSizeLimit)
         std::string content;
         EXPECT_FALSE(ExtractFrom(archive, name, content, 1000)) << name;
         EXPECT_TRUE(content.empty()) << name;
-        EXPECT_FALSE(m_Logger->TakeErrors().empty()) << name;
+        EXPECT_FALSE(TakeErrors().empty()) << name;
         EXPECT_TRUE(ExtractFrom(archive, name, content)) << name;
     }
 
@@ -564,7 +501,7 @@ TEST_F(ZipArchiveTest, ExtractionStopsAtTheSizeLimit)
     std::string content;
     EXPECT_FALSE(ExtractFrom(lying, "deflate", content));
     EXPECT_LE(content.size(), 1000u);
-    EXPECT_FALSE(m_Logger->TakeErrors().empty());
+    EXPECT_FALSE(TakeErrors().empty());
 }
 
 TEST_F(ZipArchiveTest, FailedAddsLeaveAUsableArchive)
@@ -585,7 +522,7 @@ TEST_F(ZipArchiveTest, FailedAddsLeaveAUsableArchive)
         EXPECT_FALSE(archive.AddFile(source, "bad-bzip2", ZIP_METHOD_BZIP2, 10));
         EXPECT_FALSE(archive.AddFile(source, "bad-deflate", ZIP_METHOD_DEFLATE, 12));
         EXPECT_EQ(archive.GetEntryCount(), 1);
-        EXPECT_FALSE(m_Logger->TakeErrors().empty());
+        EXPECT_FALSE(TakeErrors().empty());
 
         // Level 0 with bzip2 is block size 1.
         EXPECT_TRUE(archive.AddFile(source, "bzip2-level0", ZIP_METHOD_BZIP2, 0));
@@ -599,9 +536,9 @@ TEST_F(ZipArchiveTest, FailedAddsLeaveAUsableArchive)
     EXPECT_EQ(content, CompressibleText(10000));
     EXPECT_FALSE(ExtractFrom(archive, "bad-bzip2", content));
 
-    CTemporaryFolder folder;
+    CScopedTempDir folder("dravik_zip");
     folder.WriteFile("after-failures.zip", archive);
-    EXPECT_TRUE(folder.Run("unzip -tqq after-failures.zip"));
+    EXPECT_TRUE(RunIn(folder, "unzip -tqq after-failures.zip"));
 }
 
 TEST_F(ZipArchiveTest, WritesThatDoNotFitAreFailures)
@@ -614,7 +551,7 @@ TEST_F(ZipArchiveTest, WritesThatDoNotFitAreFailures)
     uint8_t small[4] = {};
     CMemoryFile destination(small, sizeof(small));
     EXPECT_FALSE(reader.ExtractFile(destination, "a.txt"));
-    EXPECT_FALSE(m_Logger->TakeErrors().empty());
+    EXPECT_FALSE(TakeErrors().empty());
 
     uint8_t tiny[40] = {};
     CMemoryFile tinyArchive(tiny, sizeof(tiny));
@@ -624,5 +561,5 @@ TEST_F(ZipArchiveTest, WritesThatDoNotFitAreFailures)
     CMemoryFile source(&content, FILE_MODE_RAW, 0, false);
     EXPECT_FALSE(writer.AddFile(source, "too-large", ZIP_METHOD_STORED, 0));
     EXPECT_EQ(writer.GetEntryCount(), 0);
-    EXPECT_FALSE(m_Logger->TakeErrors().empty());
+    EXPECT_FALSE(TakeErrors().empty());
 }

@@ -5,12 +5,12 @@
 #include "loopback_http_server.h"
 #include "qel_array.h"
 #include "qel_log.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,37 +18,6 @@
 namespace
 {
 constexpr uint32_t kWaitMilliseconds = 30000;
-
-// Records log lines from any thread (the transfers log from the thread that drives them).
-class CRecordingLogger : public CLogger
-{
-public:
-    void Log(uint32_t category, const std::string&, uint32_t, const std::string& text) override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Lines.push_back({category, text});
-    }
-    void Flush() override {}
-    int GetKind() override { return LOGGER_KIND_NULL; }
-
-    std::vector<std::string> Lines(uint32_t category)
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        std::vector<std::string> lines;
-        for (const auto& line : m_Lines)
-        {
-            if (line.first == category)
-            {
-                lines.push_back(line.second);
-            }
-        }
-        return lines;
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::vector<std::pair<uint32_t, std::string>> m_Lines;
-};
 
 // A named file in memory, as the callers hand over zipped crash folders and exported statistics.
 class CNamedMemoryFile
@@ -83,18 +52,12 @@ std::string BinaryContent(size_t size)
     return bytes;
 }
 
-class HttpTransferTest : public testing::Test
+// The transfers log from the thread that drives them; the recording logger takes lines from any thread.
+class HttpTransferTest : public CRecordingLoggerTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Logger = new CRecordingLogger;
-        InstallGlobalLogger(m_Logger);
-        ASSERT_TRUE(m_Server.IsListening());
-    }
-    void TearDown() override { UninstallGlobalLogger(); }
+    void SetUp() override { ASSERT_TRUE(m_Server.IsListening()); }
 
-    CRecordingLogger* m_Logger = nullptr;
     CLoopbackHttpServer m_Server;
 };
 } // namespace
@@ -215,10 +178,10 @@ TEST_F(HttpTransferTest, ErrorStatusAndUnreachableServerAreFailures)
         EXPECT_EQ(transfers.GetRequestState(index), HTTP_REQUEST_FAILED) << index;
     }
     EXPECT_EQ(m_Server.GetRequests().size(), 2u);
-    EXPECT_EQ(m_Logger->Lines(LOG_KESTROM_ERROR).size(), 4u);
+    EXPECT_EQ(m_Log.GetTexts(LOG_KESTROM_ERROR).size(), 4u);
     // The error answer of a file transfer is still logged.
     bool answerLogged = false;
-    for (const std::string& line : m_Logger->Lines(LOG_KESTROM_DEBUG))
+    for (const std::string& line : m_Log.GetTexts(LOG_KESTROM_DEBUG))
     {
         answerLogged = answerLogged || line.rfind("PUT response:\ninternal error\n", 0) == 0;
     }
@@ -234,7 +197,7 @@ TEST_F(HttpTransferTest, FileTransferAnswerIsLogged)
     manager.Start();
     ASSERT_TRUE(manager.WaitUntilIdle(kWaitMilliseconds));
     EXPECT_EQ(manager.GetRequestState(0), HTTP_REQUEST_COMPLETED);
-    const std::vector<std::string> lines = m_Logger->Lines(LOG_KESTROM_DEBUG);
+    const std::vector<std::string> lines = m_Log.GetTexts(LOG_KESTROM_DEBUG);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("POST response:\nstored as 42\n", 0), 0u) << lines[0];
 }
@@ -257,7 +220,7 @@ TEST_F(HttpTransferTest, CancelAllStopsARunningTransfer)
     EXPECT_FALSE(manager.IsRunning());
     EXPECT_EQ(manager.GetRequestCount(), 0);
     EXPECT_TRUE(m_Server.WaitForClientGone());
-    EXPECT_TRUE(m_Logger->Lines(LOG_KESTROM_ERROR).empty());
+    EXPECT_TRUE(m_Log.GetTexts(LOG_KESTROM_ERROR).empty());
 }
 
 TEST_F(HttpTransferTest, RequestsJoinARunningLoopAndWaitForStartOtherwise)

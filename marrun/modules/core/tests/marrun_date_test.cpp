@@ -1,6 +1,6 @@
 #include "marrun_date.h"
 
-#include "recording_logger.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
