@@ -212,6 +212,9 @@ public:
     bool HasOverflowed() const { return m_Overflow; }
 
 protected:
+    // Lexers read memory files in place and move the position after every token, without virtual calls.
+    friend class CLexer;
+
     CQelArray<uint8_t>* m_Array;
     uint8_t* m_Buffer;
     int32_t m_Size;

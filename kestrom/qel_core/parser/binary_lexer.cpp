@@ -1,4 +1,5 @@
 #include "parser/lexer.h"
+#include "parser/lexer_memory.h"
 
 #include "file.h"
 #include "parser/token_tree.h"
@@ -28,6 +29,62 @@ uint64_t ReadLittleEndian(const uint8_t* bytes, int32_t count)
         value = (value << 8) | bytes[i];
     }
     return value;
+}
+
+// "%.3f" of a float, as std::to_chars prints it, without its general algorithm: the value is m * 2^e with m
+// below 2^24, so its thousandths m * 1000 * 2^e are exact in 64 bits, and rounding them half to even is what
+// the printed decimals do. False, writing nothing, for infinities, NaN and values of 2^53 and up.
+bool FormatFloatThousandths(float value, char* out, size_t& length)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const uint32_t exponentBits = (bits >> 23) & 0xFF;
+    uint64_t mantissa = bits & 0x7FFFFF;
+    if (exponentBits == 0xFF)
+    {
+        return false;
+    }
+    int32_t exponent = -149;
+    if (exponentBits != 0)
+    {
+        mantissa |= 0x800000;
+        exponent = static_cast<int32_t>(exponentBits) - 150;
+    }
+    const uint64_t scaled = mantissa * 1000;
+    uint64_t thousandths = 0;
+    if (exponent >= 0)
+    {
+        if (exponent > 29)
+        {
+            return false;
+        }
+        thousandths = scaled << exponent;
+    }
+    else if (exponent >= -40)
+    {
+        // Smaller values stay below half a thousandth: they print as zero.
+        const int32_t shift = -exponent;
+        thousandths = scaled >> shift;
+        const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+        const uint64_t half = uint64_t(1) << (shift - 1);
+        if (rest > half || (rest == half && (thousandths & 1)))
+        {
+            ++thousandths;
+        }
+    }
+    char* at = out;
+    if (bits >> 31)
+    {
+        *at++ = '-';
+    }
+    at = std::to_chars(at, at + 24, thousandths / 1000).ptr;
+    const uint32_t fraction = static_cast<uint32_t>(thousandths % 1000);
+    at[0] = '.';
+    at[1] = static_cast<char>('0' + fraction / 100);
+    at[2] = static_cast<char>('0' + fraction / 10 % 10);
+    at[3] = static_cast<char>('0' + fraction % 10);
+    length = static_cast<size_t>(at + 4 - out);
+    return true;
 }
 
 // Bytes of a memory source, read in place.
@@ -102,7 +159,8 @@ int32_t CBinLexer::NextToken()
     {
         CMemoryBytes bytes(data, position, length);
         const int32_t result = Lex(bytes);
-        SetMemoryPosition(bytes.m_Position, 0, false);
+        // Binary data has no lines: only the position follows.
+        MoveMemoryPosition(bytes.m_Position);
         return result;
     }
     if (!m_Source || !m_Source->IsGood())
@@ -186,9 +244,15 @@ int32_t CBinLexer::Lex(TSource& source)
         float value;
         std::memcpy(&value, &bits, sizeof(value));
         // As "%.3f" prints it, without the cost of printf.
+        m_Token.m_Type = SCRIPT_TOKEN_FLOAT;
+        size_t printed;
+        if (FormatFloatThousandths(value, number, printed))
+        {
+            m_Token.SetText(number, printed);
+            break;
+        }
         const std::to_chars_result written =
             std::to_chars(number, number + sizeof(number), static_cast<double>(value), std::chars_format::fixed, 3);
-        m_Token.m_Type = SCRIPT_TOKEN_FLOAT;
         m_Token.SetText(number, written.ec == std::errc() ? static_cast<size_t>(written.ptr - number) : 0);
         break;
     }
@@ -226,7 +290,17 @@ int32_t CBinLexer::Lex(TSource& source)
         if (code != 0 && static_cast<int32_t>(code) < m_Tree->GetTableSize())
         {
             const std::string& text = m_Tree->GetTokenText(static_cast<int32_t>(code));
-            m_Token.SetText(text.data(), text.size());
+            // Keyword texts are short: one fixed-size move when the string's storage holds 16 bytes.
+            char* out = text.size() < 16 && text.capacity() >= 15 ? TokenTextRoom(m_Token, text.size()) : nullptr;
+            if (out && m_Token.m_Text.GetCapacity() >= 16)
+            {
+                std::memcpy(out, text.data(), 16);
+                out[text.size()] = '\0';
+            }
+            else
+            {
+                m_Token.SetText(text.data(), text.size());
+            }
         }
         else
         {

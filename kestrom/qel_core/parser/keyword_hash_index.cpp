@@ -61,13 +61,25 @@ inline uint64_t LoadChunk(const char* text, size_t length, size_t at)
     return first | (middle << (8 * (count / 2))) | (last << (8 * (count - 1)));
 }
 
+// One step of HashFolded, for callers that hold the folded chunks already.
+inline uint64_t HashStep(uint64_t hash, uint64_t foldedChunk)
+{
+    hash = (hash ^ foldedChunk) * 0xFF51AFD7ED558CCDull;
+    return hash ^ (hash >> 29);
+}
+
+// The bytes of a chunk that belong to a text of count more bytes (all eight from 8 on).
+inline uint64_t KeepBytes(uint64_t chunk, size_t count)
+{
+    return count >= 8 ? chunk : chunk & ((uint64_t(1) << (8 * count)) - 1);
+}
+
 uint32_t HashFolded(const char* text, size_t length)
 {
     uint64_t hash = (length + 1) * 0x9E3779B97F4A7C15ull;
     for (size_t at = 0; at < length; at += 8)
     {
-        hash = (hash ^ FoldLower8(LoadChunk(text, length, at))) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 29;
+        hash = HashStep(hash, FoldLower8(LoadChunk(text, length, at)));
     }
     return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
@@ -181,7 +193,50 @@ int32_t CKeywordHashIndex::Find(const char* text, size_t length) const
     const uint32_t key = MakeKey(HashFolded(text, length), length);
     const uint64_t first = length > 0 ? FoldLower8(LoadChunk(text, length, 0)) : 0;
     const uint64_t second = length > 8 ? FoldLower8(LoadChunk(text, length, 8)) : 0;
-    const uint64_t secondOfLong = length > 16 ? FoldLower8(Load64(text + 8)) : second;
+    return Probe(key, first, second, text, length);
+}
+
+int32_t CKeywordHashIndex::FindPadded(const char* text, size_t length) const
+{
+    if (length == 0)
+    {
+        return Find(text, length);
+    }
+    // As Find and HashFolded compute them, from plain loads.
+    const uint64_t first = FoldLower8(KeepBytes(Load64(text), length));
+    const uint64_t second = length > 8 ? FoldLower8(KeepBytes(Load64(text + 8), length - 8)) : 0;
+    uint64_t hash = HashStep((length + 1) * 0x9E3779B97F4A7C15ull, first);
+    if (length > 8)
+    {
+        hash = HashStep(hash, second);
+    }
+    if (length > 16)
+    {
+        for (size_t at = 16; at < length; at += 8)
+        {
+            hash = HashStep(hash, FoldLower8(KeepBytes(Load64(text + at), length - at)));
+        }
+        return Probe(MakeKey(static_cast<uint32_t>(hash ^ (hash >> 32)), length), first, second, text, length);
+    }
+    // Short texts are decided by the key and the first 16 bytes alone.
+    const uint32_t key = MakeKey(static_cast<uint32_t>(hash ^ (hash >> 32)), length);
+    const STable* table = m_Table.load(std::memory_order_acquire);
+    for (uint32_t slot = (key >> 8) & table->m_Mask;; slot = (slot + 1) & table->m_Mask)
+    {
+        const SSlot& entry = table->m_Slots[slot];
+        if (!entry.m_Folded.load(std::memory_order_acquire))
+        {
+            return -1;
+        }
+        if (entry.m_Key == key && entry.m_Prefix[0] == first && entry.m_Prefix[1] == second)
+        {
+            return entry.m_Id;
+        }
+    }
+}
+
+int32_t CKeywordHashIndex::Probe(uint32_t key, uint64_t first, uint64_t second, const char* text, size_t length) const
+{
     const STable* table = m_Table.load(std::memory_order_acquire);
     for (uint32_t slot = (key >> 8) & table->m_Mask;; slot = (slot + 1) & table->m_Mask)
     {
@@ -191,7 +246,7 @@ int32_t CKeywordHashIndex::Find(const char* text, size_t length) const
         {
             return -1;
         }
-        if (entry.m_Key != key || entry.m_Prefix[0] != first || entry.m_Prefix[1] != secondOfLong)
+        if (entry.m_Key != key || entry.m_Prefix[0] != first || entry.m_Prefix[1] != second)
         {
             continue;
         }

@@ -25,6 +25,9 @@ public:
     void Clear();
     // The id of the text in any letter case, or -1.
     int32_t Find(const char* text, size_t length) const;
+    // The same, for a text followed by at least 16 readable bytes: the words of a script in memory are
+    // read in whole 8-byte chunks, without byte-by-byte loads at their ends.
+    int32_t FindPadded(const char* text, size_t length) const;
     int32_t GetCount() const;
 
 private:
@@ -47,6 +50,8 @@ private:
     };
 
     static void Place(STable& table, const SSlot& filled);
+    // The id of the slot whose key and first 16 folded bytes match and whose text equals the given one.
+    int32_t Probe(uint32_t key, uint64_t first, uint64_t second, const char* text, size_t length) const;
     char* AllocateText(size_t length);
 
     std::atomic<STable*> m_Table;

@@ -1,4 +1,5 @@
 #include "parser/lexer.h"
+#include "parser/lexer_memory.h"
 
 #include "file.h"
 #include "parser/token_tree.h"
@@ -57,41 +58,96 @@ inline bool EndsWord(char c)
 }
 
 #if defined(__SSE2__)
-// Masks over 16 bytes (bit i for byte i): words and runs of white space end without a branch per byte.
+// Bytes of the range [low, high] among 16: three instructions per range instead of one compare per value.
+inline __m128i InRange(__m128i bytes, char low, char high)
+{
+    const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(low));
+    return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(high - low))), shifted);
+}
+
+// White space of 16 bytes (bit i for byte i).
+inline uint32_t WhiteMask(const char* at)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i white = _mm_or_si128(InRange(bytes, '\t', '\r'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+    return static_cast<uint32_t>(_mm_movemask_epi8(white));
+}
+
+// Bytes that end a word or need a look (white space, delimiters, zero bytes) of 16 bytes: ' ' to '#' and ';'
+// to '>' are runs of the table, so ranges cover most of it.
+inline uint32_t StopMask(const char* at)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i stops = _mm_or_si128(InRange(bytes, '\t', '\r'), InRange(bytes, ' ', '#'));
+    stops = _mm_or_si128(stops, InRange(bytes, '(', ')'));
+    stops = _mm_or_si128(stops, InRange(bytes, ';', '>'));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+    return static_cast<uint32_t>(_mm_movemask_epi8(stops));
+}
+
 struct SBlockMasks
 {
     uint32_t m_White;
-    uint32_t m_EndsWord;  // white space, delimiters and zero bytes
-    uint32_t m_Newline;
+    uint32_t m_Stops;
 };
 
-// Few bits are set (newlines in 16 bytes), so this beats a popcount without the processor instruction.
-inline int32_t CountBits(uint32_t bits)
-{
-    int32_t count = 0;
-    for (; bits; bits &= bits - 1)
-    {
-        ++count;
-    }
-    return count;
-}
-
+// Both masks of 16 bytes at once.
 inline SBlockMasks ClassifyBlock(const char* at)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
-    const __m128i tabToReturn = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8('\r' - '\t')), fromTab);
-    const __m128i newline = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
-    const __m128i white = _mm_or_si128(tabToReturn, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-    __m128i stops = _mm_or_si128(white, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
-    for (char delimiter : {'!', '"', '#', '(', ')', ',', ';', '<', '=', '>', '{', '}'})
-    {
-        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(delimiter)));
-    }
-    return SBlockMasks{static_cast<uint32_t>(_mm_movemask_epi8(white)), static_cast<uint32_t>(_mm_movemask_epi8(stops)),
-                       static_cast<uint32_t>(_mm_movemask_epi8(newline))};
+    const __m128i controls = InRange(bytes, '\t', '\r');
+    const __m128i white = _mm_or_si128(controls, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+    __m128i stops = _mm_or_si128(controls, InRange(bytes, ' ', '#'));
+    stops = _mm_or_si128(stops, InRange(bytes, '(', ')'));
+    stops = _mm_or_si128(stops, InRange(bytes, ';', '>'));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+    return SBlockMasks{static_cast<uint32_t>(_mm_movemask_epi8(white)),
+                       static_cast<uint32_t>(_mm_movemask_epi8(stops))};
+}
+
+// Quotes and backslashes of 16 bytes.
+inline uint32_t QuoteMask(const char* at)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    return static_cast<uint32_t>(_mm_movemask_epi8(hits));
 }
 #endif
+
+// Newlines among count bytes.
+int32_t CountNewlines(const char* data, int64_t count)
+{
+    int64_t newlines = 0;
+    int64_t at = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    while (count - at >= 16)
+    {
+        // Byte counters of up to 255 blocks, then summed.
+        const int64_t blocks = (count - at) / 16 < 255 ? (count - at) / 16 : 255;
+        __m128i counters = _mm_setzero_si128();
+        for (int64_t block = 0; block < blocks; ++block, at += 16)
+        {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, newline));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        newlines += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+    }
+#endif
+    for (; at < count; ++at)
+    {
+        newlines += (data[at] == '\n');
+    }
+    return static_cast<int32_t>(newlines);
+}
 
 // Token type of a character that starts a token; 0 for the first character of a word.
 int32_t SingleCharType(char c)
@@ -196,7 +252,45 @@ private:
     CFile* m_File;
 };
 
-// Characters of memory read in place; keeps its own position and newline count.
+// The end of a word whose characters run from before position: the first white-space or delimiter character
+// from position, or the end of the data. Sets hasZero when a zero byte is part of the word.
+int64_t ScanWordEnd(const char* data, int64_t position, int64_t length, bool& hasZero)
+{
+#if defined(__SSE2__)
+    while (position + 16 <= length)
+    {
+        const uint32_t stops = StopMask(data + position);
+        if (!stops)
+        {
+            position += 16;
+            continue;
+        }
+        position += __builtin_ctz(stops);
+        if (data[position] != '\0')
+        {
+            return position;
+        }
+        hasZero = true;
+        ++position;
+    }
+#endif
+    while (position < length)
+    {
+        const uint8_t bits = kCharClasses.m_Bits[static_cast<unsigned char>(data[position])];
+        if (bits & (CHAR_WHITE | CHAR_DELIMITER | CHAR_ZERO))
+        {
+            if (!(bits & CHAR_ZERO))
+            {
+                break;
+            }
+            hasZero = true;
+        }
+        ++position;
+    }
+    return position;
+}
+
+// Characters of memory read in place. Lines are counted afterwards from the range read.
 class CMemoryCursor
 {
 public:
@@ -212,33 +306,34 @@ public:
             return false;
         }
         c = m_Data[m_Position++];
-        m_Newlines += (c == '\n');
         return true;
     }
 
     // Only after a successful Next.
-    void Unread()
-    {
-        --m_Position;
-        m_Newlines -= (m_Data[m_Position] == '\n');
-    }
+    void Unread() { --m_Position; }
 
     bool NextNonWhite(char& c, std::string&)
     {
+        // Most runs are a space, or a line end and some indentation: a few bytes one by one first.
+        const int64_t firstEnd = m_Position + 8 < m_Length ? m_Position + 8 : m_Length;
+        while (m_Position < firstEnd)
+        {
+            c = m_Data[m_Position++];
+            if (!IsWhite(c))
+            {
+                return true;
+            }
+        }
 #if defined(__SSE2__)
         while (m_Position + 16 <= m_Length)
         {
-            const SBlockMasks masks = ClassifyBlock(m_Data + m_Position);
-            const uint32_t other = ~masks.m_White & 0xFFFFu;
+            const uint32_t other = ~WhiteMask(m_Data + m_Position) & 0xFFFFu;
             if (other)
             {
-                const int32_t skip = __builtin_ctz(other);
-                m_Newlines += CountBits(masks.m_Newline & ((1u << skip) - 1));
-                m_Position += skip;
+                m_Position += __builtin_ctz(other);
                 c = m_Data[m_Position++];
                 return true;
             }
-            m_Newlines += CountBits(masks.m_Newline);
             m_Position += 16;
         }
 #endif
@@ -249,7 +344,6 @@ public:
             {
                 return true;
             }
-            m_Newlines += (c == '\n');
         }
         return false;
     }
@@ -257,57 +351,51 @@ public:
     void SkipLine(std::string&)
     {
         const void* newline = std::memchr(m_Data + m_Position, '\n', static_cast<size_t>(m_Length - m_Position));
-        if (newline)
-        {
-            m_Position = static_cast<const char*>(newline) - m_Data + 1;
-            ++m_Newlines;
-        }
-        else
-        {
-            m_Position = m_Length;
-        }
+        m_Position = newline ? static_cast<const char*>(newline) - m_Data + 1 : m_Length;
     }
 
     void ReadWord(char first, std::string&, const char*& text, size_t& length, bool& hasZero)
     {
         const int64_t start = m_Position - 1;
         hasZero = first == '\0';
-#if defined(__SSE2__)
-        while (m_Position + 16 <= m_Length)
-        {
-            const uint32_t stops = ClassifyBlock(m_Data + m_Position).m_EndsWord;
-            if (!stops)
-            {
-                m_Position += 16;
-                continue;
-            }
-            m_Position += __builtin_ctz(stops);
-            if (m_Data[m_Position] != '\0')
-            {
-                text = m_Data + start;
-                length = static_cast<size_t>(m_Position - start);
-                return;
-            }
-            hasZero = true;
-            ++m_Position;
-        }
-#endif
-        while (m_Position < m_Length)
-        {
-            const uint8_t bits = kCharClasses.m_Bits[static_cast<unsigned char>(m_Data[m_Position])];
-            if (bits & (CHAR_WHITE | CHAR_DELIMITER | CHAR_ZERO))
-            {
-                if (!(bits & CHAR_ZERO))
-                {
-                    break;
-                }
-                hasZero = true;
-            }
-            ++m_Position;
-        }
+        m_Position = ScanWordEnd(m_Data, m_Position, m_Length, hasZero);
         text = m_Data + start;
         length = static_cast<size_t>(m_Position - start);
     }
+
+    // The text of a quoted string whose opening quote was just read, when it closes before any backslash;
+    // false, reading nothing, otherwise.
+    bool ReadPlainQuoted(const char*& text, size_t& length)
+    {
+        int64_t at = m_Position;
+#if defined(__SSE2__)
+        while (at + 16 <= m_Length)
+        {
+            const uint32_t hits = QuoteMask(m_Data + at);
+            if (hits)
+            {
+                at += __builtin_ctz(hits);
+                break;
+            }
+            at += 16;
+        }
+#endif
+        while (at < m_Length && m_Data[at] != '"' && m_Data[at] != '\\')
+        {
+            ++at;
+        }
+        if (at >= m_Length || m_Data[at] != '"')
+        {
+            return false;
+        }
+        text = m_Data + m_Position;
+        length = static_cast<size_t>(at - m_Position);
+        m_Position = at + 1;
+        return true;
+    }
+
+    // Whether 16 bytes can be read from the given place.
+    bool HasBlockAt(const char* at) const { return at + 16 <= m_Data + m_Length; }
 
     // The skipped text of memory is one run of the data, kept as a range instead of copied.
     void BeginSkipped() { m_SkippedStart = m_Position; }
@@ -317,10 +405,54 @@ public:
     const char* m_Data;
     int64_t m_Position;
     int64_t m_Length;
-    int32_t m_Newlines = 0;
     int64_t m_SkippedStart = 0;
     int64_t m_SkippedEnd = 0;
 };
+
+// One or two characters of an operator or delimiter.
+inline void SetShortText(SScriptToken& token, int32_t type, char first, char second)
+{
+    const size_t length = second ? 2 : 1;
+    char* out = TokenTextRoom(token, length);
+    if (!out)
+    {
+        const char text[2] = {first, second};
+        token.Set(type, text, length);
+        return;
+    }
+    out[0] = first;
+    if (second)
+    {
+        out[1] = second;
+    }
+    token.m_Type = type;
+    token.m_Quoted = 0;
+}
+
+// A text of the data with at least 16 readable bytes after it: short texts move in whole blocks.
+inline void SetPaddedText(SScriptToken& token, const char* text, size_t length)
+{
+    char* out = TokenTextRoom(token, length);
+    if (!out)
+    {
+        token.SetText(text, length);
+        return;
+    }
+    if (length < 16 && token.m_Text.GetCapacity() >= 16)
+    {
+        std::memcpy(out, text, 16);
+    }
+    else if (length < 32 && token.m_Text.GetCapacity() >= 32)
+    {
+        std::memcpy(out, text, 16);
+        std::memcpy(out + 16, text + 16, 16);
+    }
+    else
+    {
+        std::memcpy(out, text, length);
+    }
+    out[length] = '\0';
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -382,7 +514,6 @@ void CLexer::AttachSource(CFile* file)
     m_MemorySource = dynamic_cast<CMemoryFile*>(file);
     m_Tree = &GetTokenTree();
     m_FirstLine = file ? file->GetLine() : 1;
-    m_Line = m_FirstLine;
 }
 
 const std::string& CLexer::GetFileName() const
@@ -396,33 +527,52 @@ int32_t CLexer::GetCurrentLine() const
     // A memory file is read in place, so its own counter stays where it was; the lexer counts instead.
     if (m_MemorySource || !m_Source)
     {
-        return m_Line;
+        CountPendingNewlines();
+        // The line of the last character read: a newline counts from the character after it.
+        const char* data;
+        int64_t position;
+        int64_t length;
+        const bool endsWithNewline =
+            m_ReadTo > 0 && GetMemoryView(data, position, length) && m_ReadTo <= length && data[m_ReadTo - 1] == '\n';
+        return m_FirstLine + m_Newlines - (endsWithNewline ? 1 : 0);
     }
     return m_Source->GetLine();
 }
 
-bool CLexer::GetMemoryView(const char*& data, int64_t& position, int64_t& length) const
+void CLexer::BeginMemoryRead(int64_t position)
 {
-    if (!m_MemorySource || m_MemorySource->HasOverflowed())
+    // Someone else moved the source: count what was read up to there, then go on from the new place.
+    if (position != m_ReadTo)
     {
-        return false;
+        CountPendingNewlines();
+        m_CountedTo = position;
     }
-    data = reinterpret_cast<const char*>(m_MemorySource->GetData());
-    length = data ? m_MemorySource->GetLength() : 0;
-    position = m_MemorySource->Tell();
-    if (position < 0 || position > length)
-    {
-        position = length;
-    }
-    return true;
 }
 
-void CLexer::SetMemoryPosition(int64_t position, int32_t newlinesConsumed, bool endsWithNewline)
+void CLexer::EndMemoryRead(int64_t position)
 {
-    m_MemorySource->SetPosition(static_cast<int32_t>(position));
-    m_Newlines += newlinesConsumed;
-    // The line of the last character read: a newline counts from the character after it.
-    m_Line = m_FirstLine + m_Newlines - (endsWithNewline ? 1 : 0);
+    MoveMemoryPosition(position);
+    m_ReadTo = position;
+}
+
+void CLexer::CountPendingNewlines() const
+{
+    if (m_CountedTo < 0 || m_ReadTo <= m_CountedTo)
+    {
+        return;
+    }
+    const char* data;
+    int64_t position;
+    int64_t length;
+    if (GetMemoryView(data, position, length))
+    {
+        const int64_t end = m_ReadTo < length ? m_ReadTo : length;
+        if (end > m_CountedTo)
+        {
+            m_Newlines += CountNewlines(data + m_CountedTo, end - m_CountedTo);
+        }
+    }
+    m_CountedTo = m_ReadTo;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -431,6 +581,33 @@ void CLexer::SetMemoryPosition(int64_t position, int32_t newlinesConsumed, bool 
 CTextLexer::CTextLexer(const char* path, int32_t mode) : CLexer(path, mode) {}
 
 CTextLexer::CTextLexer(CFile* file) : CLexer(file) {}
+
+inline int32_t CTextLexer::ClassifyWord(const char* text, int32_t length, bool blockReadable) const
+{
+    const char first = text[0];
+    if ((first >= '0' && first <= '9') || first == '-')
+    {
+        return SCRIPT_TOKEN_NUMBER;
+    }
+    const int32_t id = blockReadable ? m_Tree->LookupKeywordTokenPadded(text, static_cast<size_t>(length))
+                                     : m_Tree->LookupKeywordToken(text, static_cast<size_t>(length));
+    if (id == SCRIPT_TOKEN_YES || id == SCRIPT_TOKEN_NO)
+    {
+        return SCRIPT_TOKEN_BOOL;
+    }
+    if (id != SCRIPT_TOKEN_NUMBER)
+    {
+        return id;
+    }
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (!(kCharClasses.m_Bits[static_cast<unsigned char>(text[i])] & CHAR_NUMBER))
+        {
+            return SCRIPT_TOKEN_STRING;
+        }
+    }
+    return SCRIPT_TOKEN_NUMBER;
+}
 
 int32_t CTextLexer::NextToken()
 {
@@ -448,13 +625,14 @@ int32_t CTextLexer::NextToken()
     int64_t length;
     if (GetMemoryView(data, position, length))
     {
+        BeginMemoryRead(position);
         CMemoryCursor cursor(data, position, length);
-        const int32_t result = Lex(cursor);
+        m_HasRowData = true;
+        const int32_t result = LexBlocks(cursor);
         m_RowDataStart = cursor.m_SkippedStart;
         m_RowDataEnd = cursor.m_SkippedEnd;
         m_RowDataInMemory = true;
-        SetMemoryPosition(cursor.m_Position, cursor.m_Newlines,
-                          cursor.m_Position > 0 && data[cursor.m_Position - 1] == '\n');
+        EndMemoryRead(cursor.m_Position);
         return result;
     }
     CFileCursor cursor(m_Source);
@@ -494,6 +672,18 @@ int32_t CTextLexer::Lex(TCursor& cursor)
 
     if (type == SCRIPT_TOKEN_QUOTE)
     {
+        if constexpr (std::is_same_v<TCursor, CMemoryCursor>)
+        {
+            // Most strings hold no escape: their text is the data between the quotes.
+            const char* text;
+            size_t textLength;
+            if (cursor.ReadPlainQuoted(text, textLength))
+            {
+                m_Token.Set(SCRIPT_TOKEN_STRING, text, textLength);
+                m_Token.m_Quoted = 1;
+                return 1;
+            }
+        }
         LexQuoted(cursor);
         return 1;
     }
@@ -507,14 +697,13 @@ int32_t CTextLexer::Lex(TCursor& cursor)
             {
                 if (next == '=')
                 {
-                    const char text[2] = {c, '='};
-                    m_Token.Set(withEquals, text, 2);
+                    SetShortText(m_Token, withEquals, c, '=');
                     return 1;
                 }
                 cursor.Unread();
             }
         }
-        m_Token.Set(type, &c, 1);
+        SetShortText(m_Token, type, c, 0);
         return 1;
     }
 
@@ -525,11 +714,132 @@ int32_t CTextLexer::Lex(TCursor& cursor)
     m_Token.Set(SCRIPT_TOKEN_NONE, text, textLength);
     // Lookup sees the text up to a zero byte, as any terminated text. It reads the word where it was found
     // rather than the copy just written, which the processor would have to wait for.
-    const size_t keyLength = hasZero ? std::strlen(text) : textLength;
-    m_Token.m_Type = ClassifyWord(text, static_cast<int32_t>(keyLength));
+    const size_t keyLength = hasZero ? std::strlen(m_Token.GetText()) : textLength;
+    m_Token.m_Type = ClassifyWord(text, static_cast<int32_t>(keyLength), false);
     // A word that runs up to the end of the data is still a token: the last word of a file without a final
     // newline must not be lost. The next call reports the end.
     return 1;
+}
+
+// The rules of Lex over memory, 16 bytes at a time: one look at a block finds the end of the white space
+// before a token and, for most words, the end of the word. Wherever fewer than 16 bytes are left, or a
+// word starts with a zero byte, it starts over with Lex from where it began.
+template <typename TCursor>
+int32_t CTextLexer::LexBlocks(TCursor& cursor)
+{
+#if defined(__SSE2__)
+    const char* const data = cursor.m_Data;
+    const int64_t length = cursor.m_Length;
+    const int64_t start = cursor.m_Position;
+    int64_t position = start;
+    for (;;)
+    {
+        if (position + 16 > length)
+        {
+            break;
+        }
+        const char* const at = data + position;
+        const SBlockMasks masks = ClassifyBlock(at);
+        const uint32_t other = ~masks.m_White & 0xFFFFu;
+        if (!other)
+        {
+            position += 16;
+            continue;
+        }
+        const int32_t first = __builtin_ctz(other);
+        const char c = at[first];
+        position += first;
+        if (!(masks.m_Stops & (1u << first)))
+        {
+            // A word: it ends at the next stop of this block, or the scan goes on.
+            const uint32_t later = masks.m_Stops & (0xFFFFFFFEu << first);
+            bool hasZero = false;
+            int64_t end;
+            if (later && at[__builtin_ctz(later)] != '\0')
+            {
+                end = (at - data) + __builtin_ctz(later);
+            }
+            else
+            {
+                end = ScanWordEnd(data, later ? (at - data) + __builtin_ctz(later) : (at - data) + 16, length,
+                                  hasZero);
+            }
+            cursor.m_SkippedStart = start;
+            cursor.m_SkippedEnd = position;
+            cursor.m_Position = end;
+            const char* const text = data + position;
+            const size_t textLength = static_cast<size_t>(end - position);
+            const bool padded = end + 16 <= length;
+            if (padded)
+            {
+                SetPaddedText(m_Token, text, textLength);
+            }
+            else
+            {
+                m_Token.SetText(text, textLength);
+            }
+            m_Token.m_Quoted = 0;
+            const size_t keyLength = hasZero ? std::strlen(m_Token.GetText()) : textLength;
+            m_Token.m_Type = ClassifyWord(text, static_cast<int32_t>(keyLength), padded);
+            return 1;
+        }
+        switch (c)
+        {
+        case '#':
+        case ';':
+        {
+            const void* newline = std::memchr(at + first + 1, '\n', static_cast<size_t>(length - position - 1));
+            position = newline ? static_cast<const char*>(newline) - data + 1 : length;
+            continue;
+        }
+        case '"':
+        {
+            cursor.m_SkippedStart = start;
+            cursor.m_SkippedEnd = position;
+            cursor.m_Position = position + 1;
+            const char* text;
+            size_t textLength;
+            if (cursor.ReadPlainQuoted(text, textLength))
+            {
+                if (cursor.HasBlockAt(text + textLength))
+                {
+                    SetPaddedText(m_Token, text, textLength);
+                }
+                else
+                {
+                    m_Token.SetText(text, textLength);
+                }
+                m_Token.m_Type = SCRIPT_TOKEN_STRING;
+                m_Token.m_Quoted = 1;
+                return 1;
+            }
+            LexQuoted(cursor);
+            return 1;
+        }
+        case '\0':
+            break;
+        default:
+        {
+            cursor.m_SkippedStart = start;
+            cursor.m_SkippedEnd = position;
+            const int32_t type = SingleCharType(c);
+            const int32_t withEquals = WithEqualsType(type);
+            if (withEquals != SCRIPT_TOKEN_NONE && position + 1 < length && data[position + 1] == '=')
+            {
+                cursor.m_Position = position + 2;
+                SetShortText(m_Token, withEquals, c, '=');
+                return 1;
+            }
+            cursor.m_Position = position + 1;
+            SetShortText(m_Token, type, c, 0);
+            return 1;
+        }
+        }
+        break;
+    }
+    cursor.m_Position = start;
+#endif
+    return Lex(cursor);
 }
 
 template <typename TCursor>
@@ -580,37 +890,15 @@ void CTextLexer::LogBackslashEscape(const TCursor& cursor)
     int32_t line = GetCurrentLine();
     if constexpr (std::is_same_v<TCursor, CMemoryCursor>)
     {
-        line = m_FirstLine + m_Newlines + cursor.m_Newlines - (cursor.m_Data[cursor.m_Position - 1] == '\n' ? 1 : 0);
+        // Within the token: the lines before it and the newlines of the token so far.
+        CountPendingNewlines();
+        const int64_t from = m_CountedTo >= 0 ? m_CountedTo : 0;
+        line = m_FirstLine + m_Newlines + CountNewlines(cursor.m_Data + from, cursor.m_Position - from) -
+               (cursor.m_Data[cursor.m_Position - 1] == '\n' ? 1 : 0);
     }
     QEL_LOG_ERROR("Location: %s(%d): Backslash followed by neither quote nor backslash, if you meant to write a "
                   "single backslash, write two backslashes.",
                   GetFileName().c_str(), line);
-}
-
-int32_t CTextLexer::ClassifyWord(const char* text, int32_t length) const
-{
-    const char first = text[0];
-    if ((first >= '0' && first <= '9') || first == '-')
-    {
-        return SCRIPT_TOKEN_NUMBER;
-    }
-    const int32_t id = m_Tree->LookupKeywordToken(text, static_cast<size_t>(length));
-    if (id == SCRIPT_TOKEN_YES || id == SCRIPT_TOKEN_NO)
-    {
-        return SCRIPT_TOKEN_BOOL;
-    }
-    if (id != SCRIPT_TOKEN_NUMBER)
-    {
-        return id;
-    }
-    for (int32_t i = 0; i < length; ++i)
-    {
-        if (!(kCharClasses.m_Bits[static_cast<unsigned char>(text[i])] & CHAR_NUMBER))
-        {
-            return SCRIPT_TOKEN_STRING;
-        }
-    }
-    return SCRIPT_TOKEN_NUMBER;
 }
 
 const CTextLexer::SRowData* CTextLexer::FindRowData() const
@@ -645,16 +933,10 @@ std::string CTextLexer::ReadUntil(char stop)
     {
         const void* hit = std::memchr(data + position, stop, static_cast<size_t>(length - position));
         const int64_t end = hit ? static_cast<const char*>(hit) - data : length;
+        BeginMemoryRead(position);
         text.assign(data + position, static_cast<size_t>(end - position));
-        int32_t newlines = 0;
-        for (char c : text)
-        {
-            newlines += (c == '\n');
-        }
         found = hit != nullptr;
-        const int64_t after = found ? end + 1 : end;
-        newlines += (found && stop == '\n');
-        SetMemoryPosition(after, newlines, after > 0 && data[after - 1] == '\n');
+        EndMemoryRead(found ? end + 1 : end);
     }
     else if (m_Source)
     {

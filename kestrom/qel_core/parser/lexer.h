@@ -52,9 +52,15 @@ public:
 
 protected:
     // A memory source is read in place: its bytes, its position and its length; false for other files.
-    bool GetMemoryView(const char*& data, int64_t& position, int64_t& length) const;
-    // Moves a memory source's position after a token and counts the newlines read.
-    void SetMemoryPosition(int64_t position, int32_t newlinesRead, bool endsWithNewline);
+    // Inline in parser/lexer_memory.h, as the next one: both run once per token.
+    inline bool GetMemoryView(const char*& data, int64_t& position, int64_t& length) const;
+    // Around reading a memory source from position: lines count the bytes read between the two calls.
+    void BeginMemoryRead(int64_t position);
+    void EndMemoryRead(int64_t position);
+    // Moves a memory source's position within its data.
+    inline void MoveMemoryPosition(int64_t position);
+    // Newlines of the bytes read so far, counted when a line is asked for rather than while lexing.
+    void CountPendingNewlines() const;
 
     CFile* m_Source;
     int32_t m_SavedResult;
@@ -65,10 +71,12 @@ protected:
 
     CMemoryFile* m_MemorySource = nullptr;
     CTokenTreeContainer* m_Tree;
-    // Line counting over a memory source.
+    // Line counting over a memory source: m_Newlines counts the newlines read before m_CountedTo; the bytes
+    // read from there to m_ReadTo are counted on demand. -1: nothing read yet.
     int32_t m_FirstLine = 1;
-    int32_t m_Newlines = 0;
-    int32_t m_Line = 1;
+    mutable int32_t m_Newlines = 0;
+    mutable int64_t m_CountedTo = -1;
+    int64_t m_ReadTo = -1;
 
 private:
     void AttachSource(CFile* file);
@@ -97,11 +105,15 @@ public:
 private:
     template <typename TCursor>
     int32_t Lex(TCursor& cursor);
+    // Memory with room for whole blocks at each step; hands the rest to Lex.
+    template <typename TCursor>
+    int32_t LexBlocks(TCursor& cursor);
     template <typename TCursor>
     void LexQuoted(TCursor& cursor);
     template <typename TCursor>
     void LogBackslashEscape(const TCursor& cursor);
-    int32_t ClassifyWord(const char* text, int32_t length) const;
+    // blockReadable: 16 bytes can be read from text.
+    int32_t ClassifyWord(const char* text, int32_t length, bool blockReadable) const;
 
     // Over memory the skipped text is kept as a range of the data and copied out only when asked for.
     mutable SRowData m_RowData;

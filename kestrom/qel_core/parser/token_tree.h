@@ -35,6 +35,12 @@ public:
     int32_t LookupKeywordToken(const char* text) const;
     // The same for a terminated text whose length is known.
     int32_t LookupKeywordToken(const char* text, size_t length) const;
+    // The same for a text of known length followed by at least 16 readable bytes; needs no terminator.
+    int32_t LookupKeywordTokenPadded(const char* text, size_t length) const
+    {
+        const int32_t id = length > 0 ? m_Index.FindPadded(text, length) : -1;
+        return id >= 0 ? id : 12;  // SCRIPT_TOKEN_NUMBER, as LookupKeywordToken
+    }
     // Id of the keyword, created as a dynamic token when it is new; 0 for a text that may not be one.
     int32_t GetOrCreateKeywordToken(const std::string& text);
     // Text of an id below the table size; the empty text for ids without one.

@@ -260,6 +260,13 @@ TEST(BinaryLexerTest, FloatTextsMatchPrintf)
         std::memcpy(&value, &state, sizeof(value));
         values.push_back(value);
     }
+    // Ordinary magnitudes, where thousandths are rounded: exact ties (multiples of 1/8192) and near ties.
+    for (int32_t i = 0; i < 3000; ++i)
+    {
+        values.push_back(static_cast<float>(i * 37) / 8192.0f);
+        values.push_back(-static_cast<float>(i * 53 + 1) / 8192.0f);
+        values.push_back((static_cast<float>(i * 7919 % 100000) + 0.5f) / 1000.0f);
+    }
     for (float value : values)
     {
         char expected[64];

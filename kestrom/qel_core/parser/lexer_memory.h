@@ -1,0 +1,53 @@
+// What both lexers do once per token, inline: in-place access to a memory source, token text in place.
+#pragma once
+
+#include "file.h"
+#include "parser/lexer.h"
+#include "qel_array.h"
+
+bool CLexer::GetMemoryView(const char*& data, int64_t& position, int64_t& length) const
+{
+    if (!m_MemorySource || m_MemorySource->HasOverflowed())
+    {
+        return false;
+    }
+    // As GetData, GetLength and Tell give them.
+    const CMemoryFile& source = *m_MemorySource;
+    if (source.m_Array)
+    {
+        data = reinterpret_cast<const char*>(source.m_Array->GetData());
+        length = data ? source.m_Array->GetSize() : 0;
+    }
+    else
+    {
+        data = reinterpret_cast<const char*>(source.m_Buffer);
+        length = data ? source.m_Size : 0;
+    }
+    position = source.m_Position;
+    if (position < 0 || position > length)
+    {
+        position = length;
+    }
+    return true;
+}
+
+void CLexer::MoveMemoryPosition(int64_t position)
+{
+    // What SetPosition does with a position inside the data.
+    m_MemorySource->m_Position = static_cast<int32_t>(position);
+}
+
+// Room for length characters and the terminator in a token's text buffer when it holds them without growing
+// (the in-place buffer holds every ordinary token); null otherwise. The terminator is written.
+inline char* TokenTextRoom(SScriptToken& token, size_t length)
+{
+    CQelArray<char>& buffer = token.m_Text;
+    if (length >= static_cast<size_t>(buffer.GetCapacity()))
+    {
+        return nullptr;
+    }
+    buffer.ResizeUninitialized(static_cast<int32_t>(length + 1));
+    char* out = buffer.GetData();
+    out[length] = '\0';
+    return out;
+}
