@@ -157,6 +157,11 @@ int32_t CBinLexer::NextToken()
     int64_t length;
     if (GetMemoryView(data, position, length))
     {
+        if (LexInPlace(data, position, length))
+        {
+            MoveMemoryPosition(position);
+            return 1;
+        }
         CMemoryBytes bytes(data, position, length);
         const int32_t result = Lex(bytes);
         // Binary data has no lines: only the position follows.
@@ -169,6 +174,99 @@ int32_t CBinLexer::NextToken()
     }
     CFileBytes bytes(m_Source);
     return Lex(bytes);
+}
+
+bool CBinLexer::LexInPlace(const char* data, int64_t& position, int64_t length)
+{
+    // The longest fixed-size token: a code and 8 bytes of payload.
+    if (length - position < 10)
+    {
+        return false;
+    }
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(data + position);
+    const uint32_t code = static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8);
+    at += 2;
+    char number[32];
+    auto setNumber = [&](int32_t type, auto value, int64_t size) {
+        const std::to_chars_result written = std::to_chars(number, number + sizeof(number), value);
+        m_Token.m_Type = type;
+        m_Token.SetText(number, static_cast<size_t>(written.ptr - number));
+        position += 2 + size;
+    };
+    switch (code)
+    {
+    case BINARY_CODE_INT32:
+        setNumber(SCRIPT_TOKEN_NUMBER, static_cast<int32_t>(ReadLittleEndian(at, 4)), 4);
+        return true;
+    case BINARY_CODE_UINT32:
+        setNumber(SCRIPT_TOKEN_NUMBER, static_cast<uint32_t>(ReadLittleEndian(at, 4)), 4);
+        return true;
+    case BINARY_CODE_INT64:
+        setNumber(SCRIPT_TOKEN_LONG_FLOAT, static_cast<int64_t>(ReadLittleEndian(at, 8)), 8);
+        return true;
+    case BINARY_CODE_UINT64:
+        setNumber(SCRIPT_TOKEN_UNUM64, ReadLittleEndian(at, 8), 8);
+        return true;
+    case BINARY_CODE_FLOAT:
+    {
+        const uint32_t bits = static_cast<uint32_t>(ReadLittleEndian(at, 4));
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        size_t printed;
+        if (!FormatFloatThousandths(value, number, printed))
+        {
+            return false;
+        }
+        m_Token.m_Type = SCRIPT_TOKEN_FLOAT;
+        m_Token.SetText(number, printed);
+        position += 6;
+        return true;
+    }
+    case BINARY_CODE_BOOL:
+        m_Token.m_Type = SCRIPT_TOKEN_BOOL;
+        if (at[0] != 0)
+            m_Token.SetText("yes", 3);
+        else
+            m_Token.SetText("no", 2);
+        position += 3;
+        return true;
+    case BINARY_CODE_STRING:
+    case BINARY_CODE_WORD_TEXT:
+    {
+        const int64_t textLength = static_cast<int64_t>(ReadLittleEndian(at, 2));
+        if (length - position < 4 + textLength)
+        {
+            return false;
+        }
+        char* text = m_Token.ResizeText(static_cast<size_t>(textLength));
+        std::memcpy(text, at + 2, static_cast<size_t>(textLength));
+        m_Token.m_Type = (code == BINARY_CODE_STRING) ? SCRIPT_TOKEN_STRING : m_Tree->LookupKeywordToken(text);
+        position += 4 + textLength;
+        return true;
+    }
+    default:
+        break;
+    }
+    m_Token.m_Type = static_cast<int32_t>(code);
+    position += 2;
+    if (code == 0 || static_cast<int32_t>(code) >= m_Tree->GetTableSize())
+    {
+        m_Token.SetText("", 0);
+        return true;
+    }
+    const std::string& text = m_Tree->GetTokenText(static_cast<int32_t>(code));
+    // Keyword texts are short: one fixed-size move when the string's storage holds 16 bytes.
+    char* out = text.size() < 16 && text.capacity() >= 15 ? TokenTextRoom(m_Token, text.size()) : nullptr;
+    if (out && m_Token.m_Text.GetCapacity() >= 16)
+    {
+        std::memcpy(out, text.data(), 16);
+        out[text.size()] = '\0';
+    }
+    else
+    {
+        m_Token.SetText(text.data(), text.size());
+    }
+    return true;
 }
 
 // The data comes from other machines and from save files: every field is checked against the bytes that are

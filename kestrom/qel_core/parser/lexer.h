@@ -138,4 +138,7 @@ public:
 private:
     template <typename TSource>
     int32_t Lex(TSource& source);
+    // A whole token of memory with all its fixed-size fields in the data; false, reading nothing, when the
+    // token needs the checks of Lex.
+    bool LexInPlace(const char* data, int64_t& position, int64_t length);
 };
