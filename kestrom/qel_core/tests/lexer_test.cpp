@@ -255,6 +255,30 @@ TEST(TextLexerLines, LineOfTheLastCharacterRead)
     EXPECT_EQ(lexer.GetCurrentLine(), 7);
 }
 
+// Lines count the newlines the lexer itself read, also when someone else moves the memory file in between.
+TEST(TextLexerLines, LinesCountOnlyTheBytesTheLexerRead)
+{
+    CExactMemoryFile memory("a\nb\n\nc d\ne");
+    CTextLexer lexer(memory.Get());
+    struct SStep
+    {
+        int32_t m_MoveTo;  // -1: leave the position
+        const char* m_Text;
+        int32_t m_Line;
+    };
+    const SStep kSteps[] = {{-1, "a", 1}, {2, "b", 1}, {-1, "c", 3}, {0, "a", 3}, {-1, "b", 4}};
+    for (const SStep& step : kSteps)
+    {
+        if (step.m_MoveTo >= 0)
+        {
+            ASSERT_TRUE(memory.Get()->SetPosition(step.m_MoveTo));
+        }
+        ASSERT_EQ(lexer.NextToken(), 1);
+        EXPECT_STREQ(lexer.GetCurrentToken().GetText(), step.m_Text);
+        EXPECT_EQ(lexer.GetCurrentLine(), step.m_Line) << step.m_Text;
+    }
+}
+
 TEST(TextLexerLines, MemoryPositionFollowsTheTokens)
 {
     CExactMemoryFile memory("ab = cd");
