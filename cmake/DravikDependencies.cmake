@@ -7,3 +7,7 @@ pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs>=3.0)
 find_package(CURL REQUIRED)
 # Header-only linear algebra; the tests check the engine's own matrix code against it.
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)
+# Windows, input and the OpenGL context (qel_input, kestromlib).
+find_package(SDL2 REQUIRED)
+find_package(OpenGL REQUIRED)
+find_package(GLEW REQUIRED)
