@@ -1,0 +1,356 @@
+#include "qel_application_window.h"
+
+#include "qel_array.h"
+#include "qel_events.h"
+#include "qel_log.h"
+#include "qel_mouse.h"
+#include "qel_program.h"
+#include "qel_window.h"
+#include "virtualfilesystem.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* WINDOW_ICON_PATH = "gfx/exe_icon.bmp";
+
+// The oldest OpenGL the renderer is written for; drivers give their newest compatible core version.
+constexpr int GL_CONTEXT_MAJOR = 4;
+constexpr int GL_CONTEXT_MINOR = 0;
+
+bool ProgramHasGraphics()
+{
+    const CQelProgram* program = GetProgram();
+    return program && program->HasGraphics();
+}
+
+SDL_Window* GetGlobalNativeWindow()
+{
+    CQelWindow* window = CQelWindow::Get();
+    return window ? window->GetNativeWindow() : nullptr;
+}
+} // namespace
+
+SQelWindowDescription BuildWindowDescription(const char* title, const SQelWindowSettings& settings)
+{
+    SQelWindowDescription description;
+    description.m_Title = title ? title : "";
+    description.m_Width = settings.m_WindowWidth;
+    description.m_Height = settings.m_WindowHeight;
+    description.m_Display = settings.m_DisplayIndex;
+    description.m_Fullscreen = settings.m_DisplayMode == QEL_DISPLAY_MODE_FULLSCREEN;
+    description.m_Borderless = settings.m_DisplayMode == QEL_DISPLAY_MODE_BORDERLESS_FULLSCREEN;
+    return description;
+}
+
+// CQelApplicationWindow --------------------------------------------------------------------------------------------
+
+CQelApplicationWindow::CQelApplicationWindow(const SQelWindowDescription& description)
+    : m_Title(description.m_Title),
+      m_Width(description.m_Width),
+      m_Height(description.m_Height),
+      m_Display(description.m_Display),
+      m_Fullscreen(description.m_Fullscreen),
+      m_Borderless(description.m_Borderless)
+{
+}
+
+CQelApplicationWindow::~CQelApplicationWindow() = default;
+
+void CQelApplicationWindow::OnQuit()
+{
+    for (IQelApplicationWindowListener* listener : m_Listeners)
+        listener->OnQuit();
+}
+
+void CQelApplicationWindow::OnInputEvent(const SQelInputEvent& event)
+{
+    m_QueuedEvents.push_back(event);
+}
+
+void CQelApplicationWindow::OnAltTab(int32_t modifiers, int32_t keyCode, int32_t eventKind)
+{
+    for (IQelApplicationWindowListener* listener : m_Listeners)
+        listener->OnAltTab();
+}
+
+void CQelApplicationWindow::OnMinimizeShortcut(int32_t modifiers, int32_t keyCode, int32_t eventKind)
+{
+    for (IQelApplicationWindowListener* listener : m_Listeners)
+        listener->OnMinimizeShortcut();
+}
+
+void CQelApplicationWindow::OnWindowResized(int32_t width, int32_t height)
+{
+    m_Width = width;
+    m_Height = height;
+    for (IQelApplicationWindowListener* listener : m_Listeners)
+        listener->OnResized(width, height);
+}
+
+void CQelApplicationWindow::OnToggleFullscreen(int32_t modifiers, int32_t keyCode, int32_t eventKind)
+{
+    for (IQelApplicationWindowListener* listener : m_Listeners)
+        listener->OnToggleFullscreen();
+}
+
+void CQelApplicationWindow::OnFocusChanged(bool gained)
+{
+    for (IQelApplicationWindowListener* listener : m_Listeners)
+        listener->OnFocusChanged(gained);
+}
+
+void CQelApplicationWindow::OnWindowClose()
+{
+    DestroyNativeWindow();
+    for (IQelApplicationWindowListener* listener : m_Listeners)
+        listener->OnWindowClosed();
+}
+
+void CQelApplicationWindow::AddListener(IQelApplicationWindowListener* listener)
+{
+    m_Listeners.push_back(listener);
+}
+
+void CQelApplicationWindow::RemoveListener(IQelApplicationWindowListener* listener)
+{
+    m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+std::list<SQelInputEvent> CQelApplicationWindow::TakeQueuedEvents()
+{
+    std::list<SQelInputEvent> events;
+    events.swap(m_QueuedEvents);
+    return events;
+}
+
+// CQelApplicationWindowSDL -----------------------------------------------------------------------------------------
+
+CQelApplicationWindowSDL::~CQelApplicationWindowSDL()
+{
+    DestroyNativeWindow();
+}
+
+bool CQelApplicationWindowSDL::CreateNativeWindow()
+{
+    if (!ProgramHasGraphics())
+        return false;
+    if (m_NativeWindow)
+    {
+        DestroyNativeWindow();
+        CQelWindow::GetOrCreate()->SetNativeWindow(nullptr);
+    }
+    DrainSdlEventQueue();
+
+    int32_t width = m_Width;
+    int32_t height = m_Height;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (m_Fullscreen)
+    {
+        flags |= SDL_WINDOW_FULLSCREEN;
+    }
+    else
+    {
+        SDL_DisplayMode desktop;
+        if (m_Borderless && SDL_GetDesktopDisplayMode(m_Display, &desktop) == 0)
+        {
+            width = desktop.w;
+            height = desktop.h;
+            flags |= SDL_WINDOW_BORDERLESS;
+        }
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, GL_CONTEXT_MAJOR);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, GL_CONTEXT_MINOR);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    const int position = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(m_Display));
+    m_NativeWindow = SDL_CreateWindow(m_Title.c_str(), position, position, width, height, flags);
+    if (!m_NativeWindow)
+    {
+        QEL_LOG_ERROR("Could not create the window: %s", SDL_GetError());
+        return false;
+    }
+    m_GLContext = SDL_GL_CreateContext(m_NativeWindow);
+    if (!m_GLContext)
+    {
+        QEL_LOG_ERROR("Could not create an OpenGL %d.%d core context: %s", GL_CONTEXT_MAJOR, GL_CONTEXT_MINOR,
+                      SDL_GetError());
+        DestroyNativeWindow();
+        return false;
+    }
+    // Core contexts list their extensions differently; GLEW has to ask for every entry point itself.
+    glewExperimental = GL_TRUE;
+    const GLenum glewResult = glewInit();
+    if (glewResult != GLEW_OK)
+    {
+        QEL_LOG_ERROR("Could not load the OpenGL functions: %s",
+                      reinterpret_cast<const char*>(glewGetErrorString(glewResult)));
+        DestroyNativeWindow();
+        return false;
+    }
+    // GLEW's probing may leave an error behind that the renderer would otherwise find as its own.
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    SDL_GL_SetSwapInterval(1);
+    return true;
+}
+
+void CQelApplicationWindowSDL::DestroyNativeWindow()
+{
+    if (m_GLContext)
+    {
+        SDL_GL_DeleteContext(m_GLContext);
+        m_GLContext = nullptr;
+    }
+    if (m_NativeWindow)
+    {
+        // Nobody may keep using a window that is gone.
+        CQelWindow* window = CQelWindow::Get();
+        if (window && window->GetNativeWindow() == m_NativeWindow)
+            window->SetNativeWindow(nullptr);
+        SDL_DestroyWindow(m_NativeWindow);
+        m_NativeWindow = nullptr;
+    }
+}
+
+void CQelApplicationWindowSDL::SwapBuffers()
+{
+    if (m_NativeWindow && m_GLContext)
+        SDL_GL_SwapWindow(m_NativeWindow);
+}
+
+bool CQelApplicationWindowSDL::SetSwapInterval(int32_t interval)
+{
+    if (!m_GLContext || SDL_GL_MakeCurrent(m_NativeWindow, m_GLContext) != 0)
+        return false;
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+// Set-up operations ------------------------------------------------------------------------------------------------
+
+void CreateNativeWindows(CQelApplicationWindow* const* windows, int32_t count)
+{
+    for (int32_t index = 0; index < count; ++index)
+        windows[index]->CreateNativeWindow();
+    if (count <= 0)
+        return;
+    CQelApplicationWindowSDL* first = dynamic_cast<CQelApplicationWindowSDL*>(windows[0]);
+    SDL_Window* native = first ? first->GetNativeWindow() : nullptr;
+    if (native)
+    {
+        CVector2i size;
+        SDL_GetWindowSize(native, &size.x, &size.y);
+        if (CQelProgram* program = GetProgram())
+            program->GetMouse()->SetBounds(size.x, size.y);
+    }
+    CQelWindow::GetOrCreate()->SetNativeWindow(native);
+    SetWindowIconFromFile(WINDOW_ICON_PATH);
+}
+
+void InitWindowGraphics(CQelApplicationWindowSDL* const* windows, int32_t count, const SQelWindowSettings& settings)
+{
+    for (int32_t index = 0; index < count; ++index)
+        windows[index]->SetSwapInterval(settings.m_Vsync ? 1 : 0);
+}
+
+bool SetWindowIconFromFile(const char* path)
+{
+    SDL_Window* native = GetGlobalNativeWindow();
+    if (!ProgramHasGraphics() || !native || !path || path[0] == '\0' || !VfsExists(path))
+        return false;
+    ScopedVfsFile file(path, VFS_MODE_READ);
+    CQelArray<uint8_t> bytes;
+    // Files of 2 GiB or more are not read.
+    if (!file.IsOpen() || !file.ReadAll(bytes) || bytes.IsEmpty())
+    {
+        QEL_LOG_ERROR("Could not read the window icon %s", path);
+        return false;
+    }
+    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.GetData(), bytes.GetSize()), 1);
+    if (!icon)
+    {
+        QEL_LOG_ERROR("The window icon %s is not a usable BMP picture: %s", path, SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowIcon(native, icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
+void ApplyWindowPlacement(const SQelWindowSettings& settings)
+{
+    SDL_Window* native = GetGlobalNativeWindow();
+    if (!native)
+        return;
+    int32_t width = settings.m_WindowWidth;
+    int32_t height = settings.m_WindowHeight;
+    SDL_DisplayMode desktop;
+    if (settings.m_DisplayMode == QEL_DISPLAY_MODE_BORDERLESS_FULLSCREEN &&
+        SDL_GetDesktopDisplayMode(settings.m_DisplayIndex, &desktop) == 0)
+    {
+        width = desktop.w;
+        height = desktop.h;
+    }
+    SDL_SetWindowSize(native, width, height);
+    const int position = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(settings.m_DisplayIndex));
+    SDL_SetWindowPosition(native, position, position);
+    int clientWidth = 0;
+    int clientHeight = 0;
+    SDL_GetWindowSize(native, &clientWidth, &clientHeight);
+    if (IQelApplicationWindowHooks* application = GetApplicationWindowHooks())
+        application->OnResize(clientWidth, clientHeight);
+}
+
+void OnDisplayModeChanged(const SQelWindowSettings& settings, bool allowsWindowModeChange)
+{
+    if (!allowsWindowModeChange)
+        return;
+    if (IQelApplicationWindowHooks* application = GetApplicationWindowHooks())
+        application->SetResizeEnabled(allowsWindowModeChange);
+    SDL_Window* native = GetGlobalNativeWindow();
+    if (!native)
+        return;
+    SDL_SetWindowSize(native, settings.m_WindowWidth, settings.m_WindowHeight);
+    switch (settings.m_DisplayMode)
+    {
+    case QEL_DISPLAY_MODE_FULLSCREEN:
+        SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN);
+        break;
+    case QEL_DISPLAY_MODE_WINDOWED:
+        SDL_SetWindowFullscreen(native, 0);
+        SDL_SetWindowBordered(native, SDL_TRUE);
+        break;
+    case QEL_DISPLAY_MODE_BORDERLESS_FULLSCREEN:
+        SDL_SetWindowFullscreen(native, 0);
+        SDL_SetWindowBordered(native, SDL_FALSE);
+        break;
+    default:
+        break;
+    }
+    ApplyWindowPlacement(settings);
+}
+
+void OnFullscreenResolutionChanged(const SQelWindowSettings& settings, bool allowsWindowModeChange)
+{
+    if (!allowsWindowModeChange)
+        return;
+    if (IQelApplicationWindowHooks* application = GetApplicationWindowHooks())
+        application->SetResizeEnabled(allowsWindowModeChange);
+    ApplyWindowPlacement(settings);
+}
+
+std::string GetClipboardText()
+{
+    char* text = SDL_GetClipboardText();
+    if (!text)
+        return std::string();
+    std::string copy = text;
+    SDL_free(text);
+    return copy;
+}
