@@ -11,3 +11,5 @@ find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 find_package(SDL2 REQUIRED)
 find_package(OpenGL REQUIRED)
 find_package(GLEW REQUIRED)
+# The window tests read back what the window asked of the X server.
+find_package(X11 REQUIRED)

@@ -1,0 +1,453 @@
+#include "qel_application_window.h"
+
+#include "qel_event_handler.h"
+#include "qel_mouse.h"
+#include "qel_program.h"
+#include "qel_testing.h"
+#include "qel_window.h"
+#include "sdl_session.h"
+#include "virtualfilesystem.h"
+
+#include <GL/glew.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class CRecordingListener : public IQelApplicationWindowListener
+{
+public:
+    void OnWindowClosed() override { m_Calls.push_back("closed"); }
+    void OnQuit() override { m_Calls.push_back("quit"); }
+    void OnAltTab() override { m_Calls.push_back("alttab"); }
+    void OnMinimizeShortcut() override { m_Calls.push_back("minimize"); }
+    void OnResized(int32_t width, int32_t height) override
+    {
+        m_Calls.push_back("resized " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void OnToggleFullscreen() override { m_Calls.push_back("fullscreen"); }
+    void OnFocusChanged(bool gained) override { m_Calls.push_back(gained ? "focus" : "blur"); }
+
+    std::vector<std::string> m_Calls;
+};
+
+class CRecordingApplication : public IQelApplicationWindowHooks
+{
+public:
+    void OnResize(int32_t width, int32_t height) override
+    {
+        m_Calls.push_back("resize " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void ToggleFullscreen() override { m_Calls.push_back("toggle"); }
+    void SetResizeEnabled(bool enabled) override { m_Calls.push_back(enabled ? "resizable" : "fixed"); }
+
+    std::vector<std::string> m_Calls;
+};
+
+class CWindowlessWindow : public CQelApplicationWindow
+{
+public:
+    using CQelApplicationWindow::CQelApplicationWindow;
+    bool CreateNativeWindow() override { return false; }
+    void DestroyNativeWindow() override { ++m_Destroyed; }
+    int m_Destroyed = 0;
+};
+
+class CIdlerUnderTest : public CIdler
+{
+public:
+    void OnInputEvent(const SQelInputEvent& event) override {}
+};
+
+// Program, file system with the icon and the window settings of one window test.
+class WindowTest : public ::testing::Test
+{
+protected:
+    void StartProgram(bool graphics)
+    {
+        CQelProgram* program = CreateProgram(nullptr);
+        SInputDeviceSettings devices;
+        devices.m_NoGraphicsFlag = !graphics;
+        CreateInputDevices(program, SInputDeviceChoice{}, devices);
+        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+        m_VfsStarted = true;
+        const std::string root = m_Folder.GetPath().string();
+        const char* mounts[] = {root.c_str()};
+        MountArchives(mounts, 1);
+    }
+
+    // The 16x16 test icon (24-bit BMP) as a file of the virtual file system.
+    void WriteIcon(const char* name)
+    {
+        const fs::path path = m_Folder.GetPath() / name;
+        fs::create_directories(path.parent_path());
+        fs::copy_file(fs::path(DRAVIK_TEST_DATA_DIR) / "gfx" / "exe_icon.bmp", path);
+    }
+
+    void TearDown() override
+    {
+        SetApplicationWindowHooks(nullptr);
+        DestroyProgram();
+        CQelWindow::DestroyGlobal();
+        if (m_VfsStarted)
+            VfsShutdown();
+    }
+
+    static SQelWindowSettings Windowed(int32_t width, int32_t height)
+    {
+        SQelWindowSettings settings;
+        settings.m_DisplayMode = QEL_DISPLAY_MODE_WINDOWED;
+        settings.m_WindowWidth = width;
+        settings.m_WindowHeight = height;
+        return settings;
+    }
+
+    static SDL_Window* NativeWindow() { return CQelWindow::GetOrCreate()->GetNativeWindow(); }
+
+    CScopedTempDir m_Folder;
+    bool m_VfsStarted = false;
+};
+
+// The number of 32-bit values of the window's _NET_WM_ICON property (2 + width × height per picture).
+unsigned long IconPropertyLength(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    Display* display = info.info.x11.display;
+    const Atom iconAtom = XInternAtom(display, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XSync(display, False);
+    if (XGetWindowProperty(display, info.info.x11.window, iconAtom, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) != Success)
+        return 0;
+    if (data)
+        XFree(data);
+    return items;
+}
+} // namespace
+
+TEST(ApplicationWindow, DescriptionFollowsTheDisplayMode)
+{
+    struct SCase
+    {
+        uint32_t m_Mode;
+        bool m_Fullscreen;
+        bool m_Borderless;
+    };
+    const SCase cases[] = {{QEL_DISPLAY_MODE_FULLSCREEN, true, false},
+                           {QEL_DISPLAY_MODE_WINDOWED, false, false},
+                           {QEL_DISPLAY_MODE_BORDERLESS_FULLSCREEN, false, true}};
+    for (const SCase& c : cases)
+    {
+        SQelWindowSettings settings;
+        settings.m_DisplayMode = c.m_Mode;
+        settings.m_DisplayIndex = 1;
+        settings.m_WindowWidth = 1024;
+        settings.m_WindowHeight = 768;
+        const SQelWindowDescription description = BuildWindowDescription("Dravik", settings);
+        EXPECT_EQ(description.m_Title, "Dravik");
+        EXPECT_EQ(description.m_Width, 1024);
+        EXPECT_EQ(description.m_Height, 768);
+        EXPECT_EQ(description.m_Display, 1);
+        EXPECT_EQ(description.m_Fullscreen, c.m_Fullscreen) << c.m_Mode;
+        EXPECT_EQ(description.m_Borderless, c.m_Borderless) << c.m_Mode;
+    }
+    // The defaults stand for the graphics settings' own: borderless fullscreen, vsync on.
+    EXPECT_TRUE(BuildWindowDescription("x", SQelWindowSettings{}).m_Borderless);
+    EXPECT_TRUE(SQelWindowSettings{}.m_Vsync);
+}
+
+TEST(ApplicationWindow, PassesWindowEventsToItsListenersAndQueuesInput)
+{
+    CWindowlessWindow window(BuildWindowDescription("w", SQelWindowSettings{}));
+    CRecordingListener first;
+    CRecordingListener second;
+    window.AddListener(&first);
+    window.AddListener(&second);
+    window.OnQuit();
+    window.OnAltTab(2, 9, SDL_KEYDOWN);
+    window.OnMinimizeShortcut(8, SDLK_DOWN, SDL_KEYDOWN);
+    window.OnWindowResized(640, 480);
+    window.OnToggleFullscreen(2, 13, SDL_KEYDOWN);
+    window.OnFocusChanged(false);
+    window.OnWindowClose();
+    const std::vector<std::string> expected = {"quit",       "alttab", "minimize", "resized 640x480",
+                                               "fullscreen", "blur",   "closed"};
+    EXPECT_EQ(first.m_Calls, expected);
+    EXPECT_EQ(second.m_Calls, expected);
+    EXPECT_EQ(window.GetWidth(), 640);
+    EXPECT_EQ(window.GetHeight(), 480);
+    EXPECT_EQ(window.m_Destroyed, 1);
+
+    SQelInputEvent event;
+    event.m_Kind = QEL_INPUT_TEXT;
+    event.m_Text = "a";
+    window.OnInputEvent(event);
+    event.m_Text = "b";
+    window.OnInputEvent(event);
+    EXPECT_EQ(first.m_Calls.size(), expected.size());
+    std::list<SQelInputEvent> queued = window.TakeQueuedEvents();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued.front().m_Text, "a");
+    EXPECT_EQ(queued.back().m_Text, "b");
+    EXPECT_EQ(window.GetQueuedEventCount(), 0u);
+
+    window.RemoveListener(&first);
+    window.OnFocusChanged(true);
+    EXPECT_EQ(first.m_Calls.size(), expected.size());
+    EXPECT_EQ(second.m_Calls.back(), "focus");
+}
+
+TEST(ApplicationWindow, IdlersForwardResizeAndFullscreenToTheApplication)
+{
+    CIdlerUnderTest idler;
+    // Without an application both are dropped.
+    idler.OnWindowResized(800, 600);
+    idler.OnToggleFullscreen(2, 13, SDL_KEYDOWN);
+    CRecordingApplication application;
+    SetApplicationWindowHooks(&application);
+    idler.OnWindowResized(800, 600);
+    idler.OnToggleFullscreen(2, 13, SDL_KEYDOWN);
+    idler.OnAltTab(2, 9, SDL_KEYDOWN);
+    idler.OnQuit();
+    idler.OnWindowClose();
+    SetApplicationWindowHooks(nullptr);
+    EXPECT_EQ(application.m_Calls, (std::vector<std::string>{"resize 800x600", "toggle"}));
+}
+
+TEST_F(WindowTest, HeadlessMakesNoNativeWindow)
+{
+    CScopedDummySdl sdl(SDL_INIT_VIDEO);
+    StartProgram(false);
+    WriteIcon("gfx/exe_icon.bmp");
+    CQelApplicationWindowSDL window(BuildWindowDescription("Dravik", Windowed(640, 480)));
+    CQelApplicationWindow* windows[] = {&window};
+    CreateNativeWindows(windows, 1);
+    EXPECT_EQ(window.GetNativeWindow(), nullptr);
+    EXPECT_EQ(NativeWindow(), nullptr);
+    EXPECT_FALSE(SetWindowIconFromFile("gfx/exe_icon.bmp"));
+
+    CRecordingApplication application;
+    SetApplicationWindowHooks(&application);
+    ApplyWindowPlacement(Windowed(800, 600));
+    OnDisplayModeChanged(Windowed(800, 600), true);
+    EXPECT_EQ(application.m_Calls, std::vector<std::string>{"resizable"});
+    window.SwapBuffers();
+    EXPECT_FALSE(window.SetSwapInterval(0));
+}
+
+TEST_F(WindowTest, DummyDriverWithGraphicsReportsTheMissingContext)
+{
+    CScopedDummySdl sdl(SDL_INIT_VIDEO);
+    StartProgram(true);
+    CScopedRecordingLogger log;
+    CQelApplicationWindowSDL window(BuildWindowDescription("Dravik", Windowed(640, 480)));
+    EXPECT_FALSE(window.CreateNativeWindow());
+    EXPECT_EQ(window.GetNativeWindow(), nullptr);
+    EXPECT_TRUE(log.Contains("Could not create the window")) << log.GetText();
+}
+
+TEST_F(WindowTest, OpensUnderXvfbWithIconSizeAndAnOpenGl4CoreContext)
+{
+    CScopedXvfbSdl display;
+    SKIP_WITHOUT_DISPLAY(display);
+    StartProgram(true);
+    WriteIcon("gfx/exe_icon.bmp");
+
+    CQelApplicationWindowSDL window(BuildWindowDescription("Dravik window test", Windowed(800, 600)));
+    CQelApplicationWindow* windows[] = {&window};
+    CreateNativeWindows(windows, 1);
+    SDL_Window* native = window.GetNativeWindow();
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(NativeWindow(), native);
+    EXPECT_EQ(CQelWindow::GetOrCreate()->GetSize(), (CVector2i{800, 600}));
+    EXPECT_STREQ(SDL_GetWindowTitle(native), "Dravik window test");
+    EXPECT_EQ(GetProgram()->GetMouse()->GetBounds(), (CVector2i{800, 600}));
+    EXPECT_EQ(SDL_GetWindowFlags(native) & SDL_WINDOW_BORDERLESS, 0u);
+    EXPECT_EQ(IconPropertyLength(native), 2u + 16u * 16u);
+
+    GLint major = 0;
+    GLint profile = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    EXPECT_GE(major, 4) << glGetString(GL_VERSION);
+    EXPECT_NE(profile & GL_CONTEXT_CORE_PROFILE_BIT, 0);
+    EXPECT_NE(glGenVertexArrays, nullptr);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {};
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    window.SwapBuffers();
+
+    // Xvfb's software GLX has no swap control; where a driver has it, the swap interval follows vsync.
+    CQelApplicationWindowSDL* sdlWindows[] = {&window};
+    SQelWindowSettings noVsync = Windowed(800, 600);
+    noVsync.m_Vsync = false;
+    if (window.SetSwapInterval(1))
+    {
+        EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
+        InitWindowGraphics(sdlWindows, 1, noVsync);
+        EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
+    }
+    else
+    {
+        InitWindowGraphics(sdlWindows, 1, noVsync);
+    }
+}
+
+TEST_F(WindowTest, BorderlessTakesTheDesktopSizeAndModeChangesPlaceTheWindow)
+{
+    CScopedXvfbSdl display;
+    SKIP_WITHOUT_DISPLAY(display);
+    StartProgram(true);
+    SQelWindowSettings settings = Windowed(640, 480);
+    settings.m_DisplayMode = QEL_DISPLAY_MODE_BORDERLESS_FULLSCREEN;
+    CQelApplicationWindowSDL window(BuildWindowDescription("Dravik", settings));
+    CQelApplicationWindow* windows[] = {&window};
+    CreateNativeWindows(windows, 1);
+    ASSERT_NE(window.GetNativeWindow(), nullptr);
+    EXPECT_EQ(CQelWindow::GetOrCreate()->GetSize(), (CVector2i{1280, 1024}));
+    EXPECT_NE(SDL_GetWindowFlags(window.GetNativeWindow()) & SDL_WINDOW_BORDERLESS, 0u);
+
+    CRecordingApplication application;
+    SetApplicationWindowHooks(&application);
+    // Not allowed: nothing happens.
+    OnDisplayModeChanged(Windowed(640, 480), false);
+    OnFullscreenResolutionChanged(Windowed(640, 480), false);
+    EXPECT_TRUE(application.m_Calls.empty());
+
+    OnDisplayModeChanged(Windowed(640, 480), true);
+    EXPECT_EQ(application.m_Calls, (std::vector<std::string>{"resizable", "resize 640x480"}));
+    EXPECT_EQ(SDL_GetWindowFlags(window.GetNativeWindow()) & SDL_WINDOW_BORDERLESS, 0u);
+
+    application.m_Calls.clear();
+    OnDisplayModeChanged(settings, true);
+    EXPECT_EQ(application.m_Calls, (std::vector<std::string>{"resizable", "resize 1280x1024"}));
+    EXPECT_NE(SDL_GetWindowFlags(window.GetNativeWindow()) & SDL_WINDOW_BORDERLESS, 0u);
+
+    application.m_Calls.clear();
+    OnFullscreenResolutionChanged(Windowed(1024, 768), true);
+    EXPECT_EQ(application.m_Calls, (std::vector<std::string>{"resizable", "resize 1024x768"}));
+}
+
+TEST_F(WindowTest, RecreatingAndClosingLeaveNoDanglingWindow)
+{
+    CScopedXvfbSdl display;
+    SKIP_WITHOUT_DISPLAY(display);
+    StartProgram(true);
+    CQelApplicationWindowSDL window(BuildWindowDescription("Dravik", Windowed(320, 200)));
+    CQelApplicationWindow* windows[] = {&window};
+    CreateNativeWindows(windows, 1);
+    ASSERT_NE(NativeWindow(), nullptr);
+
+    ASSERT_TRUE(window.CreateNativeWindow());
+    EXPECT_EQ(NativeWindow(), nullptr);
+    CreateNativeWindows(windows, 1);
+    EXPECT_EQ(NativeWindow(), window.GetNativeWindow());
+
+    CRecordingListener listener;
+    window.AddListener(&listener);
+    window.OnWindowClose();
+    EXPECT_EQ(window.GetNativeWindow(), nullptr);
+    EXPECT_EQ(NativeWindow(), nullptr);
+    EXPECT_EQ(listener.m_Calls, std::vector<std::string>{"closed"});
+}
+
+TEST_F(WindowTest, IconThatIsMissingOrNoBitmapLeavesTheDefault)
+{
+    CScopedXvfbSdl display;
+    SKIP_WITHOUT_DISPLAY(display);
+    StartProgram(true);
+    m_Folder.WriteFile("gfx/not_a_bitmap.bmp", "BM this is text");
+    CQelApplicationWindowSDL window(BuildWindowDescription("Dravik", Windowed(320, 200)));
+    CQelApplicationWindow* windows[] = {&window};
+    CScopedRecordingLogger log;
+    CreateNativeWindows(windows, 1);
+    ASSERT_NE(window.GetNativeWindow(), nullptr);
+    EXPECT_FALSE(SetWindowIconFromFile("gfx/exe_icon.bmp"));
+    EXPECT_FALSE(SetWindowIconFromFile(""));
+    EXPECT_FALSE(SetWindowIconFromFile(nullptr));
+    EXPECT_FALSE(SetWindowIconFromFile("gfx/not_a_bitmap.bmp"));
+    EXPECT_TRUE(log.Contains("not a usable BMP picture")) << log.GetText();
+    EXPECT_EQ(IconPropertyLength(window.GetNativeWindow()), 0u);
+}
+
+TEST_F(WindowTest, CursorFilesBecomeSystemCursors)
+{
+    CScopedXvfbSdl display;
+    SKIP_WITHOUT_DISPLAY(display);
+    // The input module's cursor fixtures; kestrom/kestromlib/tests/data leads back to kestrom.
+    const fs::path fixtures =
+        fs::path(DRAVIK_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "qel_input/tests/data/cursors";
+    fs::create_directories(m_Folder.GetPath() / "cursors");
+    fs::copy_file(fixtures / "mono32.cur", m_Folder.GetPath() / "cursors" / "normal.cur");
+    fs::copy_file(fixtures / "spinner.ani", m_Folder.GetPath() / "cursors" / "busy.ani");
+    const std::string whole = ReadRealFile(fixtures / "mono32.cur");
+    m_Folder.WriteFile("cursors/broken.cur", whole.substr(0, whole.size() - 10));
+    StartProgram(true);
+
+    CQelMouse* mouse = dynamic_cast<CQelMouse*>(GetProgram()->GetMouse());
+    ASSERT_NE(mouse, nullptr);
+    CScopedRecordingLogger log;
+    mouse->LoadCursors({"cursors/normal.cur", "cursors/busy.ani", "cursors/broken.cur", "", "cursors/missing.cur"});
+    const std::string brokenPath = (fs::canonical(m_Folder.GetPath()) / "cursors" / "broken.cur").string();
+    EXPECT_TRUE(log.Contains("Error loading cursor: " + brokenPath)) << log.GetText();
+
+    const SQelCursor* normal = mouse->GetCursorHandle(0);
+    const SQelCursor* busy = mouse->GetCursorHandle(1);
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(busy, nullptr);
+    EXPECT_FALSE(normal->m_IsArrow);
+    ASSERT_EQ(normal->m_Frames.size(), 1u);
+    EXPECT_NE(normal->m_Frames[0], nullptr);
+    ASSERT_EQ(busy->m_Frames.size(), 2u);
+    for (int32_t index = 2; index < MOUSE_CURSOR_COUNT; ++index)
+    {
+        ASSERT_NE(mouse->GetCursorHandle(index), nullptr) << index;
+        EXPECT_TRUE(mouse->GetCursorHandle(index)->m_IsArrow) << index;
+    }
+
+    // Steps of 100, 200 and 50 ms showing frames 0, 1, 0.
+    struct SCase
+    {
+        uint64_t m_Milliseconds;
+        int m_Frame;
+    };
+    const SCase steps[] = {{0, 0}, {99, 0}, {100, 1}, {299, 1}, {300, 0}, {349, 0}, {350, 0}, {450, 1}};
+    for (const SCase& c : steps)
+        EXPECT_EQ(busy->GetFrameAt(c.m_Milliseconds), busy->m_Frames[c.m_Frame]) << c.m_Milliseconds;
+
+    // Cursor 0 is the current one from the start, so choosing it changes nothing.
+    mouse->SetCursor(0);
+    EXPECT_EQ(GetRequestedCursor(), nullptr);
+    mouse->SetCursor(1);
+    EXPECT_EQ(mouse->GetCursor(), 1);
+    EXPECT_EQ(GetRequestedCursor(), busy);
+    const SDL_Cursor* shown = SDL_GetCursor();
+    EXPECT_TRUE(shown == busy->m_Frames[0] || shown == busy->m_Frames[1]);
+    mouse->SetCursor(0);
+    EXPECT_EQ(SDL_GetCursor(), normal->m_Frames[0]);
+    ApplyRequestedCursor();
+    EXPECT_EQ(SDL_GetCursor(), normal->m_Frames[0]);
+
+    // Loading again frees the old cursors and forgets the requested one.
+    mouse->LoadCursors({});
+    EXPECT_EQ(GetRequestedCursor(), nullptr);
+    EXPECT_TRUE(mouse->GetCursorHandle(0)->m_IsArrow);
+}
