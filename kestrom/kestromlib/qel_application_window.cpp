@@ -1,5 +1,7 @@
 #include "qel_application_window.h"
 
+#include "bitmap.h"
+#include "file.h"
 #include "qel_array.h"
 #include "qel_events.h"
 #include "qel_log.h"
@@ -31,6 +33,69 @@ SDL_Window* GetGlobalNativeWindow()
 {
     CQelWindow* window = CQelWindow::Get();
     return window ? window->GetNativeWindow() : nullptr;
+}
+
+// The colour of a colour-table entry (0xRRGGBBAA) as opaque red, green, blue, alpha.
+void PutPaletteColour(const CBitmap& bitmap, uint32_t index, uint8_t* out, bool& inRange)
+{
+    if (index >= static_cast<uint32_t>(bitmap.m_Palette.GetSize()))
+    {
+        inRange = false;
+        return;
+    }
+    const uint32_t entry = bitmap.m_Palette[static_cast<int32_t>(index)];
+    out[0] = static_cast<uint8_t>(entry >> 24);
+    out[1] = static_cast<uint8_t>(entry >> 16);
+    out[2] = static_cast<uint8_t>(entry >> 8);
+    out[3] = 255;
+}
+
+// The loaded picture as rows of red, green, blue, alpha, top row first; false for a picture it cannot show.
+bool BitmapToRgba(const CBitmap& bitmap, std::vector<uint8_t>& rgba)
+{
+    const int32_t width = bitmap.m_Width;
+    const int32_t height = bitmap.m_Height;
+    if (!bitmap.m_Pixels || width <= 0 || height <= 0)
+        return false;
+    rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    bool inRange = true;
+    for (int32_t storedRow = 0; storedRow < height; ++storedRow)
+    {
+        const uint8_t* row = bitmap.m_Pixels + static_cast<int64_t>(storedRow) * bitmap.m_RowStride;
+        const int32_t pictureRow = bitmap.m_StoredTopRowFirst ? storedRow : height - 1 - storedRow;
+        uint8_t* out = rgba.data() + static_cast<size_t>(pictureRow) * width * 4;
+        for (int32_t x = 0; x < width; ++x, out += 4)
+        {
+            switch (bitmap.m_BitDepth)
+            {
+            case 1:
+                PutPaletteColour(bitmap, (row[x / 8] >> (7 - x % 8)) & 1, out, inRange);
+                break;
+            case 8:
+                PutPaletteColour(bitmap, row[x], out, inRange);
+                break;
+            case 16:
+            {
+                // Five bits each of red, green and blue.
+                const uint32_t value = row[x * 2] | (row[x * 2 + 1] << 8);
+                out[0] = static_cast<uint8_t>(((value >> 10) & 31) * 255 / 31);
+                out[1] = static_cast<uint8_t>(((value >> 5) & 31) * 255 / 31);
+                out[2] = static_cast<uint8_t>((value & 31) * 255 / 31);
+                out[3] = 255;
+                break;
+            }
+            case 24:
+                out[0] = row[x * 3 + 2];
+                out[1] = row[x * 3 + 1];
+                out[2] = row[x * 3];
+                out[3] = 255;
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+    return inRange;
 }
 } // namespace
 
@@ -272,10 +337,35 @@ bool SetWindowIconFromFile(const char* path)
         QEL_LOG_ERROR("Could not read the window icon %s", path);
         return false;
     }
-    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.GetData(), bytes.GetSize()), 1);
+    // Decoded by the engine's own BMP reader; its pixels are turned into a surface SDL can take.
+    std::vector<uint8_t> rgba;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool decoded = false;
+    try
+    {
+        CMemoryFile memory(bytes.GetData(), bytes.GetSize());
+        CBitmap bitmap(memory);
+        // The constructor does not say whether the picture loaded; loading again from the start does.
+        memory.SetPosition(0);
+        decoded = bitmap.Reload(memory) && BitmapToRgba(bitmap, rgba);
+        width = bitmap.m_Width;
+        height = bitmap.m_Height;
+    }
+    catch (const CFileException&)
+    {
+        decoded = false;
+    }
+    if (!decoded)
+    {
+        QEL_LOG_ERROR("The window icon %s is not a usable BMP picture", path);
+        return false;
+    }
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!icon)
     {
-        QEL_LOG_ERROR("The window icon %s is not a usable BMP picture: %s", path, SDL_GetError());
+        QEL_LOG_ERROR("Could not make the window icon %s: %s", path, SDL_GetError());
         return false;
     }
     SDL_SetWindowIcon(native, icon);

@@ -115,13 +115,13 @@ protected:
     bool m_VfsStarted = false;
 };
 
-// The number of 32-bit values of the window's _NET_WM_ICON property (2 + width × height per picture).
-unsigned long IconPropertyLength(SDL_Window* window)
+// The window's _NET_WM_ICON property: width, height, then one 0xAARRGGBB value a pixel, top row first.
+std::vector<unsigned long> IconProperty(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return 0;
+        return {};
     Display* display = info.info.x11.display;
     const Atom iconAtom = XInternAtom(display, "_NET_WM_ICON", False);
     Atom type = 0;
@@ -132,10 +132,36 @@ unsigned long IconPropertyLength(SDL_Window* window)
     XSync(display, False);
     if (XGetWindowProperty(display, info.info.x11.window, iconAtom, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items,
                            &after, &data) != Success)
-        return 0;
+        return {};
+    // Xlib hands 32-bit properties back as longs, sign-extended.
+    std::vector<unsigned long> values;
     if (data)
+    {
+        const unsigned long* longs = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long index = 0; index < items; ++index)
+            values.push_back(longs[index] & 0xFFFFFFFFul);
         XFree(data);
-    return items;
+    }
+    return values;
+}
+
+// What SDL's own BMP loader makes of a file, as the same property values, for comparison.
+std::vector<unsigned long> SdlIconValues(const fs::path& file)
+{
+    SDL_Surface* loaded = SDL_LoadBMP(file.string().c_str());
+    if (!loaded)
+        return {};
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    std::vector<unsigned long> values = {static_cast<unsigned long>(argb->w), static_cast<unsigned long>(argb->h)};
+    for (int y = 0; y < argb->h; ++y)
+    {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+        for (int x = 0; x < argb->w; ++x)
+            values.push_back(row[x] | 0xFF000000u);
+    }
+    SDL_FreeSurface(argb);
+    return values;
 }
 } // namespace
 
@@ -277,7 +303,12 @@ TEST_F(WindowTest, OpensUnderXvfbWithIconSizeAndAnOpenGl4CoreContext)
     EXPECT_STREQ(SDL_GetWindowTitle(native), "Dravik window test");
     EXPECT_EQ(GetProgram()->GetMouse()->GetBounds(), (CVector2i{800, 600}));
     EXPECT_EQ(SDL_GetWindowFlags(native) & SDL_WINDOW_BORDERLESS, 0u);
-    EXPECT_EQ(IconPropertyLength(native), 2u + 16u * 16u);
+    const std::vector<unsigned long> icon = IconProperty(native);
+    ASSERT_EQ(icon.size(), 2u + 16u * 16u);
+    EXPECT_EQ(icon[0], 16u);
+    // The picture's top-left square is red, its bottom-left one white.
+    EXPECT_EQ(icon[2], 0xFFC81E28u);
+    EXPECT_EQ(icon[2 + 15 * 16], 0xFFFFFFFFu);
 
     GLint major = 0;
     GLint profile = 0;
@@ -385,7 +416,39 @@ TEST_F(WindowTest, IconThatIsMissingOrNoBitmapLeavesTheDefault)
     EXPECT_FALSE(SetWindowIconFromFile(nullptr));
     EXPECT_FALSE(SetWindowIconFromFile("gfx/not_a_bitmap.bmp"));
     EXPECT_TRUE(log.Contains("not a usable BMP picture")) << log.GetText();
-    EXPECT_EQ(IconPropertyLength(window.GetNativeWindow()), 0u);
+    EXPECT_TRUE(IconProperty(window.GetNativeWindow()).empty());
+}
+
+TEST_F(WindowTest, IconPicturesOfEveryDepthTheReaderTakesLookAsSdlShowsThem)
+{
+    CScopedXvfbSdl display;
+    SKIP_WITHOUT_DISPLAY(display);
+    // The BMP reader's fixtures; kestrom/kestromlib/tests/data leads back to kestrom.
+    const fs::path fixtures = fs::path(DRAVIK_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "qel_core/tests/data/bmp";
+    struct SCase
+    {
+        const char* m_File;
+        bool m_Readable;
+    };
+    const SCase cases[] = {{"rgb24_5x3.bmp", true},  {"rgb16_5x3.bmp", true},  {"pal8_5x4.bmp", true},
+                           {"bits1_11x3.bmp", true}, {"rle8_18x3.bmp", true},  {"pal4_5x3.bmp", false},
+                           {"argb32_5x3.bmp", false}};
+    for (const SCase& c : cases)
+        fs::copy_file(fixtures / c.m_File, m_Folder.GetPath() / c.m_File);
+    StartProgram(true);
+    CQelApplicationWindowSDL window(BuildWindowDescription("Dravik", Windowed(320, 200)));
+    CQelApplicationWindow* windows[] = {&window};
+    CreateNativeWindows(windows, 1);
+    ASSERT_NE(window.GetNativeWindow(), nullptr);
+    for (const SCase& c : cases)
+    {
+        CScopedRecordingLogger log;
+        EXPECT_EQ(SetWindowIconFromFile(c.m_File), c.m_Readable) << c.m_File;
+        if (c.m_Readable)
+            EXPECT_EQ(IconProperty(window.GetNativeWindow()), SdlIconValues(fixtures / c.m_File)) << c.m_File;
+        else
+            EXPECT_TRUE(log.Contains("not a usable BMP picture")) << c.m_File;
+    }
 }
 
 TEST_F(WindowTest, CursorFilesBecomeSystemCursors)

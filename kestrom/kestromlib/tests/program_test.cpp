@@ -1,10 +1,15 @@
 #include "qel_program.h"
 
+#include "qel_application_window.h"
 #include "qel_clock.h"
+#include "qel_event_handler.h"
+#include "qel_events.h"
 #include "qel_keyboard.h"
 #include "qel_mouse.h"
+#include "qel_system_utils.h"
 #include "qel_testing.h"
 #include "qel_touch.h"
+#include "qel_window.h"
 #include "sdl_session.h"
 #include "virtualfilesystem.h"
 
@@ -143,4 +148,65 @@ TEST(SystemObject, FileOperations)
     EXPECT_FALSE(fs::exists(folder.GetPath() / "a"));
     EXPECT_TRUE(system.CreateFolder((folder.GetPath() / "a").string().c_str()));
     EXPECT_TRUE(fs::is_directory(folder.GetPath() / "a"));
+}
+
+namespace
+{
+class CCountingIdler : public CIdler
+{
+public:
+    void OnInputEvent(const SQelInputEvent& event) override { ++m_Inputs; }
+    int m_Inputs = 0;
+};
+} // namespace
+
+TEST(HeadlessRun, StartsPumpsAndQuitsOnTheDummyDriver)
+{
+    EnableThreadInfo(true);
+    InitCurrentThreadInfo();
+    SetCurrentThreadIsMain(true);
+    {
+        CScopedDummySdl sdl(SDL_INIT_EVENTS | SDL_INIT_VIDEO);
+        CreateSystemAndClock();
+        CQelProgram* program = CreateProgram(nullptr);
+        SInputDeviceSettings settings;
+        settings.m_NoGraphicsFlag = true;
+        CreateInputDevices(program, SInputDeviceChoice{}, settings);
+        CQelEvents* pump = CreateEventPump();
+        ASSERT_EQ(pump, GetEventPump());
+        EXPECT_FALSE(pump->IsTextInputActive());
+
+        CQelApplicationWindowSDL window(BuildWindowDescription("Dravik", SQelWindowSettings{}));
+        CQelApplicationWindow* windows[] = {&window};
+        CreateNativeWindows(windows, 1);
+        EXPECT_EQ(CQelWindow::GetOrCreate()->GetNativeWindow(), nullptr);
+
+        SDL_Event key = {};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = SDLK_SPACE;
+        SDL_PushEvent(&key);
+        SDL_PushEvent(&key);
+        pump->PushQuitEvent();
+        CCountingIdler idler;
+        int frames = 0;
+        bool quit = false;
+        while (!quit && frames < 100)
+        {
+            quit = pump->PumpEvents(&idler, program->GetMouse(), program->GetKeyboard(), program->GetTouchDevice(),
+                                    program->GetControllerGroup());
+            program->GetMouse()->ClearPolledFlag();
+            program->GetMouse()->UpdatePosition();
+            ++frames;
+        }
+        EXPECT_TRUE(quit);
+        EXPECT_EQ(frames, 1);
+        EXPECT_EQ(idler.m_Inputs, 2);
+        EXPECT_GT(GetGlobalClock()->GetElapsed(), 0.0);
+
+        DestroyEventPump();
+        DestroyProgram();
+        CQelWindow::DestroyGlobal();
+    }
+    SetCurrentThreadIsMain(false);
+    EnableThreadInfo(false);
 }
