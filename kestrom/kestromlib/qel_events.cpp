@@ -212,7 +212,8 @@ void CSdlEvents::DisarmAll()
         arm.m_Armed = false;
 }
 
-void CSdlEvents::HandleMouseButtonDown(CQelEventHandler* handler, CMouse* mouse, int32_t sdlButton, int32_t x, int32_t y)
+void CSdlEvents::HandleMouseButtonDown(CQelEventHandler* handler, CMouse* mouse, int32_t sdlButton, int32_t x,
+                                       int32_t y)
 {
     int32_t button = 0;
     if (sdlButton == SDL_BUTTON_LEFT)

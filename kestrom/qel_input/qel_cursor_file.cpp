@@ -289,9 +289,8 @@ bool DecodeAnimatedCursor(const CByteReader& reader, SCursorFile& file, std::str
         const uint64_t jiffies = haveRates ? rates[step] : defaultRate;
         const uint64_t milliseconds = jiffies * 1000 / 60;
         file.m_StepFrames.push_back(static_cast<int32_t>(frame));
-        file.m_StepMilliseconds.push_back(
-            static_cast<int32_t>(milliseconds > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                                                    : milliseconds));
+        constexpr uint64_t longest = std::numeric_limits<int32_t>::max();
+        file.m_StepMilliseconds.push_back(static_cast<int32_t>(milliseconds > longest ? longest : milliseconds));
     }
     return true;
 }

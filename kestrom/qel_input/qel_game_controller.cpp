@@ -297,7 +297,8 @@ void CQelGameControllerGroup::UpdateControllerStates()
         slot.m_InstanceId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(slot.m_Controller));
         for (int32_t axis = 0; axis < QEL_CONTROLLER_RAW_AXIS_COUNT; ++axis)
         {
-            const int16_t value = SDL_GameControllerGetAxis(slot.m_Controller, static_cast<SDL_GameControllerAxis>(axis));
+            const int16_t value =
+                SDL_GameControllerGetAxis(slot.m_Controller, static_cast<SDL_GameControllerAxis>(axis));
             const bool isY = axis == SDL_CONTROLLER_AXIS_LEFTY || axis == SDL_CONTROLLER_AXIS_RIGHTY;
             slot.m_RawAxes[axis] = isY ? InvertAxis(value) : value;
         }

@@ -129,7 +129,8 @@ bool CMouse::OnMouseEvent(int32_t kind, int32_t a, int32_t b)
         bool* down[] = {&m_LeftDown, &m_RightDown, &m_MiddleDown};
         *down[button] = true;
         const SMouseButtonPositions positions = ButtonPositions(button, a, b);
-        NotifyObservers([&positions](CMouseButtonPressedObserver* observer) { observer->OnMouseButtonPressed(positions); });
+        NotifyObservers(
+            [&positions](CMouseButtonPressedObserver* observer) { observer->OnMouseButtonPressed(positions); });
         break;
     }
     case MOUSE_EVENT_RELEASE_LEFT:

@@ -65,7 +65,8 @@ bool PlatformReadChildLine(SPlatformChild& child, int32_t timeoutMilliseconds, s
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     for (;;)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd descriptor = {child.m_OutputFd, POLLIN, 0};

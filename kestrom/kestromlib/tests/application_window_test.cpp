@@ -130,8 +130,8 @@ std::vector<unsigned long> IconProperty(SDL_Window* window)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     XSync(display, False);
-    if (XGetWindowProperty(display, info.info.x11.window, iconAtom, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items,
-                           &after, &data) != Success)
+    if (XGetWindowProperty(display, info.info.x11.window, iconAtom, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) != Success)
         return {};
     // Xlib hands 32-bit properties back as longs, sign-extended.
     std::vector<unsigned long> values;
@@ -156,7 +156,8 @@ std::vector<unsigned long> SdlIconValues(const fs::path& file)
     std::vector<unsigned long> values = {static_cast<unsigned long>(argb->w), static_cast<unsigned long>(argb->h)};
     for (int y = 0; y < argb->h; ++y)
     {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+        const uint8_t* bytes = static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch;
+        const Uint32* row = reinterpret_cast<const Uint32*>(bytes);
         for (int x = 0; x < argb->w; ++x)
             values.push_back(row[x] | 0xFF000000u);
     }
@@ -424,7 +425,8 @@ TEST_F(WindowTest, IconPicturesOfEveryDepthTheReaderTakesLookAsSdlShowsThem)
     CScopedXvfbSdl display;
     SKIP_WITHOUT_DISPLAY(display);
     // The BMP reader's fixtures; kestrom/kestromlib/tests/data leads back to kestrom.
-    const fs::path fixtures = fs::path(DRAVIK_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "qel_core/tests/data/bmp";
+    const fs::path fixtures =
+        fs::path(DRAVIK_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "qel_core/tests/data/bmp";
     struct SCase
     {
         const char* m_File;

@@ -68,7 +68,8 @@ public:
             snprintf(text, sizeof(text), "text %s", event.m_Text.c_str());
             break;
         case QEL_INPUT_TEXT_EDITING:
-            snprintf(text, sizeof(text), "editing %s %d %d", event.m_Text.c_str(), event.m_EditStart, event.m_EditLength);
+            snprintf(text, sizeof(text), "editing %s %d %d", event.m_Text.c_str(), event.m_EditStart,
+                     event.m_EditLength);
             break;
         case QEL_INPUT_CONTROLLER:
             snprintf(text, sizeof(text), "controller %d slot %d button %d axis %d %.2f,%.2f value %.2f",

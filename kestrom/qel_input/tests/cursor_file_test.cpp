@@ -122,7 +122,8 @@ TEST(CursorFile, AnimatedCursorFramesRatesAndSequence)
 
 TEST(CursorFile, EveryCutOfAValidFileIsRefused)
 {
-    for (const char* name : {"mono32.cur", "nibble5x3.cur", "alpha4x2.cur", "two_sizes.cur", "spinner.ani", "plain.ani"})
+    for (const char* name :
+         {"mono32.cur", "nibble5x3.cur", "alpha4x2.cur", "two_sizes.cur", "spinner.ani", "plain.ani"})
     {
         const std::string bytes = ReadFixture(name);
         for (size_t length = 0; length < bytes.size(); ++length)
