@@ -41,3 +41,6 @@ void LoopThreadMain(CLoopThread* loopThread);
 
 // False while the thread records are not in use; otherwise the calling thread's main-thread flag.
 bool IsMainThread();
+
+// The task pools and parallel loops share this header's family of engine threads.
+#include "thread/qel_task_pool.h"
