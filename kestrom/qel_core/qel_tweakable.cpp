@@ -380,15 +380,21 @@ void RegisterTweakable(CTweakable* variable)
     const auto found = pending.find(ToLowerCopy(variable->GetName()));
     if (found != pending.end())
         variable->SetFromText(found->second);
-    GetTweakableList().push_back(variable);
+    GetTweakableList().Add(variable);
 }
 
 int32_t UnregisterTweakable(const std::string& name)
 {
     TTweakableList& list = GetTweakableList();
-    const size_t before = list.size();
-    std::erase_if(list, [&name](const CTweakable* variable) { return EqualsIgnoringCase(variable->GetName(), name); });
-    return static_cast<int32_t>(before - list.size());
+    int32_t kept = 0;
+    for (int32_t index = 0; index < list.GetSize(); ++index)
+    {
+        if (!EqualsIgnoringCase(list[index]->GetName(), name))
+            list[kept++] = list[index];
+    }
+    const int32_t removed = list.GetSize() - kept;
+    list.Resize(kept);
+    return removed;
 }
 
 namespace

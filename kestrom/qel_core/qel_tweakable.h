@@ -2,6 +2,8 @@
 // and change. A variable owns no value; every read and write goes to the global it is bound to.
 #pragma once
 
+#include "qel_array.h"
+
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -184,7 +186,7 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // The process-wide list and the pending values
 
-using TTweakableList = std::vector<CTweakable*>;
+using TTweakableList = CQelArray<CTweakable*>;
 // Lower-cased name -> value text, from the command line.
 using TPendingTweakableValues = std::unordered_map<std::string, std::string>;
 
