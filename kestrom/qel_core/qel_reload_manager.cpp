@@ -5,6 +5,14 @@
 namespace
 {
 CReloadManager* s_ReloadManager = nullptr;
+
+// Deletes the installed manager at process exit. The pointer is cleared with it, so dispatchers destroyed
+// later in the exit find no manager instead of a deleted one.
+struct SReloadManagerExitGuard
+{
+    ~SReloadManagerExitGuard() { InstallReloadManager(nullptr); }
+};
+const SReloadManagerExitGuard s_ExitGuard;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
