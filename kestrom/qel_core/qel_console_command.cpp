@@ -336,8 +336,8 @@ std::string FormatConsoleCommandUsage(const SConsoleCommand& entry)
     return usage;
 }
 
-SConsoleCommandResult* CallSimpleConsoleCommand(SConsoleCommandResult& result, const std::vector<std::string>& arguments,
-                                                void* userData)
+SConsoleCommandResult* CallSimpleConsoleCommand(SConsoleCommandResult& result,
+                                                const std::vector<std::string>& arguments, void* userData)
 {
     const TSimpleConsoleCommandHandler handler = reinterpret_cast<TSimpleConsoleCommandHandler>(userData);
     // A definition without a handler answers like an entry without one instead of calling null.

@@ -119,5 +119,5 @@ private:
 std::string FormatConsoleCommandUsage(const SConsoleCommand& entry);
 
 // The handler of every command registered from a definition; the user data is the definition's handler.
-SConsoleCommandResult* CallSimpleConsoleCommand(SConsoleCommandResult& result, const std::vector<std::string>& arguments,
-                                                void* userData);
+SConsoleCommandResult* CallSimpleConsoleCommand(SConsoleCommandResult& result,
+                                                const std::vector<std::string>& arguments, void* userData);

@@ -475,7 +475,10 @@ int32_t StartTaskThreads(CTaskPool& pool, int32_t count)
     // Room for the new workers, within reason: the array grows on its own past that.
     const int64_t wanted = static_cast<int64_t>(workers.GetSize()) + std::min(count, kMaximumTaskThreadCount);
     if (wanted > workers.GetCapacity())
-        workers.Reserve(static_cast<int32_t>(std::max<int64_t>(2 * static_cast<int64_t>(workers.GetCapacity()), wanted)));
+    {
+        const int64_t doubled = 2 * static_cast<int64_t>(workers.GetCapacity());
+        workers.Reserve(static_cast<int32_t>(std::max(doubled, wanted)));
+    }
 
     for (int32_t started = 0; started < count; ++started)
     {
@@ -540,7 +543,8 @@ bool InitTaskThreads()
 {
     int32_t requested = -1;
     std::string value;
-    if (CQelCommandLine* commandLine = GetCommandLine(); commandLine && commandLine->FindOptionValue("taskthreads", value))
+    const CQelCommandLine* commandLine = GetCommandLine();
+    if (commandLine && commandLine->FindOptionValue("taskthreads", value))
         requested = SaturateToInt32(StringToInt64(value));
     return CreateTaskThreadPools(requested);
 }
