@@ -3,6 +3,7 @@
 #include "qel_console_command.h"
 #include "qel_log.h"
 #include "qel_system_utils.h"
+#include "qel_vector.h"
 
 #include <cctype>
 #include <cfloat>
@@ -254,27 +255,43 @@ uint32_t ColorComponentToByte(float component)
 }
 } // namespace
 
-CTweakableColor::CTweakableColor(const std::string& name, float* components, int32_t componentCount,
-                                 int32_t gamma)
-    : CTweakable(name, components, GetTweakableKindId<CTweakableColor>()), m_Components(components),
-      m_ComponentCount(componentCount), m_Gamma(gamma)
+CTweakableColor::CTweakableColor(const std::string& name, CVector3f* rgb, int32_t gamma)
+    : CTweakable(name, rgb, GetTweakableKindId<CTweakableColor>()), m_Rgb(rgb), m_Gamma(gamma)
 {
 }
 
-void CTweakableColor::SetColorReference(float* components, int32_t componentCount)
+CTweakableColor::CTweakableColor(const std::string& name, CVector4f* rgba, int32_t gamma)
+    : CTweakable(name, rgba, GetTweakableKindId<CTweakableColor>()), m_Rgba(rgba), m_Gamma(gamma)
 {
-    m_Components = components;
-    m_ComponentCount = componentCount;
+}
+
+void CTweakableColor::SetColorReference(CVector3f* rgb)
+{
+    m_Rgb = rgb;
+    m_Rgba = nullptr;
+}
+
+void CTweakableColor::SetColorReference(CVector4f* rgba)
+{
+    m_Rgb = nullptr;
+    m_Rgba = rgba;
 }
 
 std::string CTweakableColor::GetValueText() const
 {
     float rgba[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    const bool hasColor = m_Components && (m_ComponentCount == 3 || m_ComponentCount == 4);
-    if (hasColor)
+    if (m_Rgb)
     {
-        for (int32_t index = 0; index < m_ComponentCount; ++index)
-            rgba[index] = m_Components[index];
+        rgba[0] = m_Rgb->x;
+        rgba[1] = m_Rgb->y;
+        rgba[2] = m_Rgb->z;
+    }
+    else if (m_Rgba)
+    {
+        rgba[0] = m_Rgba->x;
+        rgba[1] = m_Rgba->y;
+        rgba[2] = m_Rgba->z;
+        rgba[3] = m_Rgba->w;
     }
     if (m_Gamma != 0)
     {
@@ -283,7 +300,7 @@ std::string CTweakableColor::GetValueText() const
     }
 
     char text[16];
-    if (hasColor && m_ComponentCount == 4)
+    if (m_Rgba)
         std::snprintf(text, sizeof(text), "%02x%02x%02x%02x", ColorComponentToByte(rgba[0]),
                       ColorComponentToByte(rgba[1]), ColorComponentToByte(rgba[2]), ColorComponentToByte(rgba[3]));
     else
@@ -307,10 +324,10 @@ void CTweakableColor::SetFromText(const std::string& text)
         for (int32_t index = 0; index < 3; ++index)
             rgba[index] = std::pow(rgba[index], kGammaDecode);
     }
-    if (!m_Components || (m_ComponentCount != 3 && m_ComponentCount != 4))
-        return;
-    for (int32_t index = 0; index < m_ComponentCount; ++index)
-        m_Components[index] = rgba[index];
+    if (m_Rgb)
+        *m_Rgb = CVector3f{rgba[0], rgba[1], rgba[2]};
+    else if (m_Rgba)
+        *m_Rgba = CVector4f{rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -442,11 +459,19 @@ CTweakableString* FindAndRebindTweakableString(const std::string& name, std::str
     return FindAndRebind<CTweakableString>(name, variable);
 }
 
-CTweakableColor* FindAndRebindTweakableColor(const std::string& name, float* components, int32_t componentCount)
+CTweakableColor* FindAndRebindTweakableColor(const std::string& name, CVector3f* rgb)
 {
-    CTweakableColor* color = FindAndRebind<CTweakableColor>(name, components);
+    CTweakableColor* color = FindAndRebind<CTweakableColor>(name, rgb);
     if (color)
-        color->SetColorReference(components, componentCount);
+        color->SetColorReference(rgb);
+    return color;
+}
+
+CTweakableColor* FindAndRebindTweakableColor(const std::string& name, CVector4f* rgba)
+{
+    CTweakableColor* color = FindAndRebind<CTweakableColor>(name, rgba);
+    if (color)
+        color->SetColorReference(rgba);
     return color;
 }
 
@@ -487,18 +512,18 @@ CTweakableNumber<float>* RegisterFloatTweakable(const std::string& name, float* 
     return RegisterNew(created);
 }
 
-CTweakableColor* RegisterColorTweakable(const std::string& name, float* rgb, int32_t gamma)
+CTweakableColor* RegisterColorTweakable(const std::string& name, CVector3f* rgb, int32_t gamma)
 {
-    if (CTweakableColor* existing = FindAndRebindTweakableColor(name, rgb, 3))
+    if (CTweakableColor* existing = FindAndRebindTweakableColor(name, rgb))
         return existing;
-    return RegisterNew(new CTweakableColor(name, rgb, 3, gamma));
+    return RegisterNew(new CTweakableColor(name, rgb, gamma));
 }
 
-CTweakableColor* RegisterColor4Tweakable(const std::string& name, float* rgba)
+CTweakableColor* RegisterColor4Tweakable(const std::string& name, CVector4f* rgba)
 {
-    if (CTweakableColor* existing = FindAndRebindTweakableColor(name, rgba, 4))
+    if (CTweakableColor* existing = FindAndRebindTweakableColor(name, rgba))
         return existing;
-    return RegisterNew(new CTweakableColor(name, rgba, 4, 1));
+    return RegisterNew(new CTweakableColor(name, rgba, 1));
 }
 
 CTweakableCallback* RegisterCallbackTweakable(const std::string& name, CTweakableCallback::TFunction function,

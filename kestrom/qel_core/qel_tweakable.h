@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct CVector3f;
+struct CVector4f;
 struct SConsoleCommandResult;
 
 // Identity of a concrete console-variable class; a variable's kind is tested by comparing identities.
@@ -146,21 +148,24 @@ public:
 class CTweakableColor final : public CTweakable
 {
 public:
-    // components points to componentCount floats, 3 or 4.
-    CTweakableColor(const std::string& name, float* components, int32_t componentCount, int32_t gamma);
+    CTweakableColor(const std::string& name, CVector3f* rgb, int32_t gamma);
+    CTweakableColor(const std::string& name, CVector4f* rgba, int32_t gamma);
 
     std::string GetValueText() const override;
     void SetFromText(const std::string& text) override;
 
     // Re-registration points the colour at a new vector; the gamma flag stays.
-    void SetColorReference(float* components, int32_t componentCount);
-    int32_t GetComponentCount() const { return m_ComponentCount; }
+    void SetColorReference(CVector3f* rgb);
+    void SetColorReference(CVector4f* rgba);
+    CVector3f* GetRgb() const { return m_Rgb; }
+    CVector4f* GetRgba() const { return m_Rgba; }
     int32_t GetGamma() const { return m_Gamma; }
 
 private:
-    float* m_Components;
-    int32_t m_ComponentCount; // 3 or 4; anything else reads as (0, 0, 0, 1) and takes no writes
-    int32_t m_Gamma;          // non-zero: the text form is gamma-encoded
+    // At most one of the two is set; with neither the colour reads as (0, 0, 0, 1) and takes no writes.
+    CVector3f* m_Rgb = nullptr;
+    CVector4f* m_Rgba = nullptr;
+    int32_t m_Gamma; // non-zero: the text form is gamma-encoded
 };
 
 // A named action for the console and the tool windows; it has no value.
@@ -207,7 +212,8 @@ CTweakableNumber<int>* FindAndRebindTweakableInt(const std::string& name, int* v
 CTweakableNumber<unsigned int>* FindAndRebindTweakableUInt(const std::string& name, unsigned int* variable);
 CTweakableNumber<float>* FindAndRebindTweakableFloat(const std::string& name, float* variable);
 CTweakableString* FindAndRebindTweakableString(const std::string& name, std::string* variable);
-CTweakableColor* FindAndRebindTweakableColor(const std::string& name, float* components, int32_t componentCount);
+CTweakableColor* FindAndRebindTweakableColor(const std::string& name, CVector3f* rgb);
+CTweakableColor* FindAndRebindTweakableColor(const std::string& name, CVector4f* rgba);
 // A found callback keeps its function and label.
 CTweakableCallback* FindAndResetTweakableCallback(const std::string& name);
 
@@ -216,10 +222,9 @@ CTweakableBool* RegisterBoolTweakable(const std::string& name, bool* variable);
 CTweakableNumber<int>* RegisterIntTweakable(const std::string& name, int* variable, int minimum, int maximum);
 CTweakableNumber<float>* RegisterFloatTweakable(const std::string& name, float* variable, float minimum,
                                                 float maximum);
-// rgb points to 3 floats.
-CTweakableColor* RegisterColorTweakable(const std::string& name, float* rgb, int32_t gamma);
-// rgba points to 4 floats; the text form is always gamma-encoded.
-CTweakableColor* RegisterColor4Tweakable(const std::string& name, float* rgba);
+CTweakableColor* RegisterColorTweakable(const std::string& name, CVector3f* rgb, int32_t gamma);
+// The text form of a 4-component colour registered here is always gamma-encoded.
+CTweakableColor* RegisterColor4Tweakable(const std::string& name, CVector4f* rgba);
 CTweakableCallback* RegisterCallbackTweakable(const std::string& name, CTweakableCallback::TFunction function,
                                               const std::string& label);
 

@@ -1,5 +1,6 @@
 #include "qel_console_command.h"
 #include "qel_tweakable.h"
+#include "qel_vector.h"
 
 #include <gtest/gtest.h>
 
@@ -259,19 +260,19 @@ TEST(Tweakable, StringCopiesUpToTheFirstNul)
 
 TEST(Tweakable, ColorText)
 {
-    float rgb[3] = {0.0f, 0.0f, 0.0f};
-    CTweakableColor color3("Test.Color3", rgb, 3, 0);
+    CVector3f rgb;
+    CTweakableColor color3("Test.Color3", &rgb, 0);
     color3.SetFromText("ff8000");
-    EXPECT_FLOAT_EQ(rgb[0], 1.0f);
-    EXPECT_NEAR(rgb[1], 0.50196f, 1e-5f);
-    EXPECT_FLOAT_EQ(rgb[2], 0.0f);
+    EXPECT_FLOAT_EQ(rgb.x, 1.0f);
+    EXPECT_NEAR(rgb.y, 0.50196f, 1e-5f);
+    EXPECT_FLOAT_EQ(rgb.z, 0.0f);
     EXPECT_EQ(color3.GetValueText(), "ff8000");
 
-    float rgba[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-    CTweakableColor color4("Test.Color4", rgba, 4, 0);
+    CVector4f rgba{0.2f, 0.2f, 0.2f, 1.0f};
+    CTweakableColor color4("Test.Color4", &rgba, 0);
     color4.SetFromText("ff8000");
-    EXPECT_FLOAT_EQ(rgba[0], 1.0f);
-    EXPECT_FLOAT_EQ(rgba[3], 0.0f);
+    EXPECT_FLOAT_EQ(rgba.x, 1.0f);
+    EXPECT_FLOAT_EQ(rgba.w, 0.0f);
     EXPECT_EQ(color4.GetValueText(), "ff800000");
     color4.SetFromText("11223344556677");
     EXPECT_EQ(color4.GetValueText(), "11223344");
@@ -279,29 +280,27 @@ TEST(Tweakable, ColorText)
     struct SCase
     {
         const char* m_Text;
-        float m_Red, m_Green, m_Blue;
+        CVector3f m_Expected;
     };
     static const SCase kCases[] = {
-        {"", 0.0f, 0.0f, 0.0f},
-        {"f", 15.0f / 255.0f, 0.0f, 0.0f},
-        {"ff8", 1.0f, 8.0f / 255.0f, 0.0f},
-        {"zz8000", 0.0f, 128.0f / 255.0f, 0.0f},
-        {"8z", 8.0f / 255.0f, 0.0f, 0.0f},
-        {"FFFFFF", 1.0f, 1.0f, 1.0f},
+        {"", {0.0f, 0.0f, 0.0f}},
+        {"f", {15.0f / 255.0f, 0.0f, 0.0f}},
+        {"ff8", {1.0f, 8.0f / 255.0f, 0.0f}},
+        {"zz8000", {0.0f, 128.0f / 255.0f, 0.0f}},
+        {"8z", {8.0f / 255.0f, 0.0f, 0.0f}},
+        {"FFFFFF", {1.0f, 1.0f, 1.0f}},
     };
     for (const SCase& testCase : kCases)
     {
-        rgb[0] = rgb[1] = rgb[2] = 0.5f;
+        rgb = CVector3f{0.5f, 0.5f, 0.5f};
         color3.SetFromText(testCase.m_Text);
-        EXPECT_FLOAT_EQ(rgb[0], testCase.m_Red) << testCase.m_Text;
-        EXPECT_FLOAT_EQ(rgb[1], testCase.m_Green) << testCase.m_Text;
-        EXPECT_FLOAT_EQ(rgb[2], testCase.m_Blue) << testCase.m_Text;
+        EXPECT_FLOAT_EQ(rgb.x, testCase.m_Expected.x) << testCase.m_Text;
+        EXPECT_FLOAT_EQ(rgb.y, testCase.m_Expected.y) << testCase.m_Text;
+        EXPECT_FLOAT_EQ(rgb.z, testCase.m_Expected.z) << testCase.m_Text;
     }
 
     // Components become bytes by truncation; values outside 0..1 wrap.
-    rgb[0] = 0.5f;
-    rgb[1] = 1.5f;
-    rgb[2] = NAN;
+    rgb = CVector3f{0.5f, 1.5f, NAN};
     EXPECT_EQ(color3.GetValueText(), "7f7e00");
 
     SConsoleCommandResult result = RunConsole(&color3, {"00ff00"});
@@ -311,17 +310,23 @@ TEST(Tweakable, ColorText)
 
 TEST(Tweakable, ColorGammaAndMissingReference)
 {
-    float rgba[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    CTweakableColor gamma("Test.Color.Gamma", rgba, 4, 1);
+    CVector4f rgba;
+    CTweakableColor gamma("Test.Color.Gamma", &rgba, 1);
     gamma.SetFromText("80808080");
-    const float decoded = std::pow(128.0f / 255.0f, 2.2f);
-    EXPECT_FLOAT_EQ(rgba[0], decoded);
-    EXPECT_FLOAT_EQ(rgba[3], 128.0f / 255.0f); // alpha is never gamma-encoded
+    EXPECT_FLOAT_EQ(rgba.x, std::pow(128.0f / 255.0f, 2.2f));
+    EXPECT_FLOAT_EQ(rgba.w, 128.0f / 255.0f); // alpha is never gamma-encoded
     EXPECT_EQ(gamma.GetValueText(), "80808080");
 
-    CTweakableColor missing("Test.Color.Missing", nullptr, 0, 0);
+    CTweakableColor missing("Test.Color.Missing", static_cast<CVector3f*>(nullptr), 0);
     missing.SetFromText("ffffff");
     EXPECT_EQ(missing.GetValueText(), "000000");
+
+    CVector4f portrait;
+    CTweakableColor* registered = RegisterColor4Tweakable("Test.Color.Portrait", &portrait);
+    EXPECT_EQ(registered->GetGamma(), 1);
+    EXPECT_EQ(registered->GetValueText().size(), 8u);
+    EXPECT_EQ(UnregisterTweakable("Test.Color.Portrait"), 1);
+    delete registered;
 }
 
 TEST(Tweakable, CallbackAnswersCalledWithTheWholeWordList)
@@ -385,15 +390,18 @@ TEST(Tweakable, RebindingNeedsTheSameKind)
     EXPECT_TRUE(flag);
     EXPECT_EQ(result.m_Message, "Enabled");
 
-    float rgb[3] = {};
-    float otherRgb[3] = {};
-    CTweakableColor* color = scope.Add(std::make_unique<CTweakableColor>("Test.Rebind.Color", rgb, 3, 1));
-    EXPECT_EQ(FindAndRebindTweakableColor("test.rebind.color", otherRgb, 3), color);
-    EXPECT_EQ(color->GetBoundVariable(), otherRgb);
+    CVector3f rgb;
+    CVector4f otherRgba;
+    CTweakableColor* color = scope.Add(std::make_unique<CTweakableColor>("Test.Rebind.Color", &rgb, 1));
+    EXPECT_EQ(FindAndRebindTweakableColor("test.rebind.color", &otherRgba), color);
+    EXPECT_EQ(color->GetBoundVariable(), &otherRgba);
+    EXPECT_EQ(color->GetRgb(), nullptr);
+    EXPECT_EQ(color->GetRgba(), &otherRgba);
     EXPECT_EQ(color->GetGamma(), 1);
-    color->SetFromText("ffffff");
-    EXPECT_FLOAT_EQ(otherRgb[0], 1.0f);
-    EXPECT_FLOAT_EQ(rgb[0], 0.0f);
+    color->SetFromText("ffffffff");
+    EXPECT_FLOAT_EQ(otherRgba.x, 1.0f);
+    EXPECT_FLOAT_EQ(otherRgba.w, 1.0f);
+    EXPECT_FLOAT_EQ(rgb.x, 0.0f);
 
     int called = 0;
     CTweakableCallback* callback = scope.Add(std::make_unique<CTweakableCallback>(
