@@ -321,9 +321,13 @@ void CTaskThread::Run(CTaskThread* worker)
                 pool.m_Spinning = false;
                 continue;
             }
-            ++pool.m_SleepingWorkers;
-            pool.m_Condition.wait(lock);
-            --pool.m_SleepingWorkers;
+            // Each worker sleeps on a signal of its own, so that waking many at once does not make them queue
+            // up for the pool mutex one wake-up call after the other.
+            worker->m_WakeSignal.store(0, std::memory_order_relaxed);
+            pool.m_Sleepers.Add(worker);
+            lock.unlock();
+            worker->m_WakeSignal.wait(0, std::memory_order_acquire);
+            LockWithoutSleeping(lock);
             if (pool.m_WakingWorkers > 0)
                 --pool.m_WakingWorkers;
             mayWatch = true;
@@ -421,16 +425,30 @@ void CTaskPool::WakeOneWorker()
 {
     // A watching worker sees the work by itself, and a worker already woken takes the queue until it is
     // empty (waking the next one while more is left); a wake-up call is only needed without either.
-    if (m_Spinning || m_WakingWorkers > 0 || m_SleepingWorkers == 0)
+    if (m_Spinning || m_WakingWorkers > 0 || m_Sleepers.IsEmpty())
         return;
+    // The worker that slept last, whose caches are the warmest.
+    CTaskThread* worker = m_Sleepers[m_Sleepers.GetSize() - 1];
+    m_Sleepers.Resize(m_Sleepers.GetSize() - 1);
     ++m_WakingWorkers;
-    m_Condition.notify_one();
+    SignalWorker(worker);
 }
 
 void CTaskPool::WakeAllWorkers()
 {
-    m_WakingWorkers = m_SleepingWorkers;
-    m_Condition.notify_all();
+    for (CTaskThread* worker : m_Sleepers)
+    {
+        ++m_WakingWorkers;
+        SignalWorker(worker);
+    }
+    m_Sleepers.Clear();
+}
+
+void CTaskPool::SignalWorker(CTaskThread* worker)
+{
+    // Under the pool mutex: the worker cannot be stopped and deleted before the signal is out.
+    worker->m_WakeSignal.store(1, std::memory_order_release);
+    worker->m_WakeSignal.notify_one();
 }
 
 CQelPtr<STaskItem> CTaskPool::PopFront()
@@ -449,8 +467,7 @@ bool CTaskPool::Enqueue(const TTaskHandles& handles, int32_t first, int32_t coun
     for (int32_t index = first; index < first + count; ++index)
         m_Queue.push_back(handles[index]->m_Item);
     m_QueuedCount.store(m_Queue.size(), std::memory_order_relaxed);
-    if (m_SleepingWorkers > 0)
-        WakeAllWorkers();
+    WakeAllWorkers();
     return true;
 }
 

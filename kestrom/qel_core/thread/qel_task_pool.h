@@ -92,12 +92,14 @@ public:
     const std::string& GetName() const { return m_Name; }
 
 private:
+    friend class CTaskPool;
     friend void StopTaskThreads(CTaskPool& pool, int32_t count);
 
     CTaskPool* m_Pool = nullptr;
     std::thread m_Thread;
     std::atomic<int32_t> m_State{0};
     std::string m_Name;
+    std::atomic<uint32_t> m_WakeSignal{0}; // set by the waker of a sleeping worker
 };
 
 class CTaskPool
@@ -130,12 +132,12 @@ private:
     CQelPtr<STaskItem> PopFront();
     void WakeOneWorker();
     void WakeAllWorkers();
+    static void SignalWorker(CTaskThread* worker);
 
     friend int32_t StartTaskThreads(CTaskPool& pool, int32_t count);
     friend void StopTaskThreads(CTaskPool& pool, int32_t count);
 
     std::mutex m_Mutex;
-    std::condition_variable m_Condition; // work queued or stop requested
     std::deque<CQelPtr<STaskItem>> m_Queue; // one reference per queued item
     // The queue's size, for the watching worker to read without the mutex; on a line of its own so that
     // watching does not slow down the submitters' use of the mutex and queue.
@@ -145,8 +147,8 @@ private:
     std::string m_Name;
     int32_t m_NextWorkerNumber = 0; // numbers are never reused
     int32_t m_RunningWorkers = 0;   // under m_Mutex
-    int32_t m_SleepingWorkers = 0;  // under m_Mutex
-    int32_t m_WakingWorkers = 0;    // under m_Mutex: woken and not yet running
+    CQelArray<CTaskThread*> m_Sleepers; // under m_Mutex: workers waiting for their wake signal
+    int32_t m_WakingWorkers = 0;        // under m_Mutex: signalled and not yet running
     bool m_Spinning = false;        // under m_Mutex: an idle worker watches the queue
     std::mutex m_ResizeMutex;       // one start or stop at a time
 };
