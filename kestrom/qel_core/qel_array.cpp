@@ -13,6 +13,7 @@ void CQelNewDeleteAllocator::Free(void* memory)
 
 CQelNewDeleteAllocator& CQelNewDeleteAllocator::GetInstance()
 {
-    static CQelNewDeleteAllocator instance;
-    return instance;
+    // Never destroyed: static arrays elsewhere free through it while the process exits, in any order.
+    static CQelNewDeleteAllocator* instance = new CQelNewDeleteAllocator;
+    return *instance;
 }
