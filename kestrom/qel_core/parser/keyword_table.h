@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+class CFile;
+class CFixedPoint;
+
 // Reserved token types below and between the keyword ids, and the keyword ids that double as token types.
 constexpr int32_t SCRIPT_TOKEN_NONE = 0;
 constexpr int32_t SCRIPT_TOKEN_EQUALS = 1;
@@ -76,6 +79,26 @@ struct SScriptToken
     const char* GetText() const { return m_Text.GetData(); }
     // Characters without the terminator.
     int32_t GetTextLength() const { return m_Text.GetSize() - 1; }
+
+    // Values as token texts (script_token.cpp).
+    // A type-12 token of the decimal text of the value.
+    static SScriptToken FromInt(int32_t value);
+    // A type-13 token of the shortest decimal text with at most three decimals: 1500 gives 1.5.
+    static SScriptToken FromFixedPoint(CFixedPoint value);
+    // The character at a position; the text grows to position + 1 characters (filled with spaces) when shorter.
+    void SetChar(int32_t position, char c);
+    // The text as a decimal number in thousandths; false when no integer part can be read.
+    bool GetFixedPoint(CFixedPoint& value) const;
+    // The text as a number with 15 fraction bits.
+    bool GetLongFloat(int64_t& value) const;
+    // "yes" or "no" in any letter case.
+    bool GetBool(bool& value) const;
+    // Exactly "yes".
+    bool IsYes() const;
+    // A number (its low 8 bits) or a character in single quotes.
+    bool GetChar(char& value) const;
+    // The text as it stands; a 64-bit payload token as a number with 15 fraction bits.
+    void WriteText(CFile* file) const;
 
     int32_t m_Type;
     uint8_t m_Quoted;
