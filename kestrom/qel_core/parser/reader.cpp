@@ -108,10 +108,24 @@ bool CReader::ConsumeValue()
 // ---------------------------------------------------------------------------------------------------------
 // Statements
 
+// Peeking and consuming at once: the token is read, and at the end its type is 19 as a peek would leave it.
+bool CReader::ReadToken()
+{
+    if (m_Lexer->HasLookAhead())
+    {
+        return Consume();
+    }
+    if (m_Lexer->NextToken() == 0)
+    {
+        CurrentToken().Set(SCRIPT_TOKEN_END, "", 0);
+        return false;
+    }
+    return true;
+}
+
 void CReader::ReadNext()
 {
-    Peek();
-    if (!Consume())
+    if (!ReadToken())
     {
         return;
     }
@@ -134,17 +148,16 @@ void CReader::ReadNext()
         return;
     }
     m_Operator = CurrentToken();
-    Peek();
-    const SScriptToken& value = CurrentToken();
-    if (value.m_Type == SCRIPT_TOKEN_CLOSE_BRACE)
-    {
-        // Stays pushed back to close the enclosing block.
-        m_Value.Set(SCRIPT_TOKEN_CLOSE_BRACE, "}", 1);
-        return;
-    }
-    if (!Consume())
+    if (!ReadToken())
     {
         m_Value.Set(SCRIPT_TOKEN_END, "", 0);
+        return;
+    }
+    if (CurrentToken().m_Type == SCRIPT_TOKEN_CLOSE_BRACE)
+    {
+        // Pushed back to close the enclosing block.
+        m_Lexer->SetLookAhead(1);
+        m_Value.Set(SCRIPT_TOKEN_CLOSE_BRACE, "}", 1);
         return;
     }
     if (IsScriptReference(CurrentToken()))

@@ -146,6 +146,8 @@ private:
     // The next token is read and delivered again by the next Consume; at the end its type is 19.
     void Peek();
     bool Consume();
+    // Peek and consume in one.
+    bool ReadToken();
     int32_t PeekType()
     {
         Peek();
