@@ -129,7 +129,8 @@ void CReader::ReadNext()
     {
         return;
     }
-    while (IsScriptReference(CurrentToken()))
+    // A key beginning with "@" defines a variable, quoted or not; binary data defines none.
+    while (!m_Binary && CurrentToken().GetText()[0] == '@')
     {
         DefineScriptedVariable();
         if (!Consume())
