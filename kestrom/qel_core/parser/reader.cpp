@@ -11,6 +11,14 @@
 
 namespace
 {
+// The slots take a copy of every statement's tokens; inlined here, as a token's own copy is not.
+inline void CopyToken(SScriptToken& to, const SScriptToken& from)
+{
+    to.m_Type = from.m_Type;
+    to.m_Quoted = from.m_Quoted;
+    to.SetText(from.GetText(), static_cast<size_t>(from.GetTextLength()));
+}
+
 bool IsOperator(int32_t type)
 {
     switch (type)
@@ -100,7 +108,7 @@ bool CReader::ConsumeValue()
     }
     else
     {
-        m_Value = CurrentToken();
+        CopyToken(m_Value, CurrentToken());
     }
     return true;
 }
@@ -138,7 +146,7 @@ void CReader::ReadNext()
             return;
         }
     }
-    m_Key = CurrentToken();
+    CopyToken(m_Key, CurrentToken());
     if (!Consume())
     {
         return;
@@ -148,7 +156,7 @@ void CReader::ReadNext()
     {
         return;
     }
-    m_Operator = CurrentToken();
+    CopyToken(m_Operator, CurrentToken());
     if (!ReadToken())
     {
         m_Value.Set(SCRIPT_TOKEN_END, "", 0);
@@ -169,7 +177,7 @@ void CReader::ReadNext()
     }
     else
     {
-        m_Value = CurrentToken();
+        CopyToken(m_Value, CurrentToken());
     }
 }
 
