@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
+#include <cstring>
 
 namespace
 {
@@ -24,6 +24,20 @@ int64_t WrapMultiplyAdd(int64_t value, int64_t factor, int64_t addend)
 {
     return static_cast<int64_t>(static_cast<uint64_t>(value) * static_cast<uint64_t>(factor) +
                                 static_cast<uint64_t>(addend));
+}
+
+// ASCII letters in any case; other bytes must be equal.
+bool EqualsIgnoringCase(const char* text, const char* lowerCase)
+{
+    for (; *lowerCase; ++text, ++lowerCase)
+    {
+        const char c = (*text >= 'A' && *text <= 'Z') ? static_cast<char>(*text - 'A' + 'a') : *text;
+        if (c != *lowerCase)
+        {
+            return false;
+        }
+    }
+    return *text == '\0';
 }
 
 bool IsBlank(const char* text)
@@ -170,12 +184,12 @@ bool SScriptToken::GetLongFloat(int64_t& value) const
 bool SScriptToken::GetBool(bool& value) const
 {
     const char* text = GetText();
-    if (strcasecmp(text, "yes") == 0)
+    if (EqualsIgnoringCase(text, "yes"))
     {
         value = true;
         return true;
     }
-    if (strcasecmp(text, "no") == 0)
+    if (EqualsIgnoringCase(text, "no"))
     {
         value = false;
         return true;
