@@ -133,6 +133,7 @@ bool CReader::ReadToken()
 
 void CReader::ReadNext()
 {
+    m_HasOperator = false;
     if (!ReadToken())
     {
         return;
@@ -157,6 +158,7 @@ void CReader::ReadNext()
         return;
     }
     CopyToken(m_Operator, CurrentToken());
+    m_HasOperator = true;
     if (!ReadToken())
     {
         m_Value.Set(SCRIPT_TOKEN_END, "", 0);

@@ -55,6 +55,9 @@ public:
     const SScriptToken& GetKey() const { return m_Key; }
     const SScriptToken& GetOperator() const { return m_Operator; }
     const SScriptToken& GetValue() const { return m_Value; }
+    // Whether the last ReadNext read a key and an operator: without one, the operator and value slots still
+    // hold an earlier statement's tokens.
+    bool HasOperator() const { return m_HasOperator; }
     CLexer* GetLexer() const { return m_Lexer; }
     const std::string& GetFileName() const;
     int32_t GetLine() const;
@@ -176,6 +179,7 @@ private:
     SScriptToken m_Operator;
     SScriptToken m_Value;
     bool m_OwnsLexer;
+    bool m_HasOperator = false;
     // Binary data is never hand-written: it holds no script references, and its strings stay as they are.
     bool m_Binary;
     std::vector<SScriptedVariable> m_Variables;

@@ -126,6 +126,25 @@ TEST(ScriptReaderTest, ValueBraceIsLeftToCloseTheBlock)
     EXPECT_STREQ(reader.GetKey().GetText(), "b");
 }
 
+// Without an operator the value slot keeps the previous statement's value, so readers must be able to tell.
+TEST(ScriptReaderTest, HasOperatorTellsStatementsFromListItems)
+{
+    CScriptSource source("a = 1 b 2 c = }", false);
+    CReader& reader = source.Reader();
+    EXPECT_FALSE(reader.HasOperator());
+    reader.ReadNext();
+    EXPECT_TRUE(reader.HasOperator());
+    reader.ReadNext();
+    EXPECT_STREQ(reader.GetKey().GetText(), "b");
+    EXPECT_FALSE(reader.HasOperator());
+    EXPECT_STREQ(reader.GetValue().GetText(), "1");
+    reader.ReadNext();
+    EXPECT_STREQ(reader.GetKey().GetText(), "c");
+    EXPECT_TRUE(reader.HasOperator());
+    reader.ReadNext();
+    EXPECT_FALSE(reader.HasOperator());
+}
+
 TEST(ScriptReaderTest, OperatorTypes)
 {
     const std::pair<const char*, int32_t> cases[] = {
