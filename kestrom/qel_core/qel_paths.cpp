@@ -20,8 +20,8 @@ CQelUnorderedMap<int32_t, std::string>& GetPathTable()
     return table;
 }
 
-// Token types that are not keywords: structural tokens, and words and numbers the table does not know. A
-// keyword id here would stand for no keyword text at all.
+// Keys are keywords; structural tokens, values and words the table does not know have type ids that stand for no
+// keyword text.
 bool IsKeywordKey(int32_t type)
 {
     if (type < 11)
@@ -51,7 +51,8 @@ void ReadStatement(CReader& reader)
     if (!reader.HasOperator())
     {
         // Without "=" the value slot holds the previous statement's path; storing it would be silently wrong.
-        QEL_LOG_ERROR("Expected \"=\" after [%s] in paths.settings:%s", key.GetText(), reader.GetErrorPosition().c_str());
+        QEL_LOG_ERROR("Expected \"=\" after [%s] in paths.settings:%s", key.GetText(),
+                      reader.GetErrorPosition().c_str());
         return;
     }
     if (!IsKeywordKey(key.m_Type))
@@ -71,7 +72,8 @@ void ReadStatement(CReader& reader)
     if (value.m_Type == SCRIPT_TOKEN_OPEN_BRACE || value.m_Type == SCRIPT_TOKEN_CLOSE_BRACE)
     {
         // A block (or the brace of a cut-off statement) is no path; its words must not be read as statements.
-        QEL_LOG_ERROR("Expected a path for [%s] in paths.settings:%s", key.GetText(), reader.GetErrorPosition().c_str());
+        QEL_LOG_ERROR("Expected a path for [%s] in paths.settings:%s", key.GetText(),
+                      reader.GetErrorPosition().c_str());
         reader.SkipIfBlock();
         return;
     }

@@ -157,7 +157,7 @@ TEST_F(CCurveReadTest, BlockAppendsAndMissingCoordinatesAreZero)
     EXPECT_EQ(Points(owner.m_Curve),
               (std::vector<CVector2f>{{0.0f, 0.5f}, {0.5f, 0.0f}, {0.0f, 0.75f}, {0.0f, 0.0f}, {1.0f, 1.0f}}));
     EXPECT_EQ(owner.m_Name, "next");
-    // Appended points with a smaller x than the ones before are out of order.
+    // Order is checked where a point names its x; points without one are not compared.
     EXPECT_EQ(Errors("Curve has unordered points"), 0) << m_Log.Dump();
 }
 
@@ -233,7 +233,8 @@ TEST_F(CCurveReadTest, MalformedCurvesAreRefusedWithALogLine)
 
 TEST_F(CCurveReadTest, CutOffCurvesKeepWhatWasRead)
 {
-    for (const char* text : {"curve = {", "curve = { {", "curve = { { x = 0.5", "curve = { { x = 0.5 }", "curve = { { x"})
+    for (const char* text :
+         {"curve = {", "curve = { {", "curve = { { x = 0.5", "curve = { { x = 0.5 }", "curve = { { x"})
     {
         SCurveOwner owner;
         Read(text, owner);
@@ -324,7 +325,9 @@ TEST(CQelCurveTypeTest, TextsBothWays)
         int32_t m_Type;
         const char* m_Text;
     };
-    const SCase toText[] = {{0, "Linear"}, {1, "Bezier"}, {2, "Catmull-Rom"}, {7, "UNSUPPORTED_TYPE"}, {-1, "UNSUPPORTED_TYPE"}};
+    const SCase toText[] = {
+        {0, "Linear"}, {1, "Bezier"}, {2, "Catmull-Rom"}, {7, "UNSUPPORTED_TYPE"}, {-1, "UNSUPPORTED_TYPE"},
+    };
     for (const SCase& c : toText)
         EXPECT_STREQ(CurveTypeToString(c.m_Type), c.m_Text) << c.m_Type;
 

@@ -48,7 +48,8 @@ TEST_F(CPathsSettingsTest, RepeatedKeyKeepsFirstValueAndNamesFileAndLine)
     ReadFile("borders = first\n\nborders = second\n");
 
     EXPECT_EQ(Path("borders"), "first");
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Path for \"borders\" defined multiple times:  file: paths.settings line: 3"),
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR,
+                          "Path for \"borders\" defined multiple times:  file: paths.settings line: 3"),
               1)
         << m_Log.Dump();
 }
@@ -106,10 +107,12 @@ TEST_F(CPathsSettingsTest, MalformedLinesNameFileAndLineAndStoreNothing)
     EXPECT_EQ(FindPathSetting(Id("map_objects")), nullptr);
     EXPECT_EQ(FindPathSetting(Id("a")), nullptr);
     EXPECT_EQ(FindPathSetting(Id("c")), nullptr);
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Expected \"=\" after [borders] in paths.settings: file: paths.settings line: 2"),
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR,
+                          "Expected \"=\" after [borders] in paths.settings: file: paths.settings line: 2"),
               1)
         << m_Log.Dump();
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Expected a path for [map_objects] in paths.settings: file: paths.settings line: 3"),
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR,
+                          "Expected a path for [map_objects] in paths.settings: file: paths.settings line: 3"),
               1)
         << m_Log.Dump();
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Unexpected [}] in paths.settings: file: paths.settings line: 4"), 1)
