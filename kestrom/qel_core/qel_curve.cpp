@@ -26,20 +26,6 @@ const SCurveTypeName kCurveTypeNames[] = {
     {ECurveType::Bezier, "Bezier"},
 };
 
-// The type of the next token, left to be read again; 19 at the end of the input.
-int32_t PeekTokenType(CReader& reader)
-{
-    CLexer* lexer = reader.GetLexer();
-    if (!lexer->HasLookAhead())
-    {
-        const int32_t result = lexer->NextToken();
-        if (result == 0)
-            lexer->GetCurrentToken().Set(SCRIPT_TOKEN_END, "", 0);
-        lexer->SetLookAhead(result);
-    }
-    return lexer->GetCurrentToken().m_Type;
-}
-
 // The next token with scripted variables resolved; false at the end of the input.
 bool NextResolvedToken(CReader& reader)
 {
@@ -123,8 +109,8 @@ bool CQelCurve::Read(CReader& reader)
 void CQelCurve::ReadPoint(CReader& reader)
 {
     CVector2f point;
-    for (int32_t next = PeekTokenType(reader); next != SCRIPT_TOKEN_CLOSE_BRACE && next != SCRIPT_TOKEN_END;
-         next = PeekTokenType(reader))
+    for (int32_t next = reader.PeekType(); next != SCRIPT_TOKEN_CLOSE_BRACE && next != SCRIPT_TOKEN_END;
+         next = reader.PeekType())
     {
         reader.ReadNext();
         if (!reader.HasOperator())

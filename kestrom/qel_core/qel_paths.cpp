@@ -29,20 +29,6 @@ bool IsKeywordKey(int32_t type)
     return !((type >= SCRIPT_TOKEN_NUMBER && type <= SCRIPT_TOKEN_UNSIGNED) || type == SCRIPT_TOKEN_WORD_TEXT);
 }
 
-// The type of the next token, left to be read again; 19 at the end of the input.
-int32_t PeekTokenType(CReader& reader)
-{
-    CLexer* lexer = reader.GetLexer();
-    if (!lexer->HasLookAhead())
-    {
-        const int32_t result = lexer->NextToken();
-        if (result == 0)
-            lexer->GetCurrentToken().Set(SCRIPT_TOKEN_END, "", 0);
-        lexer->SetLookAhead(result);
-    }
-    return lexer->GetCurrentToken().m_Type;
-}
-
 void ReadStatement(CReader& reader)
 {
     reader.ReadNext();
@@ -97,7 +83,7 @@ void ReadPathsSettings()
         return;
     }
     CReader reader(new CTextLexer(kPathsSettingsFile, LEXER_MODE_RAW), true);
-    for (int32_t type = PeekTokenType(reader); type != SCRIPT_TOKEN_END; type = PeekTokenType(reader))
+    for (int32_t type = reader.PeekType(); type != SCRIPT_TOKEN_END; type = reader.PeekType())
     {
         if (type == SCRIPT_TOKEN_OPEN_BRACE || type == SCRIPT_TOKEN_CLOSE_BRACE)
         {

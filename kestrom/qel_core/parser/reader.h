@@ -144,6 +144,12 @@ public:
     void ReadData(CQelArray<uint8_t>& bytes);
     // The path joined to the folder of the file being read, then normalised.
     std::string ResolveRelativePath(const std::string& path) const;
+    // The type of the next token, left to be read again; 19 at the end of the input.
+    int32_t PeekType()
+    {
+        Peek();
+        return CurrentToken().m_Type;
+    }
 
 private:
     // The next token is read and delivered again by the next Consume; at the end its type is 19.
@@ -151,11 +157,6 @@ private:
     bool Consume();
     // Peek and consume in one.
     bool ReadToken();
-    int32_t PeekType()
-    {
-        Peek();
-        return CurrentToken().m_Type;
-    }
     SScriptToken& CurrentToken();
     // An unquoted text form token beginning with "@".
     bool IsScriptReference(const SScriptToken& token) const;
