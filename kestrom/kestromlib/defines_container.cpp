@@ -1,0 +1,263 @@
+#include "defines_container.h"
+
+#include "parser/lexer.h"
+#include "parser/reader.h"
+#include "parser/script_numbers.h"
+#include "qel_color_space.h"
+#include "qel_fixed_point.h"
+#include "qel_log.h"
+#include "qel_vector.h"
+
+#include <cstring>
+
+CDefinesTable::CDefinesTable(const std::string& name, const std::string& fileName) : m_Name(name), m_FileName(fileName)
+{
+}
+
+bool CDefinesTable::ReadMember(CReader& reader, int32_t key)
+{
+    if (reader.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE)
+    {
+        m_SingleValues.Add(SSingleValue{reader.GetKey().GetText(), reader.GetValue()});
+        return true;
+    }
+    SArrayValue entry{reader.GetKey().GetText(), {}};
+    CLexer* lexer = reader.GetLexer();
+    // Items up to the closing brace, which is taken; each "@" item resolved on its own.
+    while (lexer->NextToken() != 0)
+    {
+        if (lexer->GetCurrentToken().m_Type == SCRIPT_TOKEN_CLOSE_BRACE)
+            break;
+        lexer->GetCurrentToken() = reader.ResolveValueToken();
+        entry.m_Values.Add(lexer->GetCurrentToken());
+    }
+    m_ArrayValues.Add(std::move(entry));
+    return true;
+}
+
+const CDefinesTable::SSingleValue* CDefinesTable::FindSingleValue(const char* name) const
+{
+    for (const SSingleValue& entry : m_SingleValues)
+    {
+        if (entry.m_Name == name)
+            return &entry;
+    }
+    for (const SArrayValue& entry : m_ArrayValues)
+    {
+        if (entry.m_Name == name)
+        {
+            QEL_LOG_ERROR("Looking for a single value %s in %s, but scripted as an array, won't assign until changed",
+                          name, m_Name.c_str());
+            break;
+        }
+    }
+    return nullptr;
+}
+
+const CDefinesTable::SArrayValue* CDefinesTable::FindArrayValue(const char* name) const
+{
+    for (const SArrayValue& entry : m_ArrayValues)
+    {
+        if (entry.m_Name == name)
+            return &entry;
+    }
+    for (const SSingleValue& entry : m_SingleValues)
+    {
+        if (entry.m_Name == name)
+        {
+            QEL_LOG_ERROR("Looking for a array value %s in %s, but scripted as a single value, won't assign until changed",
+                          name, m_Name.c_str());
+            break;
+        }
+    }
+    return nullptr;
+}
+
+CDefinesContainer::~CDefinesContainer()
+{
+    for (CDefinesTable* table : m_Tables)
+        delete table;
+}
+
+bool CDefinesContainer::ReadMember(CReader& reader, int32_t key)
+{
+    // A group is a block; reading anything else as one would swallow the rest of the file into it.
+    if (reader.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE)
+    {
+        reader.ReportUnexpectedToken();
+        return false;
+    }
+    CDefinesTable* table = new CDefinesTable(reader.GetKey().GetText(), reader.GetFileName());
+    table->Read(reader);
+    m_Tables.Add(table);
+    return true;
+}
+
+bool CDefinesContainer::ReadSingleDefine(const char* group, const char* name,
+                                         const std::function<bool(const SScriptToken&)>& parse) const
+{
+    for (int32_t index = m_Tables.GetSize() - 1; index >= 0; --index)
+    {
+        const CDefinesTable* table = m_Tables[index];
+        if (table->GetName() != group)
+            continue;
+        const CDefinesTable::SSingleValue* entry = table->FindSingleValue(name);
+        if (entry && parse(entry->m_Value))
+            return true;
+    }
+    QEL_LOG_ERROR("Could not find define %s in table %s or wrong format", name, group);
+    return false;
+}
+
+bool CDefinesContainer::ReadArrayDefine(const char* group, const char* name,
+                                        const std::function<bool(const CDefinesTable::SArrayValue&)>& parse) const
+{
+    for (int32_t index = m_Tables.GetSize() - 1; index >= 0; --index)
+    {
+        const CDefinesTable* table = m_Tables[index];
+        if (table->GetName() != group)
+            continue;
+        const CDefinesTable::SArrayValue* entry = table->FindArrayValue(name);
+        if (entry && parse(*entry))
+            return true;
+    }
+    QEL_LOG_ERROR("Could not find define %s in table %s or wrong format", name, group);
+    return false;
+}
+
+bool CDefinesContainer::ReadStringDefine(const char* group, const char* name, std::string& value) const
+{
+    return ReadSingleDefine(group, name, [&](const SScriptToken& token) {
+        value.assign(token.GetText(), static_cast<size_t>(token.GetTextLength()));
+        return true;
+    });
+}
+
+bool CDefinesContainer::ReadIntDefine(const char* group, const char* name, int32_t& value) const
+{
+    return ReadSingleDefine(group, name,
+                            [&](const SScriptToken& token) { return NScriptNumbers::ScanInt(token.GetText(), value); });
+}
+
+bool CDefinesContainer::ReadFloatDefine(const char* group, const char* name, float& value) const
+{
+    return ReadSingleDefine(group, name,
+                            [&](const SScriptToken& token) { return NScriptNumbers::ScanFloat(token.GetText(), value); });
+}
+
+bool CDefinesContainer::ReadBoolDefine(const char* group, const char* name, bool& value) const
+{
+    return ReadSingleDefine(group, name, [&](const SScriptToken& token) { return token.GetBool(value); });
+}
+
+bool CDefinesContainer::ReadFixedPointDefine(const char* group, const char* name, CFixedPoint& value) const
+{
+    return ReadSingleDefine(group, name, [&](const SScriptToken& token) { return token.GetFixedPoint(value); });
+}
+
+namespace
+{
+bool ParseNumber(const char* text, float& value)
+{
+    return NScriptNumbers::ScanFloat(text, value);
+}
+
+bool ParseNumber(const char* text, int32_t& value)
+{
+    return NScriptNumbers::ScanInt(text, value);
+}
+} // namespace
+
+template <typename T>
+bool CDefinesContainer::ReadNumberArrayDefine(const char* group, const char* name, CQelArray<T>& values) const
+{
+    return ReadArrayDefine(group, name, [&](const CDefinesTable::SArrayValue& entry) {
+        // Parsed aside, so that a value that does not parse leaves the output as it was.
+        CQelArray<T> parsed;
+        parsed.Resize(entry.m_Values.GetSize());
+        for (int32_t index = 0; index < entry.m_Values.GetSize(); ++index)
+        {
+            if (!ParseNumber(entry.m_Values[index].GetText(), parsed[index]))
+                return false;
+        }
+        values = std::move(parsed);
+        return true;
+    });
+}
+
+bool CDefinesContainer::ReadFloatArrayDefine(const char* group, const char* name, CQelArray<float>& values) const
+{
+    return ReadNumberArrayDefine(group, name, values);
+}
+
+bool CDefinesContainer::ReadIntArrayDefine(const char* group, const char* name, CQelArray<int32_t>& values) const
+{
+    return ReadNumberArrayDefine(group, name, values);
+}
+
+template <typename T, int N>
+bool CDefinesContainer::ReadFixedVectorDefine(const char* group, const char* name, T (&values)[N]) const
+{
+    CQelArray<T> items;
+    ReadNumberArrayDefine(group, name, items);
+    if (items.GetSize() != N)
+    {
+        QEL_LOG_ERROR("Malformed CVector%dx in %s::%s, should have %d values", N, group, name, N);
+        return false;
+    }
+    for (int32_t index = 0; index < N; ++index)
+        values[index] = items[index];
+    return true;
+}
+
+bool CDefinesContainer::ReadVector2fDefine(const char* group, const char* name, CVector2f& value) const
+{
+    float values[2];
+    if (!ReadFixedVectorDefine(group, name, values))
+        return false;
+    value = CVector2f{values[0], values[1]};
+    return true;
+}
+
+bool CDefinesContainer::ReadVector4fDefine(const char* group, const char* name, CVector4f& value) const
+{
+    float values[4];
+    if (!ReadFixedVectorDefine(group, name, values))
+        return false;
+    value = CVector4f{values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+bool CDefinesContainer::ReadVector2iDefine(const char* group, const char* name, CVector2i& value) const
+{
+    int32_t values[2];
+    if (!ReadFixedVectorDefine(group, name, values))
+        return false;
+    value = CVector2i{values[0], values[1]};
+    return true;
+}
+
+bool CDefinesContainer::ReadCameraStartLookAt(CVector3f& lookAt) const
+{
+    float values[3];
+    if (!ReadFixedVectorDefine("NCamera", "START_LOOK_AT", values))
+        return false;
+    lookAt = CVector3f{values[0], values[1], values[2]};
+    return true;
+}
+
+bool CDefinesContainer::ReadColorDefine(const char* group, const char* name, CVector4f& rgba) const
+{
+    CQelArray<float> items;
+    ReadFloatArrayDefine(group, name, items);
+    if (items.GetSize() < 3)
+    {
+        QEL_LOG_ERROR("Malformed Color in %s::%s, should have 3 or 4 values as hsv", group, name);
+        return false;
+    }
+    CVector4f color;
+    HsvToRgb(items[0], items[1], items[2], color.x, color.y, color.z);
+    color.w = items.GetSize() > 3 ? items[3] : 1.0f;
+    rgba = color;
+    return true;
+}
