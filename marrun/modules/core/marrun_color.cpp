@@ -1,6 +1,11 @@
 #include "marrun_color.h"
 
 #include "named_color_database.h"
+#include "parser/lexer.h"
+#include "parser/reader.h"
+#include "parser/script_numbers.h"
+#include "parser/writer.h"
+#include "qel_array.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -163,4 +168,169 @@ void CMarrunColor::SetFromName(std::string_view name)
 {
     const CNamedColorDatabase* database = GetNamedColorDatabase();
     m_Color = database ? database->FindColor(name).GetColor() : OPAQUE_WHITE;
+}
+
+namespace
+{
+// The next token into the lexer's current token, "@" resolved; false, with the current token the end, at the
+// end of input.
+bool NextResolvedToken(CReader& reader)
+{
+    CLexer* lexer = reader.GetLexer();
+    if (lexer->NextToken() == 0)
+    {
+        lexer->GetCurrentToken().Set(SCRIPT_TOKEN_END, "", 0);
+        return false;
+    }
+    lexer->GetCurrentToken() = reader.ResolveValueToken();
+    return true;
+}
+
+const SScriptToken& CurrentToken(CReader& reader)
+{
+    return reader.GetLexer()->GetCurrentToken();
+}
+
+// Runs over the values of a list, leaving its closing "}" (or the end) as the current token.
+template <typename TAppend>
+void ReadListTokens(CReader& reader, TAppend append)
+{
+    while (NextResolvedToken(reader) && CurrentToken(reader).m_Type != SCRIPT_TOKEN_CLOSE_BRACE)
+        append(CurrentToken(reader));
+}
+} // namespace
+
+void ReadByteList(CReader& reader, CQelArray<uint8_t>& bytes)
+{
+    ReadListTokens(reader, [&](const SScriptToken& token) {
+        char value = 0;
+        if (!token.GetChar(value))
+        {
+            reader.ReportMalformedToken();
+            value = 0;
+        }
+        bytes.Add(static_cast<uint8_t>(value));
+    });
+}
+
+void ReadFixedPointList(CReader& reader, CQelArray<CFixedPoint>& values)
+{
+    const bool binary = reader.GetLexer()->IsBinary();
+    ReadListTokens(reader, [&](const SScriptToken& token) {
+        CFixedPoint value;
+        bool read;
+        if (binary)
+        {
+            int64_t raw = 0;
+            read = NScriptNumbers::ScanInt64(token.GetText(), 10, raw);
+            value = CFixedPoint::FromRaw(raw);
+        }
+        else
+            read = token.GetFixedPoint(value);
+        if (!read)
+        {
+            reader.ReportMalformedToken();
+            value = CFixedPoint();
+        }
+        values.Add(value);
+    });
+}
+
+void CMarrunColor::Write(CWriter& writer) const
+{
+    writer.WriteToken(SCRIPT_TOKEN_RGB);
+    writer.WriteToken(SCRIPT_TOKEN_SPACE);
+    writer.WriteToken(SCRIPT_TOKEN_OPEN_BRACE);
+    writer.WriteToken(SCRIPT_TOKEN_SPACE);
+    const uint8_t channels[3] = {GetRed(), GetGreen(), GetBlue()};
+    for (uint8_t channel : channels)
+    {
+        writer.WriteUnsigned(channel);
+        writer.WriteToken(SCRIPT_TOKEN_SPACE);
+    }
+    if (GetAlpha() != 255)
+    {
+        writer.WriteUnsigned(GetAlpha());
+        writer.WriteToken(SCRIPT_TOKEN_SPACE);
+    }
+    writer.WriteToken(SCRIPT_TOKEN_CLOSE_BRACE);
+}
+
+bool CMarrunColor::ReadRgbList(CReader& reader)
+{
+    CQelArray<CFixedPoint> values;
+    if (reader.GetLexer()->IsBinary())
+    {
+        // Binary colours hold whole channel values.
+        CQelArray<uint8_t> bytes;
+        ReadByteList(reader, bytes);
+        for (uint8_t byte : bytes)
+            values.Add(CFixedPoint::FromRaw(static_cast<int64_t>(byte) * 1000));
+    }
+    else
+        ReadFixedPointList(reader, values);
+    if (!SetFromRgbValues(values.GetData(), values.GetSize()))
+        return reader.ReportError("Need three or four values for color");
+    return true;
+}
+
+bool CMarrunColor::ReadHsvList(CReader& reader)
+{
+    CQelArray<CFixedPoint> values;
+    ReadFixedPointList(reader, values);
+    if (!SetFromHsvValues(values.GetData(), values.GetSize()))
+        return reader.ReportError("Need three or four values for color");
+    return true;
+}
+
+bool CMarrunColor::ReadHexValue(CReader& reader)
+{
+    if (!NextResolvedToken(reader))
+        return reader.ReportError("End of file");
+    const SScriptToken& token = CurrentToken(reader);
+    const char first = token.GetText()[0];
+    const bool numberToken = token.m_Type == SCRIPT_TOKEN_NUMBER && ((first >= '0' && first <= '9') || first == '-');
+    if (!numberToken)
+        return reader.ReportError("Unexpected token");
+    if (!SetFromHexText(token.GetText()))
+        return reader.ReportError("Not a hex value");
+    NextResolvedToken(reader);
+    return true;
+}
+
+bool CMarrunColor::Read(CReader& reader)
+{
+    const int32_t notation = CurrentToken(reader).m_Type;
+    if (notation == SCRIPT_TOKEN_OPEN_BRACE)
+        return ReadRgbList(reader);
+    if (notation != SCRIPT_TOKEN_RGB && notation != SCRIPT_TOKEN_HSV && notation != SCRIPT_TOKEN_HEX)
+    {
+        SetFromName(CurrentToken(reader).GetText());
+        return true;
+    }
+
+    if (!NextResolvedToken(reader))
+        return reader.ReportError("End of file");
+    if (CurrentToken(reader).m_Type != SCRIPT_TOKEN_OPEN_BRACE)
+        return reader.ReportError("Unexpected token");
+    bool read;
+    if (notation == SCRIPT_TOKEN_RGB)
+        read = ReadRgbList(reader);
+    else if (notation == SCRIPT_TOKEN_HSV)
+        read = ReadHsvList(reader);
+    else
+        read = ReadHexValue(reader);
+    const int32_t type = CurrentToken(reader).m_Type;
+    if (type == SCRIPT_TOKEN_CLOSE_BRACE || type == SCRIPT_TOKEN_END)
+    {
+        if (type == SCRIPT_TOKEN_END)
+            return reader.ReportError("Unexpected token");
+        return read;
+    }
+    // Left inside the block: the rest of it goes, so that its "}" does not close the enclosing object.
+    if (read)
+        reader.ReportError("Unexpected token");
+    reader.SkipValuesToBlockEnd();
+    reader.GetLexer()->NextToken();
+    return false;
 }

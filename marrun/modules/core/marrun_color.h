@@ -2,12 +2,16 @@
 // hexadecimal and named notations of script files.
 #pragma once
 
+#include "parser/persistent.h"
 #include "qel_fixed_point.h"
 
 #include <cstdint>
 #include <string_view>
 
-class CMarrunColor
+template <typename T>
+class CQelArray;
+
+class CMarrunColor : public CPersistent
 {
 public:
     static constexpr uint32_t OPAQUE_WHITE = 0xFFFFFFFF;
@@ -49,8 +53,24 @@ public:
     // The colour of a named colour; a name the named-colour table does not hold gives opaque white.
     void SetFromName(std::string_view name);
 
-    bool operator==(const CMarrunColor& other) const = default;
+    // rgb { r g b } with the alpha as a fourth value only when it is not opaque.
+    void Write(CWriter& writer) const override;
+    // rgb, hsv or hex and a block, a bare block of red-green-blue values, or a colour name.
+    bool Read(CReader& reader) override;
+
+    bool operator==(const CMarrunColor& other) const { return m_Color == other.m_Color; }
 
 private:
+    bool ReadRgbList(CReader& reader);
+    bool ReadHsvList(CReader& reader);
+    // The word and the token after it, which should close the block.
+    bool ReadHexValue(CReader& reader);
+
     uint32_t m_Color = OPAQUE_WHITE;
 };
+
+// Value tokens up to the closing "}" or the end of input, one element each; the "}" is left as the current token.
+// "@" tokens are resolved first. A byte is a number (its low byte) or a character in single quotes.
+void ReadByteList(CReader& reader, CQelArray<uint8_t>& bytes);
+// Binary: raw counts of thousandths. Text: decimal fixed-point texts.
+void ReadFixedPointList(CReader& reader, CQelArray<CFixedPoint>& values);

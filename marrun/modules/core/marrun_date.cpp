@@ -1,5 +1,10 @@
 #include "marrun_date.h"
 
+#include "parser/keyword_table.h"
+#include "parser/lexer.h"
+#include "parser/reader.h"
+#include "parser/script_numbers.h"
+#include "parser/writer.h"
 #include "qel_log.h"
 #include "qel_system_utils.h"
 #include "qel_text.h"
@@ -112,6 +117,43 @@ CMarrunDate::EParseResult CMarrunDate::ParseText(const char* text)
     m_Hours = static_cast<int32_t>(hours);
     RefreshCache();
     return EParseResult::OK;
+}
+
+void CMarrunDate::Write(CWriter& writer) const
+{
+    if (writer.IsBinary())
+    {
+        writer.WriteInt(m_Hours);
+        return;
+    }
+    writer.WriteString(ToNumericString(), true);
+    writer.WriteToken(SCRIPT_TOKEN_NEWLINE);
+}
+
+bool CMarrunDate::Read(CReader& reader)
+{
+    const SScriptToken& token = reader.GetLexer()->GetCurrentToken();
+    if (reader.GetLexer()->IsBinary())
+    {
+        int32_t hours = 0;
+        if (!NScriptNumbers::ScanInt(token.GetText(), hours))
+        {
+            reader.ReportMalformedToken();
+            hours = 0;
+        }
+        m_Hours = hours;
+        RefreshCache();
+        return true;
+    }
+    std::string text = token.GetText();
+    if (text.find('\n') != std::string::npos)
+    {
+        reader.ReportMalformedToken();
+        text = "Unreadable String";
+    }
+    if (!Parse(text.c_str()))
+        return reader.ReportError("Invalid date string");
+    return true;
 }
 
 void CMarrunDate::AfterRead()

@@ -2,10 +2,12 @@
 // without leap years, with year, month and day cached next to the hour count.
 #pragma once
 
+#include "parser/persistent.h"
+
 #include <cstdint>
 #include <string>
 
-class CDate
+class CDate : public CPersistent
 {
 };
 
@@ -28,8 +30,12 @@ public:
     // outside its month or a year beyond the hour range is logged and refused: false, the date unchanged.
     bool Parse(const char* text);
 
+    // Binary: the hour count. Text: the numeric text, unquoted, and a line end.
+    void Write(CWriter& writer) const override;
+    // Binary: the hour count. Text: a date text; one that does not parse is reported as "Invalid date string".
+    bool Read(CReader& reader) override;
     // Recomputes the cached fields after the hour count was read.
-    void AfterRead();
+    void AfterRead() override;
 
     int32_t GetHourCount() const { return m_Hours; }
     void SetHourCount(int32_t hours);
