@@ -1,0 +1,135 @@
+#include "defines_registry.h"
+
+#include "defines_container.h"
+#include "parser/lexer.h"
+#include "parser/reader.h"
+#include "qel_log.h"
+#include "qel_murmur_hash.h"
+#include "virtualfilesystem.h"
+
+#include <vector>
+
+namespace NDefines
+{
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, int32_t& value)
+{
+    return container.ReadIntDefine(group, name, value);
+}
+
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, float& value)
+{
+    return container.ReadFloatDefine(group, name, value);
+}
+
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, bool& value)
+{
+    return container.ReadBoolDefine(group, name, value);
+}
+
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, std::string& value)
+{
+    return container.ReadStringDefine(group, name, value);
+}
+
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CFixedPoint& value)
+{
+    return container.ReadFixedPointDefine(group, name, value);
+}
+
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CVector2i& value)
+{
+    return container.ReadVector2iDefine(group, name, value);
+}
+
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CVector2f& value)
+{
+    return container.ReadVector2fDefine(group, name, value);
+}
+
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CVector4f& value)
+{
+    return container.ReadVector4fDefine(group, name, value);
+}
+
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CMarrunDate& value)
+{
+    return container.ReadSingleDefine(group, name, [&value](const SScriptToken& token) {
+        // Parsed aside: a text that is no date leaves the define as it was.
+        CMarrunDate parsed = value;
+        if (!parsed.Parse(token.GetText()))
+            return false;
+        value = parsed;
+        return true;
+    });
+}
+} // namespace NDefines
+
+namespace
+{
+SDefineKey MakeDefineKey(const char* group, const char* name)
+{
+    return SDefineKey{MurmurHashCString(group), MurmurHashCString(name)};
+}
+} // namespace
+
+CDefinesRegistry& GetDefinesRegistry()
+{
+    // Never destroyed: registrars of other units may still be torn down after this one.
+    static CDefinesRegistry* registry = new CDefinesRegistry();
+    return *registry;
+}
+
+bool RegisterDefine(const char* group, const char* name, NDefines::CDefineRegistryHelperBase* helper)
+{
+    const SDefineKey key = MakeDefineKey(group, name);
+    return GetDefinesRegistry().Insert(key.m_NameHash, key, helper).m_Inserted;
+}
+
+void LoadDefines()
+{
+    static const char kFolder[] = "common/defines";
+    std::vector<std::string> names;
+    VfsListFiles(kFolder, names, "txt", -1);
+
+    CDefinesContainer container;
+    for (const std::string& name : names)
+    {
+        const std::string path = std::string(kFolder) + "/" + name;
+        CTextLexer lexer(path.c_str(), LEXER_MODE_TEXT);
+        CReader reader(&lexer, false);
+        container.Read(reader);
+    }
+
+    CQelUnorderedMap<std::string, std::string> firstFiles;
+    auto checkDuplicate = [&firstFiles](const CDefinesTable& table, const std::string& define) {
+        const std::string key = table.GetName() + "::" + define;
+        const auto inserted = firstFiles.FindOrInsert(key, table.GetFileName());
+        if (!inserted.second)
+            QEL_LOG_ERROR("Define '%s' scripted in both '%s' and '%s'", key.c_str(), inserted.first->m_Value.c_str(),
+                          table.GetFileName().c_str());
+    };
+    for (const CDefinesTable* table : container.GetTables())
+    {
+        for (const CDefinesTable::SSingleValue& entry : table->GetSingleValues())
+            checkDuplicate(*table, entry.m_Name);
+        for (const CDefinesTable::SArrayValue& entry : table->GetArrayValues())
+            checkDuplicate(*table, entry.m_Name);
+    }
+
+    for (auto& entry : GetDefinesRegistry())
+        entry.m_Value->ReadFromContainer(container);
+}
+
+TDefineValue GetDefine(const char* group, const char* name)
+{
+    const CDefinesRegistry& registry = GetDefinesRegistry();
+    const auto* slot = registry.Find(MakeDefineKey(group, name));
+    if (slot->IsEnd())
+    {
+        QEL_LOG_ERROR("Unknown define used in GetDefine( '%s', '%s' )", group, name);
+        return TDefineValue(int32_t{0});
+    }
+    TDefineValue value;
+    slot->GetPayload().m_Value->GetValue(value);
+    return value;
+}

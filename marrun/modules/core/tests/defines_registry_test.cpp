@@ -1,0 +1,109 @@
+#include "defines_registry.h"
+
+#include "qel_testing.h"
+#include "virtualfilesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+MARRUN_DEFINE(int32_t, NTestDefines, COUNT, 5)
+MARRUN_DEFINE(float, NTestDefines, SPEED, 1.5f)
+MARRUN_DEFINE(std::string, NTestDefines, NAME, "none")
+MARRUN_DEFINE(CVector2i, NTestDefines, SIZE, {1, 2})
+MARRUN_DEFINE(CMarrunDate, NTestDefines, START_DATE, CMarrunDate("1.1.1"))
+MARRUN_DEFINE(bool, NTestDefines, UNSET, true)
+MARRUN_DEFINE(int32_t, NTestOther, COUNT, 7)
+
+namespace
+{
+const char kBom[] = "\xEF\xBB\xBF";
+
+class DefinesRegistryTest : public CRecordingLoggerTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+        const std::string root = m_Dir.GetPath().string();
+        const char* paths[] = {root.c_str()};
+        MountArchives(paths, 1);
+    }
+    void TearDown() override { VfsShutdown(); }
+    void WriteDefines(const std::string& name, const std::string& text)
+    {
+        m_Dir.WriteFile("common/defines/" + name, kBom + text);
+    }
+
+    CScopedTempDir m_Dir;
+};
+
+TEST_F(DefinesRegistryTest, LoadFillsRegisteredDefinesFromEveryFile)
+{
+    WriteDefines("00_base.txt", "NTestDefines = {\n\tCOUNT = 10\n\tSPEED = 2.25\n\tNAME = \"base\"\n\tSIZE = { 3 4 }\n"
+                                "\tSTART_DATE = 1444.11.11\n}\nNTestOther = { COUNT = 8 }\n");
+    WriteDefines("sub/10_more.txt", "NTestDefines = {\n\tCOUNT = 20\n\tSPEED = fast\n\tSIZE = { 5 }\n}\n");
+    LoadDefines();
+
+    EXPECT_EQ(NTestDefines::COUNT, 20);
+    // Values that do not read fall back to the earlier file, or keep the variable's value.
+    EXPECT_FLOAT_EQ(NTestDefines::SPEED, 2.25f);
+    EXPECT_EQ(NTestDefines::NAME, "base");
+    // A wrong item count in the later file is not passed over: logged, and the default stays.
+    EXPECT_EQ(NTestDefines::SIZE, (CVector2i{1, 2}));
+    EXPECT_EQ(NTestDefines::START_DATE.ToNumericString(), "1444.11.11");
+    EXPECT_TRUE(NTestDefines::UNSET);
+    EXPECT_EQ(NTestOther::COUNT, 8);
+
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Define 'NTestDefines::COUNT' scripted in both "
+                                             "'common/defines/00_base.txt' and 'common/defines/sub/10_more.txt'"),
+              1)
+        << m_Log.Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Malformed CVector2x in NTestDefines::SIZE, should have 2 values"), 1);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find define UNSET in table NTestDefines or wrong format"), 1);
+
+    EXPECT_EQ(std::get<int32_t>(GetDefine("NTestDefines", "COUNT")), 20);
+    EXPECT_EQ(std::get<std::string>(GetDefine("NTestDefines", "NAME")), "base");
+    EXPECT_EQ(std::get<CVector2i>(GetDefine("NTestDefines", "SIZE")), (CVector2i{1, 2}));
+}
+
+TEST_F(DefinesRegistryTest, SameDefineTwiceInOneFile)
+{
+    WriteDefines("a.txt", "NTestOther = { COUNT = 1 COUNT = 2 }\n");
+    LoadDefines();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Define 'NTestOther::COUNT' scripted in both 'common/defines/a.txt' and "
+                                             "'common/defines/a.txt'"),
+              1)
+        << m_Log.Dump();
+    // The first statement of the table is the one read.
+    EXPECT_EQ(NTestOther::COUNT, 1);
+}
+
+TEST_F(DefinesRegistryTest, BadStatementsAreReportedWithFileAndLine)
+{
+    WriteDefines("bad.txt", "NTestOther = { COUNT = 3 }\nSTRAY = 4\n");
+    LoadDefines();
+    EXPECT_EQ(NTestOther::COUNT, 3);
+    EXPECT_TRUE(m_Log.Contains("Unexpected token: STRAY")) << m_Log.Dump();
+    EXPECT_TRUE(m_Log.Contains("in file: \"common/defines/bad.txt\" near line: 2")) << m_Log.Dump();
+}
+
+TEST_F(DefinesRegistryTest, UnknownDefinesAreZero)
+{
+    const TDefineValue value = GetDefine("NGame", "NO_SUCH_DEFINE");
+    ASSERT_TRUE(std::holds_alternative<int32_t>(value));
+    EXPECT_EQ(std::get<int32_t>(value), 0);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Unknown define used in GetDefine( 'NGame', 'NO_SUCH_DEFINE' )"), 1);
+}
+
+TEST_F(DefinesRegistryTest, RegistrationKeepsTheFirstRegistrar)
+{
+    const int32_t size = GetDefinesRegistry().GetSize();
+    NDefines::TDefineRegistryHelper<int32_t>* again = nullptr;
+    int32_t variable = 0;
+    EXPECT_FALSE(RegisterDefine("NTestOther", "COUNT", again));
+    NDefines::TDefineRegistryHelper<int32_t> extra("NTestExtra", "VALUE", &variable);
+    EXPECT_EQ(GetDefinesRegistry().GetSize(), size + 1);
+}
+} // namespace
