@@ -16,6 +16,12 @@ CDefinesTable::CDefinesTable(const std::string& name, const std::string& fileNam
 
 bool CDefinesTable::ReadMember(CReader& reader, int32_t key)
 {
+    // Without "=" the value slot still holds the previous statement's value; storing it would be silent.
+    if (!reader.HasOperator())
+    {
+        QEL_LOG_ERROR("Expected \"=\" after define [%s]%s", reader.GetKey().GetText(), reader.GetErrorPosition().c_str());
+        return true;
+    }
     if (reader.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE)
     {
         m_SingleValues.Add(SSingleValue{reader.GetKey().GetText(), reader.GetValue()});

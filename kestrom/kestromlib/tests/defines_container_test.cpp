@@ -199,6 +199,16 @@ TEST_F(DefinesContainerTest, BadStatementsReportFileAndLine)
     EXPECT_NE(lines[0].find("line: 2"), std::string::npos) << lines[0];
 }
 
+TEST_F(DefinesContainerTest, DefineWithoutEqualsSignIsRefused)
+{
+    // The previous statement's value must not be stored under the key that has none of its own.
+    ReadDefines(m_Container, "N = {\n\tA = 7\n\tB 8\n\tC = 9\n}\n", "common/defines/x.txt");
+    ASSERT_EQ(m_Container.GetTables().GetSize(), 1);
+    EXPECT_EQ(m_Container.GetTables()[0]->FindSingleValue("B"), nullptr);
+    ASSERT_NE(m_Container.GetTables()[0]->FindSingleValue("A"), nullptr);
+    EXPECT_TRUE(m_Log.GetText().find("Expected \"=\" after define [B]") != std::string::npos) << m_Log.Dump();
+}
+
 TEST_F(DefinesContainerTest, UnclosedArrayEndsAtTheEndOfInput)
 {
     ReadDefines(m_Container, "N = { A = { 1 2", "t.txt");
