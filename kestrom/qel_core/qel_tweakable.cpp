@@ -1,5 +1,6 @@
 #include "qel_tweakable.h"
 
+#include "file.h"
 #include "qel_console_command.h"
 #include "qel_log.h"
 #include "qel_system_utils.h"
@@ -358,7 +359,18 @@ void CTweakableCallback::OnConsoleCommand(SConsoleCommandResult& result, const s
         result.m_Message = "Console Error - command has missing action.";
         return;
     }
-    m_Function(arguments);
+    // Nor must a failing action: a file that cannot be written is the command's answer, not an exception.
+    try
+    {
+        m_Function(arguments);
+    }
+    catch (const CException& exception)
+    {
+        QEL_LOG_ERROR("Console variable '%s' failed: %s", GetName().c_str(), exception.GetDescription().c_str());
+        result.m_Success = false;
+        result.m_Message = "Console Error - " + exception.GetDescription();
+        return;
+    }
     result.m_Success = true;
     result.m_Message = "Called " + GetValueText();
 }
