@@ -143,11 +143,11 @@ CQelBoolSetting::CQelBoolSetting(const std::string& name, const std::string& loc
     SetValue(value);
 }
 
-CQelBoolSetting::CQelBoolSetting(const std::string& name, const std::string& localisationKey, bool& flag,
+CQelBoolSetting::CQelBoolSetting(const std::string& name, const std::string& localisationKey, bool* flag,
                                  bool restartRequired)
-    : CQelBoolSetting(name, localisationKey, static_cast<bool>(flag), restartRequired)
+    : CQelBoolSetting(name, localisationKey, *flag, restartRequired)
 {
-    bool* target = &flag;
+    bool* target = flag;
     GetChangedCallbacks().Add(this, [target](CQelSetting* setting) {
         CopyValueTo(*target, *static_cast<CQelBoolSetting*>(setting));
     });

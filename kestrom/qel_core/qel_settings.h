@@ -93,7 +93,7 @@ class CQelBoolSetting : public CQelSetting
 public:
     CQelBoolSetting(const std::string& name, const std::string& localisationKey, bool value, bool restartRequired);
     // Bound to a flag: starts with the flag's value and copies every later change into it.
-    CQelBoolSetting(const std::string& name, const std::string& localisationKey, bool& flag, bool restartRequired);
+    CQelBoolSetting(const std::string& name, const std::string& localisationKey, bool* flag, bool restartRequired);
 
     void WriteMembers(CWriter& writer) const override;
     bool ReadMember(CReader& reader, int32_t key) override;
