@@ -1,0 +1,197 @@
+#include "qel_deterministic_random.h"
+
+#include "qel_log.h"
+#include "qel_random_log.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// Belongs to the thread that runs the simulation step; task threads draw from their own states.
+SRandomState s_SyncState;
+uint32_t s_GameRandomCount = 0;
+bool s_ForbiddenArea = false;
+bool s_RandomTrace = false;
+
+template <typename TWeight>
+int32_t PickWeighted(int32_t count, const TWeight* weights, uint32_t r, int32_t defaultIndex, int64_t scale)
+{
+    if (count <= 0 || !weights)
+        return defaultIndex;
+    int64_t sum = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int64_t weight = static_cast<int64_t>(weights[i] * scale);
+        if (weight > 0)
+            sum += weight;
+    }
+    if (sum == 0)
+        return defaultIndex;
+    int64_t target = 0;
+    if (sum <= 2147483647)
+        target = static_cast<int64_t>(r) % sum;
+    else
+        target = sum * (static_cast<int64_t>(r) * 1000 / 2147483647) / 1000;
+    int64_t total = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int64_t weight = static_cast<int64_t>(weights[i] * scale);
+        if (weight <= 0)
+            continue;
+        total += weight;
+        if (total > target)
+            return i;
+    }
+    return defaultIndex;
+}
+} // namespace
+
+uint32_t DeterministicRandomValue(uint32_t seed, uint32_t count)
+{
+    uint32_t x = seed - count * 1255572915u;
+    x ^= x >> 8;
+    x += 1759714724u;
+    x ^= x << 8;
+    x *= 458671337u;
+    x ^= x >> 8;
+    x *= 2463534242u;
+    x ^= x >> 8;
+    return x & 0x7FFFFFFFu;
+}
+
+uint32_t MixDeterministicRandomSeed(uint32_t baseSeed)
+{
+    uint32_t x = baseSeed * 2126043716u;
+    x ^= x >> 8;
+    x += 282605150u;
+    x ^= x << 8;
+    x *= 1831007003u;
+    x ^= x >> 8;
+    return x;
+}
+
+uint32_t DeterministicRandomNext(SRandomState& state)
+{
+    const uint32_t value = DeterministicRandomValue(state.m_Seed, state.m_Count);
+    ++state.m_Count;
+    return value;
+}
+
+float DeterministicRandomFloat(SRandomState& state)
+{
+    // 31 bits need a double: as a float the largest draws would round up to 1.
+    const double value = static_cast<double>(DeterministicRandomNext(state)) * (1.0 / 2147483648.0);
+    const float result = static_cast<float>(value);
+    return result < 1.0f ? result : 0.99999994f;
+}
+
+int64_t DeterministicRandomRange(SRandomState& state, int32_t a, int32_t b)
+{
+    const int64_t lo = std::min(a, b);
+    const int64_t hi = std::max(a, b);
+    return lo + static_cast<int64_t>(DeterministicRandomNext(state)) % (hi - lo + 1);
+}
+
+int64_t DeterministicRandomRange64(SRandomState& state, int64_t lo, int64_t hi)
+{
+    const uint64_t upper = DeterministicRandomNext(state);
+    const uint64_t lower = DeterministicRandomNext(state);
+    const uint64_t value = (upper << 32) + lower;
+    if (hi <= lo)
+        return lo;
+    // The span may exceed the signed range; unsigned arithmetic keeps it exact.
+    const uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) + 1;
+    if (span == 0)
+        return static_cast<int64_t>(static_cast<uint64_t>(lo) + value);
+    return static_cast<int64_t>(static_cast<uint64_t>(lo) + value % span);
+}
+
+int32_t PickWeightedIndex(int32_t count, const int32_t* weights, uint32_t r, int32_t defaultIndex)
+{
+    return PickWeighted(count, weights, r, defaultIndex, 1);
+}
+
+int32_t PickWeightedIndex64(int32_t count, const int64_t* weights, uint32_t r, int32_t defaultIndex)
+{
+    return PickWeighted(count, weights, r, defaultIndex, 1);
+}
+
+int32_t PickWeightedIndexFloat(int32_t count, const float* weights, uint32_t r, int32_t defaultIndex)
+{
+    if (count <= 0 || !weights)
+        return defaultIndex;
+    // Cut each weight to whole millionths first, as stored weights of other kinds are whole numbers.
+    std::vector<int64_t> scaled(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        scaled[static_cast<size_t>(i)] = static_cast<int64_t>(weights[i] * 1000000.0f);
+    return PickWeighted(count, scaled.data(), r, defaultIndex, 1);
+}
+
+uint32_t NextDeterministicRandom(const char* file, int32_t line)
+{
+    if (s_ForbiddenArea)
+    {
+        if (file)
+            QEL_LOG_ERROR("Calling random inside forbidden area! position: \"%s:%d\"\n", file, line);
+        else
+            QEL_LOG_ERROR("Calling random inside forbidden area!\n");
+    }
+    const uint32_t value = DeterministicRandomNext(s_SyncState);
+    s_GameRandomCount = s_SyncState.m_Count;
+    if (s_RandomTrace)
+        RandomLogPrintf(file, line, "%i", static_cast<int>(value));
+    return value;
+}
+
+SRandomState GetDeterministicRandomState()
+{
+    return s_SyncState;
+}
+
+void SetDeterministicRandomState(const SRandomState& state)
+{
+    s_SyncState = state;
+}
+
+uint32_t GetGameRandomCount()
+{
+    return s_GameRandomCount;
+}
+
+void SetGameRandomCount(uint32_t count)
+{
+    s_GameRandomCount = count;
+}
+
+void EnableRandomTrace()
+{
+    s_RandomTrace = true;
+    CRandomLog& log = CRandomLog::Get();
+    log.SetFlags(log.GetFlags() | RANDOM_LOG_FLAG_ON);
+}
+
+bool IsRandomTraceOn()
+{
+    return s_RandomTrace;
+}
+
+void DisableRandomTrace()
+{
+    s_RandomTrace = false;
+}
+
+bool IsInForbiddenRandomArea()
+{
+    return s_ForbiddenArea;
+}
+
+CForbiddenRandomArea::CForbiddenRandomArea() : m_Saved(s_ForbiddenArea)
+{
+    s_ForbiddenArea = true;
+}
+
+CForbiddenRandomArea::~CForbiddenRandomArea()
+{
+    s_ForbiddenArea = m_Saved;
+}
