@@ -144,19 +144,24 @@ void EnsureInGraphicsCategory(CQelSetting* setting)
         manager->RegisterSetting(GRAPHICS_CATEGORY, setting, 0);
 }
 
-// Listing again replaces the options and their selection; a choice the setting already held keeps standing when
-// the new options still offer it.
-void ReselectByName(CQelEnumSetting& setting, const std::string& name)
+// Listing again replaces the options; a choice the setting already held (it is in the category) stays selected when
+// the new options still offer it, without passing through the default on the way.
+template <typename T>
+int32_t KeptOrDefaultIndex(CQelEnumValueSetting<T>& setting, const CQelArray<SQelEnumOption<T>>& options,
+                           int32_t defaultIndex)
 {
-    const CQelArray<std::string>& names = setting.GetOptionNames();
-    for (int32_t index = 0; index < names.GetSize(); ++index)
+    if (!IsInGraphicsCategory(&setting))
+        return defaultIndex;
+    const int32_t selected = setting.GetIndex();
+    if (selected < 0 || selected >= setting.GetOptionCount())
+        return defaultIndex;
+    const std::string& name = setting.GetOptionNames()[selected];
+    for (int32_t index = 0; index < options.GetSize(); ++index)
     {
-        if (names[index] == name)
-        {
-            setting.SetIndex(index);
-            return;
-        }
+        if (options[index].m_Name == name)
+            return index;
     }
+    return defaultIndex;
 }
 
 std::string SelectedName(const CQelEnumSetting& setting)
@@ -177,7 +182,7 @@ void ListAdapters(CQelArray<SGfxDevice>& adapters)
 template <typename T>
 void SetOptionsWithDefault(CQelEnumValueSetting<T>& setting, const CQelArray<SQelEnumOption<T>>& options)
 {
-    const int32_t index = std::min(2, options.GetSize() - 1);
+    const int32_t index = KeptOrDefaultIndex(setting, options, std::min(2, options.GetSize() - 1));
     setting.SetOptions(index, options.GetData(), options.GetSize());
 }
 
@@ -257,11 +262,20 @@ void AddDisplayMode(CQelArray<SResolution>& resolutions, int32_t width, int32_t 
     resolutions.Add(resolution);
 }
 
-void SetResolutionOptions(const CQelArray<SResolution>& resolutions)
+namespace
+{
+CQelArray<SQelEnumOption<SResolution>> MakeResolutionOptions(const CQelArray<SResolution>& resolutions)
 {
     CQelArray<SQelEnumOption<SResolution>> options;
     for (const SResolution& resolution : resolutions)
         options.Add(SQelEnumOption<SResolution>{resolution.GetName(), resolution, resolution.GetLocalisationKey()});
+    return options;
+}
+} // namespace
+
+void SetResolutionOptions(const CQelArray<SResolution>& resolutions)
+{
+    const CQelArray<SQelEnumOption<SResolution>> options = MakeResolutionOptions(resolutions);
     g_FullscreenResolutionSetting->SetOptions(0, options.GetData(), options.GetSize());
 }
 
@@ -398,23 +412,32 @@ void CGraphicsSettings::EnumerateResolutions()
     m_ResolutionsListed = true;
     IQelGraphicsQueries* queries = GetGraphicsQueries();
     const int32_t display = g_DisplayIndexSetting->GetValue();
-    const bool wasListed = IsInGraphicsCategory(g_FullscreenResolutionSetting.Get());
-    const std::string previous = SelectedName(*g_FullscreenResolutionSetting);
-
     std::vector<SQelDisplayMode> modes;
     queries->GetDisplayModes(display, modes);
     CQelArray<SResolution> resolutions;
     for (const SQelDisplayMode& mode : modes)
         AddDisplayMode(resolutions, mode.m_Width, mode.m_Height, mode.m_RefreshRate);
     if (!resolutions.IsEmpty())
-        SetResolutionOptions(resolutions);
-    int32_t width = 0;
-    int32_t height = 0;
-    if (!resolutions.IsEmpty() && queries->GetDesktopMode(display, width, height))
-        SelectResolution(width, height);
-    if (wasListed)
-        ReselectByName(*g_FullscreenResolutionSetting, previous);
-
+    {
+        int32_t desktopIndex = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        if (queries->GetDesktopMode(display, width, height))
+        {
+            for (int32_t index = 0; index < resolutions.GetSize(); ++index)
+            {
+                if (resolutions[index].m_Width == width && resolutions[index].m_Height == height)
+                {
+                    desktopIndex = index;
+                    break;
+                }
+            }
+        }
+        const CQelArray<SQelEnumOption<SResolution>> options = MakeResolutionOptions(resolutions);
+        g_FullscreenResolutionSetting->SetOptions(KeptOrDefaultIndex(*g_FullscreenResolutionSetting, options,
+                                                                     desktopIndex),
+                                                  options.GetData(), options.GetSize());
+    }
     EnsureInGraphicsCategory(g_FullscreenResolutionSetting.Get());
     EnsureInGraphicsCategory(g_WindowedResolutionSetting.Get());
 }
@@ -429,11 +452,8 @@ void CGraphicsSettings::EnumerateGraphicsDevices()
         options.Add(SQelEnumOption<int32_t>{adapters[index].m_Name, index, adapters[index].m_Name});
     if (options.IsEmpty())
         options.Add(SQelEnumOption<int32_t>{"default", 0, "OPTION_DEFAULT"});
-    const bool wasListed = IsInGraphicsCategory(g_DeviceSetting.Get());
-    const std::string previous = SelectedName(*g_DeviceSetting);
-    g_DeviceSetting->SetOptions(ChooseDefaultGraphicsDevice(adapters), options.GetData(), options.GetSize());
-    if (wasListed)
-        ReselectByName(*g_DeviceSetting, previous);
+    const int32_t index = KeptOrDefaultIndex(*g_DeviceSetting, options, ChooseDefaultGraphicsDevice(adapters));
+    g_DeviceSetting->SetOptions(index, options.GetData(), options.GetSize());
     EnsureInGraphicsCategory(g_DeviceSetting.Get());
 }
 
@@ -450,11 +470,7 @@ void CGraphicsSettings::EnumerateMultisampling()
         if (count != 1)
             options.Add(TimesOption(count));
     }
-    const bool wasListed = IsInGraphicsCategory(g_MultiSamplingSetting.Get());
-    const std::string previous = SelectedName(*g_MultiSamplingSetting);
     SetOptionsWithDefault(*g_MultiSamplingSetting, options);
-    if (wasListed)
-        ReselectByName(*g_MultiSamplingSetting, previous);
     EnsureInGraphicsCategory(g_MultiSamplingSetting.Get());
 }
 
@@ -472,13 +488,8 @@ void CGraphicsSettings::EnumerateAnisotropicFiltering()
             break;
     }
     const bool wasListed = IsInGraphicsCategory(g_AnisotropicFilteringSetting.Get());
-    const std::string previous = SelectedName(*g_AnisotropicFilteringSetting);
     SetOptionsWithDefault(*g_AnisotropicFilteringSetting, options);
-    if (wasListed)
-    {
-        ReselectByName(*g_AnisotropicFilteringSetting, previous);
-    }
-    else
+    if (!wasListed)
     {
         EnsureInGraphicsCategory(g_AnisotropicFilteringSetting.Get());
         g_AnisotropicFilteringSetting->GetChangedCallbacks().Add(this, [](CQelSetting* setting) {
