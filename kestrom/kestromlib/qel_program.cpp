@@ -20,8 +20,12 @@ CQelProgram* g_Program = nullptr;
 
 CSystem::~CSystem()
 {
+    // Only the process-wide system owns the application clock; another system object must not take it along.
+    if (this != g_System)
+        return;
     delete g_GlobalClock;
     g_GlobalClock = nullptr;
+    g_System = nullptr;
 }
 
 CClock* CQelSystem::CreateClock()

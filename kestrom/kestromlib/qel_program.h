@@ -18,7 +18,7 @@ public:
     CSystem() = default;
     CSystem(const CSystem&) = delete;
     CSystem& operator=(const CSystem&) = delete;
-    // Deletes the global clock.
+    // The process-wide system deletes the global clock.
     virtual ~CSystem();
 
     // Each result is owned by the caller.
