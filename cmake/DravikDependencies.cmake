@@ -13,3 +13,5 @@ find_package(OpenGL REQUIRED)
 find_package(GLEW REQUIRED)
 # The window tests read back what the window asked of the X server.
 find_package(X11 REQUIRED)
+# The content selection file "dlc_load.json" (kestromlib).
+pkg_check_modules(CJSON REQUIRED IMPORTED_TARGET libcjson)
