@@ -387,6 +387,8 @@ void CDLCManager::MountContent()
                 continue;
             }
             VfsMountDataFolder(folder, ".");
+            // Replace paths are matched against the cached search path, which a data-folder mount leaves as it was.
+            RefreshSearchPathCache();
         }
     }
 
