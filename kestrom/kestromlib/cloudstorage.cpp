@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace
 {
@@ -108,6 +110,41 @@ CCloudFile* CCloudStorageContext::CreateFile(const std::string& name)
     if (!file.Write(nullptr, 0))
         return nullptr;
     return Remember(lowerName, path);
+}
+
+int32_t CCloudStorageContext::ListFiles(const std::string& folder, const std::string& extension,
+                                        std::vector<std::string>& out)
+{
+    std::string lowerFolder = folder;
+    ToLowerInPlace(lowerFolder);
+    std::string lowerExtension = extension;
+    ToLowerInPlace(lowerExtension);
+    const std::string path = PathOf(lowerFolder);
+    std::vector<std::string> names;
+    std::error_code error;
+    if (!path.empty())
+    {
+        for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
+             entry.increment(error))
+        {
+            const std::string name = entry->path().filename().string();
+            if (entry->is_regular_file(error) && name.size() >= lowerExtension.size() &&
+                name.compare(name.size() - lowerExtension.size(), lowerExtension.size(), lowerExtension) == 0)
+                names.push_back(lowerFolder + "/" + name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    out.insert(out.end(), names.begin(), names.end());
+    return static_cast<int32_t>(names.size());
+}
+
+bool CCloudStorageContext::DeleteCloudFile(CCloudFile* file)
+{
+    if (!file)
+        return false;
+    const std::string path = PathOf(file->GetName());
+    std::error_code error;
+    return !path.empty() && std::filesystem::remove(path, error) && !error;
 }
 
 CCloudStorageContext* GetCloudStorageContext()

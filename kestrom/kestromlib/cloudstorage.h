@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CCloudFile
 {
@@ -39,6 +40,10 @@ public:
     CCloudFile* FindFile(const std::string& name);
     // A new empty file of that name (or the existing one); null when the name is not usable or it cannot be made.
     CCloudFile* CreateFile(const std::string& name);
+    // The names of the files directly in a folder of the storage that end in the extension, sorted; the count.
+    int32_t ListFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& out);
+    // Removes the file; false when it cannot be removed. The object stays valid and reports the file gone.
+    bool DeleteCloudFile(CCloudFile* file);
 
 private:
     // The file's path in the folder; empty for names that would leave it.

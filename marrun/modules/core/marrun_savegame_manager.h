@@ -1,0 +1,113 @@
+// Stores and restores games: the save is written into a buffer on the caller's thread and stored as a file (or a
+// cloud file) on the long-task pool; saves are listed with their meta part, loaded under the game-state lock and
+// deleted. The game supplies the eight callbacks; the manager knows nothing of its content.
+#pragma once
+
+#include "marrun_save_format.h"
+#include "parser/persistent.h"
+#include "qel_array.h"
+#include "qel_refcount.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CFile;
+class CMemoryFile;
+class CTask;
+
+// What the load screens show of a save, read from its meta part.
+class CMarrunSaveGameDescriptorBase : public CPersistent
+{
+public:
+    ~CMarrunSaveGameDescriptorBase() override;
+};
+
+struct SMarrunSaveGameCallbacks
+{
+    std::function<void()> m_CreateGameState;
+    std::function<void()> m_DestroyGameState;
+    std::function<CPersistent*()> m_GetGameState;
+    // Not owned.
+    std::function<CMarrunSaveWriter*()> m_GetSaveWriter;
+    // (save path, last-modified seconds, from cloud).
+    std::function<std::unique_ptr<CMarrunSaveGameDescriptorBase>(const std::string&, int64_t, bool)> m_MakeDescriptor;
+    // Integrity ok; false as well when loading failed.
+    std::function<void(bool)> m_AfterLoad;
+    std::function<std::string()> m_GetIntegrityText;
+    std::function<std::string()> m_GetSaveDescription;
+};
+
+using TSaveDescriptors = std::vector<std::unique_ptr<CMarrunSaveGameDescriptorBase>>;
+
+class CMarrunSaveGameManagerBase
+{
+public:
+    CMarrunSaveGameManagerBase(const std::string& saveFolder, const std::string& extension,
+                               const SMarrunSaveGameCallbacks& callbacks);
+    // Waits for the save being stored.
+    virtual ~CMarrunSaveGameManagerBase();
+    CMarrunSaveGameManagerBase(const CMarrunSaveGameManagerBase&) = delete;
+    CMarrunSaveGameManagerBase& operator=(const CMarrunSaveGameManagerBase&) = delete;
+
+    // Saving: the results say whether the save was written into the buffer and its store step started; the
+    // store step's own result comes from WaitForSave.
+    bool SaveGame(const std::string& name, bool toCloud);
+    bool SaveToFile(const std::string& name, int32_t kind, bool toCloud);
+    bool WriteSaveToMemory(CMemoryFile& file);
+    bool WriteSave(CFile& file, int32_t kind);
+    bool RotateSaves(const std::string& name, int32_t count);
+    // Waits for the last store step; false when it failed (the old save then stays as it was).
+    bool WaitForSave();
+
+    // Loading: false, with the after-load callback called with false, when the save cannot be read whole.
+    bool LoadGame(const std::string& path);
+    bool LoadFromMemory(CMemoryFile& file);
+
+    bool DeleteSave(const std::string& name, bool fromCloud);
+    bool SaveExists(const std::string& name, const std::string& folder, const std::string& extension,
+                    bool fromCloud);
+    std::unique_ptr<CMarrunSaveGameDescriptorBase> GetSaveInfo(const std::string& name, const std::string& folder,
+                                                               const std::string& extension);
+    std::unique_ptr<CMarrunSaveGameDescriptorBase> ReadSaveInfo(const std::string& path, bool fromCloud);
+    void ListSaves(TSaveDescriptors& out, const std::string& folder);
+    void ListCloudSaves(TSaveDescriptors& out, const std::string& folder);
+    std::string FullPath(const std::string& name) const;
+
+    bool IsLoading() const { return m_Loading; }
+    bool IsBusy() const { return m_Busy; }
+    uint8_t GetSaveKind() const { return m_SaveKind; }
+    void SetSaveKind(uint8_t kind) { m_SaveKind = kind; }
+    const std::string& GetSaveFolder() const { return m_SaveFolder; }
+    const std::string& GetExtension() const { return m_Extension; }
+
+private:
+    // Under m_Lock: runs the store step here when no worker has started it, else waits for it.
+    void WaitForSaveTask();
+    bool StoreLocal(const std::string& name, const SMostRecentSaveInfo& info);
+    bool StoreCloud(const std::string& name, const SMostRecentSaveInfo& info);
+    std::unique_ptr<CMarrunSaveGameDescriptorBase> ReadSaveInfoFromFile(CFile& file, const std::string& path,
+                                                                        int64_t time, bool fromCloud);
+
+    CQelPtr<CTask> m_SaveTask;
+    CQelArray<uint8_t> m_SaveBuffer;
+    std::atomic<bool> m_Loading;
+    std::atomic<bool> m_Busy;
+    std::string m_SaveFolder;
+    std::string m_Extension;
+    uint8_t m_SaveKind;
+    int32_t m_CompressionMethod;
+    int32_t m_CompressionLevel;
+    SMarrunSaveGameCallbacks m_Callbacks;
+    std::recursive_mutex m_Lock;
+    std::atomic<bool> m_LastStoreSucceeded;
+    int32_t m_ChecksumToken;
+};
+
+// Writes the bytes under path + ".tmp", flushes and reads them back, and only then renames the file over path.
+// False on any failure; the file at path is then untouched.
+bool WriteFileViaTemp(const std::string& path, const CQelArray<uint8_t>& buffer);
