@@ -13,6 +13,10 @@
 #include "qel_zip.h"
 #include "virtualfilesystem.h"
 
+#include "platform_files.h"
+
+#include <physfs.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -737,6 +741,16 @@ bool CheckSaveIntegrity(const SSaveHeader& header, const std::string& integrityT
     return stored == ComputeOlderChecksum(file, layout.m_Binary, integrityText);
 }
 
+bool ReplaceWriteFolderFile(const std::string& from, const std::string& to)
+{
+    const char* writeFolder = PHYSFS_getWriteDir();
+    if (!writeFolder || from.empty() || to.empty() || from[0] == '/' || to[0] == '/' ||
+        from.find("..") != std::string::npos || to.find("..") != std::string::npos)
+        return false;
+    const std::string folder = writeFolder;
+    return PlatformRenamePath((folder + "/" + from).c_str(), (folder + "/" + to).c_str());
+}
+
 std::string FormatMostRecentSave(const SMostRecentSaveInfo& info)
 {
     std::string text = "{\n\t\"title\":\t";
@@ -761,7 +775,7 @@ bool WriteMostRecentSave(const SMostRecentSaveInfo& info)
         }
     }
     // The rename replaces the old record, so a failure on the way never leaves none.
-    if (!VfsRenameFile(kMostRecentTemp, kMostRecentFile))
+    if (!ReplaceWriteFolderFile(kMostRecentTemp, kMostRecentFile))
     {
         QEL_LOG_ERROR("Failed to rename %s to %s", kMostRecentTemp, kMostRecentFile);
         return false;

@@ -74,7 +74,7 @@ bool WriteFileViaTemp(const std::string& path, const CQelArray<uint8_t>& buffer)
         return false;
     }
     // The rename replaces the old save in one step; there is no moment without a save.
-    if (!VfsRenameFile(tempPath.c_str(), GetLastPathComponent(path).c_str()))
+    if (!ReplaceWriteFolderFile(tempPath, path))
     {
         QEL_LOG_ERROR("Failed to rename %s to %s, the previous save is kept", tempPath.c_str(), path.c_str());
         DeleteVfsFile(tempPath);
