@@ -1,0 +1,96 @@
+#include "marrun_game_setup.h"
+
+#include "qel_log.h"
+#include "qel_testing.h"
+#include "virtualfilesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class GameLoggersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+        ASSERT_TRUE(VfsSetUserDir(m_Dir.GetPath().string().c_str()));
+    }
+    void TearDown() override
+    {
+        DestroyGameLoggers();
+        VfsShutdown();
+    }
+    std::string ReadLog(const std::string& name) const { return ReadRealFile(m_Dir.GetPath() / "logs" / name); }
+
+    CScopedTempDir m_Dir;
+};
+
+TEST_F(GameLoggersTest, EachCategoryGoesToItsFileUnderLogs)
+{
+    CreateGameLoggers("a_", "_b");
+    struct SCase
+    {
+        uint32_t m_Category;
+        const char* m_File;
+    };
+    const SCase cases[] = {
+        {0x10000, "game"},   {0x1000, "error"},        {0x2000, "debug"},  {0x10001, "memory"},
+        {0x10002, "error"},  {0x10005, "error"},       {0x10003, "setup"}, {0x10004, "multiplayer"},
+        {0x301, "message"},  {3, "system"},            {0x10006, "code_revisions"},
+        {0x10007, "custom_automated_stats"}, {0x10008, "dedicated_server"}, {5, "random"},
+    };
+    for (const SCase& test : cases)
+        QEL_LOG(test.m_Category, "line of category %u", test.m_Category);
+    QEL_LOG(0x7777, "unrouted line");
+    DestroyGameLoggers();
+
+    for (const SCase& test : cases)
+    {
+        const std::string text = ReadLog(std::string("a_") + test.m_File + "_b.log");
+        EXPECT_NE(text.find("line of category " + std::to_string(test.m_Category) + "\r\n"), std::string::npos)
+            << test.m_File;
+    }
+    for (const auto& entry : fs::directory_iterator(m_Dir.GetPath() / "logs"))
+        EXPECT_EQ(ReadRealFile(entry.path()).find("unrouted"), std::string::npos);
+    // Time and place in front of game lines, only the time for code revisions, nothing for statistics.
+    EXPECT_EQ(ReadLog("a_game_b.log").substr(0, 1), "[");
+    EXPECT_NE(ReadLog("a_game_b.log").find("game_setup_test.cpp:"), std::string::npos);
+    EXPECT_EQ(ReadLog("a_code_revisions_b.log").find("game_setup_test.cpp"), std::string::npos);
+    EXPECT_EQ(ReadLog("a_custom_automated_stats_b.log").substr(0, 4), "line");
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(m_Dir.GetPath() / "logs"))
+        count += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(count, 12u);
+}
+
+TEST_F(GameLoggersTest, WithoutPrefixAndPostfixTheFilesHaveTheirPlainNames)
+{
+    CreateLoggersFromOptions([](std::vector<SBuildRevision>& revisions) {
+        revisions.push_back({"game", "0123456789012345678901234567890123456789", "0123456", "2024-01-01 00:00 +0000",
+                             "main", 7});
+    });
+    DestroyGameLoggers();
+    EXPECT_TRUE(fs::exists(m_Dir.GetPath() / "logs" / "game.log"));
+    EXPECT_TRUE(fs::exists(m_Dir.GetPath() / "logs" / "error.log"));
+    const std::string revisions = ReadLog("code_revisions.log");
+    EXPECT_NE(revisions.find("game_hash_long: 0123456789012345678901234567890123456789\r\n"), std::string::npos);
+    EXPECT_NE(revisions.find("game_hash_short: 0123456\r\n"), std::string::npos);
+    EXPECT_NE(revisions.find("game_branch: main\r\n"), std::string::npos);
+    EXPECT_NE(revisions.find("game_timestamp: 2024-01-01 00:00 +0000\r\n"), std::string::npos);
+}
+
+TEST(LaunchSecrets, PasswordsNeverReachTheLogText)
+{
+    EXPECT_EQ(MaskLaunchSecrets("+connect 1.2.3.4:1000 +password hunter2 -debug_mode"),
+              "+connect 1.2.3.4:1000 +password *** -debug_mode");
+    EXPECT_EQ(MaskLaunchSecrets("-password=hunter2 -nodlc"), "-password=*** -nodlc");
+    EXPECT_EQ(MaskLaunchSecrets("password  s3cret"), "password  ***");
+    EXPECT_EQ(MaskLaunchSecrets("-mod=a;b +connect_lobby 42"), "-mod=a;b +connect_lobby 42");
+    EXPECT_EQ(MaskLaunchSecrets("+password"), "+password");
+}
+}
