@@ -2,7 +2,9 @@
 
 #include "qel_commandline.h"
 #include "qel_file_logger.h"
+#include "qel_launch_flags.h"
 #include "qel_log.h"
+#include "qel_system_utils.h"
 #include "virtualfilesystem.h"
 
 #include <memory>
@@ -60,19 +62,6 @@ CFileLogger* FindGameLogger(const char* name)
     }
     return nullptr;
 }
-
-// Arguments whose following word is a secret.
-const char* const kSecretArguments[] = {"+password", "-password", "--password", "password"};
-
-bool IsSecretArgument(const std::string& word)
-{
-    for (const char* secret : kSecretArguments)
-    {
-        if (word == secret)
-            return true;
-    }
-    return false;
-}
 }
 
 CFilterLogger* CreateGameLoggers(const std::string& prefix, const std::string& postfix)
@@ -129,37 +118,19 @@ void CreateLoggersFromOptions(const std::function<void(std::vector<SBuildRevisio
     LogBuildRevisions(getBuildRevisions);
 }
 
-std::string MaskLaunchSecrets(const std::string& text)
+void ParseLaunchOptions(int32_t argc, const char* const* argv, const std::string& userText,
+                        const TGameFlagCallback& gameFlag)
 {
-    std::string out;
-    size_t position = 0;
-    bool maskNext = false;
-    while (position < text.size())
+    std::string joined;
+    for (int32_t index = 1; index < argc; ++index)
     {
-        const size_t wordStart = text.find_first_not_of(" \t\r\n", position);
-        out.append(text, position, (wordStart == std::string::npos ? text.size() : wordStart) - position);
-        if (wordStart == std::string::npos)
-            break;
-        size_t wordEnd = text.find_first_of(" \t\r\n", wordStart);
-        if (wordEnd == std::string::npos)
-            wordEnd = text.size();
-        const std::string word = text.substr(wordStart, wordEnd - wordStart);
-        const size_t equals = word.find('=');
-        if (maskNext)
-        {
-            out += "***";
-            maskNext = false;
-        }
-        else if (equals != std::string::npos && IsSecretArgument(word.substr(0, equals)))
-        {
-            out += word.substr(0, equals + 1) + "***";
-        }
-        else
-        {
-            out += word;
-            maskNext = IsSecretArgument(word);
-        }
-        position = wordEnd;
+        joined += argv[index] ? argv[index] : "";
+        joined += ' ';
     }
-    return out;
+    for (const std::string& piece : SplitString(joined, '-'))
+    {
+        const std::string flag = TrimWhitespace(piece);
+        if (!ParseEngineLaunchFlag(flag) && gameFlag)
+            gameFlag(flag, userText);
+    }
 }

@@ -1,5 +1,5 @@
 // The shared library's start-up pieces of the game setup: the game's log files with their category routes, the
-// build-revision lines, and the launch-option text made safe for logs.
+// build-revision lines and the launch options.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +30,9 @@ void CreateLoggersFromOptions(const std::function<void(std::vector<SBuildRevisio
 // Four lines per record to "Code Revisions".
 void LogBuildRevisions(const std::function<void(std::vector<SBuildRevision>&)>& getBuildRevisions);
 
-// The launch text with the values of secret arguments ("+password" and the like) replaced by "***", for logs.
-std::string MaskLaunchSecrets(const std::string& text);
+// Called with each flag piece the engine did not take, and the user text.
+using TGameFlagCallback = std::function<void(const std::string& flag, const std::string& userText)>;
+// Joins the arguments after the program path, splits the text at every '-' and offers each trimmed piece to the
+// engine's flag parser, then to the game's callback (when given).
+void ParseLaunchOptions(int32_t argc, const char* const* argv, const std::string& userText,
+                        const TGameFlagCallback& gameFlag);

@@ -1,5 +1,6 @@
 #include "marrun_game_setup.h"
 
+#include "qel_launch_flags.h"
 #include "qel_log.h"
 #include "qel_testing.h"
 #include "virtualfilesystem.h"
@@ -84,13 +85,14 @@ TEST_F(GameLoggersTest, WithoutPrefixAndPostfixTheFilesHaveTheirPlainNames)
     EXPECT_NE(revisions.find("game_timestamp: 2024-01-01 00:00 +0000\r\n"), std::string::npos);
 }
 
-TEST(LaunchSecrets, PasswordsNeverReachTheLogText)
+TEST(LaunchOptions, PiecesTheEngineDoesNotTakeGoToTheGameTrimmedAndCutAtDashes)
 {
-    EXPECT_EQ(MaskLaunchSecrets("+connect 1.2.3.4:1000 +password hunter2 -debug_mode"),
-              "+connect 1.2.3.4:1000 +password *** -debug_mode");
-    EXPECT_EQ(MaskLaunchSecrets("-password=hunter2 -nodlc"), "-password=*** -nodlc");
-    EXPECT_EQ(MaskLaunchSecrets("password  s3cret"), "password  ***");
-    EXPECT_EQ(MaskLaunchSecrets("-mod=a;b +connect_lobby 42"), "-mod=a;b +connect_lobby 42");
-    EXPECT_EQ(MaskLaunchSecrets("+password"), "+password");
+    const char* argv[] = {"dravik", "+connect", "1.2.3.4:5", "-develop", "-play=ab-cd", "-handsoff", nullptr};
+    std::vector<std::string> flags;
+    ParseLaunchOptions(6, argv, "", [&](const std::string& flag, const std::string&) { flags.push_back(flag); });
+    EXPECT_EQ(flags, (std::vector<std::string>{"+connect 1.2.3.4:5", "play=ab", "cd", "handsoff"}));
+    EXPECT_TRUE(g_Develop);
+    g_Develop = false;
+    g_DebugOrDevelop = false;
 }
 }
