@@ -69,6 +69,11 @@ bool VfsGetRealPath(const char* path, std::string& out);
 // False (and nothing moved) when the file is not in the write folder, when newName would leave the folder the
 // file is in, or when the rename fails.
 bool VfsRenameFile(const char* path, const char* newName);
+// Moves a file of the write folder over another name there in one step, replacing that file when it exists
+// (how a finished temporary file takes the place of the old one). Both are relative to the write folder.
+bool VfsReplaceFile(const char* from, const char* to);
+// Deletes a file of the write folder.
+bool VfsDeleteFile(const char* path);
 // Writes bytes to a real file named relative to the write folder (or, with the flag, to the game data folder)
 // outside PhysicsFS. False when the name is absolute or climbs out of that folder, or when anything fails.
 bool VfsWriteFileToDisk(const char* name, const CQelArray<uint8_t>& bytes, bool intoGameDataFolder);

@@ -374,6 +374,33 @@ bool VfsGetRealPath(const char* path, std::string& out)
     return true;
 }
 
+bool VfsReplaceFile(const char* from, const char* to)
+{
+    const char* writeDir = PHYSFS_getWriteDir();
+    if (!writeDir || !from || !to || !from[0] || !to[0])
+        return false;
+    std::string source = from;
+    std::string target = to;
+    ReplaceBackslashes(source);
+    ReplaceBackslashes(target);
+    if (source[0] == '/' || target[0] == '/' || ClimbsOut(source) || ClimbsOut(target))
+    {
+        QEL_LOG_ERROR("Refused to move %s to %s: it leaves the write folder", from, to);
+        return false;
+    }
+    if (!PlatformRenamePath(JoinPath(writeDir, source).c_str(), JoinPath(writeDir, target).c_str()))
+    {
+        QEL_LOG_ERROR("Could not move %s to %s in the write folder", from, to);
+        return false;
+    }
+    return true;
+}
+
+bool VfsDeleteFile(const char* path)
+{
+    return path && path[0] && PHYSFS_delete(path) != 0;
+}
+
 bool VfsRenameFile(const char* path, const char* newName)
 {
     if (!path || !newName || !newName[0])

@@ -13,10 +13,9 @@
 #include "qel_zip.h"
 #include "virtualfilesystem.h"
 
-#include "platform_files.h"
 
-#include <physfs.h>
 
+#include <cjson/cJSON.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -354,158 +353,6 @@ private:
     int32_t m_Mode;
 };
 
-void AppendJsonString(std::string& out, const std::string& text)
-{
-    out += '"';
-    for (const char c : text)
-    {
-        switch (c)
-        {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<uint8_t>(c) < 0x20)
-            {
-                char escaped[8];
-                std::snprintf(escaped, sizeof(escaped), "\\u%04x", static_cast<uint8_t>(c));
-                out += escaped;
-            }
-            else
-            {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
-// A small reader for the one-level object of string members the record holds.
-class CJsonStringObjectReader
-{
-public:
-    explicit CJsonStringObjectReader(const std::string& text) : m_Text(text) {}
-
-    // Calls found(name, value) for each member; false when the text is not such an object.
-    template <typename TFound>
-    bool Read(TFound&& found)
-    {
-        SkipSpace();
-        if (!Take('{'))
-            return false;
-        SkipSpace();
-        if (Take('}'))
-            return AtEnd();
-        for (;;)
-        {
-            std::string name;
-            std::string value;
-            SkipSpace();
-            if (!ReadString(name))
-                return false;
-            SkipSpace();
-            if (!Take(':'))
-                return false;
-            SkipSpace();
-            if (!ReadString(value))
-                return false;
-            found(name, value);
-            SkipSpace();
-            if (Take(','))
-                continue;
-            if (Take('}'))
-                return AtEnd();
-            return false;
-        }
-    }
-
-private:
-    void SkipSpace()
-    {
-        while (m_Position < m_Text.size() &&
-               (m_Text[m_Position] == ' ' || m_Text[m_Position] == '\t' || m_Text[m_Position] == '\n' ||
-                m_Text[m_Position] == '\r'))
-            ++m_Position;
-    }
-    bool AtEnd()
-    {
-        SkipSpace();
-        return m_Position == m_Text.size();
-    }
-    bool Take(char c)
-    {
-        if (m_Position < m_Text.size() && m_Text[m_Position] == c)
-        {
-            ++m_Position;
-            return true;
-        }
-        return false;
-    }
-    static void AppendUtf8(std::string& out, uint32_t code)
-    {
-        if (code < 0x80)
-            out += static_cast<char>(code);
-        else if (code < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    bool ReadString(std::string& out)
-    {
-        if (!Take('"'))
-            return false;
-        while (m_Position < m_Text.size())
-        {
-            const char c = m_Text[m_Position++];
-            if (c == '"')
-                return true;
-            if (c != '\\')
-            {
-                out += c;
-                continue;
-            }
-            if (m_Position >= m_Text.size())
-                return false;
-            const char escaped = m_Text[m_Position++];
-            switch (escaped)
-            {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u':
-            {
-                uint32_t code = 0;
-                if (m_Position + 4 > m_Text.size() || !ParseHex(m_Text.c_str() + m_Position, 4, code))
-                    return false;
-                m_Position += 4;
-                AppendUtf8(out, code);
-                break;
-            }
-            default: return false;
-            }
-        }
-        return false;
-    }
-
-    const std::string& m_Text;
-    size_t m_Position = 0;
-};
 }
 
 CMarrunSaveWriter::~CMarrunSaveWriter() = default;
@@ -741,25 +588,17 @@ bool CheckSaveIntegrity(const SSaveHeader& header, const std::string& integrityT
     return stored == ComputeOlderChecksum(file, layout.m_Binary, integrityText);
 }
 
-bool ReplaceWriteFolderFile(const std::string& from, const std::string& to)
-{
-    const char* writeFolder = PHYSFS_getWriteDir();
-    if (!writeFolder || from.empty() || to.empty() || from[0] == '/' || to[0] == '/' ||
-        from.find("..") != std::string::npos || to.find("..") != std::string::npos)
-        return false;
-    const std::string folder = writeFolder;
-    return PlatformRenamePath((folder + "/" + from).c_str(), (folder + "/" + to).c_str());
-}
-
 std::string FormatMostRecentSave(const SMostRecentSaveInfo& info)
 {
-    std::string text = "{\n\t\"title\":\t";
-    AppendJsonString(text, info.m_Title);
-    text += ",\n\t\"desc\":\t";
-    AppendJsonString(text, info.m_Description);
-    text += ",\n\t\"date\":\t";
-    AppendJsonString(text, info.m_Date);
-    text += "\n}\n";
+    cJSON* record = cJSON_CreateObject();
+    cJSON_AddStringToObject(record, "title", info.m_Title.c_str());
+    cJSON_AddStringToObject(record, "desc", info.m_Description.c_str());
+    cJSON_AddStringToObject(record, "date", info.m_Date.c_str());
+    char* printed = cJSON_Print(record);
+    std::string text = printed ? printed : "";
+    text += '\n';
+    cJSON_free(printed);
+    cJSON_Delete(record);
     return text;
 }
 
@@ -775,7 +614,7 @@ bool WriteMostRecentSave(const SMostRecentSaveInfo& info)
         }
     }
     // The rename replaces the old record, so a failure on the way never leaves none.
-    if (!ReplaceWriteFolderFile(kMostRecentTemp, kMostRecentFile))
+    if (!VfsReplaceFile(kMostRecentTemp, kMostRecentFile))
     {
         QEL_LOG_ERROR("Failed to rename %s to %s", kMostRecentTemp, kMostRecentFile);
         return false;
@@ -794,24 +633,17 @@ bool ReadMostRecentSave(std::string& title, std::string& description, std::strin
             return false;
     }
     const std::string text(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
-    std::string values[3];
-    bool found[3] = {false, false, false};
-    static const char* const kNames[3] = {"title", "desc", "date"};
-    CJsonStringObjectReader reader(text);
-    const bool parsed = reader.Read([&](const std::string& name, const std::string& value) {
-        for (int32_t index = 0; index < 3; ++index)
-        {
-            if (!found[index] && name == kNames[index])
-            {
-                values[index] = value;
-                found[index] = true;
-            }
-        }
-    });
-    if (!parsed || !found[0] || !found[1] || !found[2])
-        return false;
-    title = values[0];
-    description = values[1];
-    date = values[2];
-    return true;
+    cJSON* record = cJSON_ParseWithLength(text.data(), text.size());
+    const cJSON* titleItem = cJSON_GetObjectItemCaseSensitive(record, "title");
+    const cJSON* descriptionItem = cJSON_GetObjectItemCaseSensitive(record, "desc");
+    const cJSON* dateItem = cJSON_GetObjectItemCaseSensitive(record, "date");
+    const bool complete = cJSON_IsString(titleItem) && cJSON_IsString(descriptionItem) && cJSON_IsString(dateItem);
+    if (complete)
+    {
+        title = titleItem->valuestring;
+        description = descriptionItem->valuestring;
+        date = dateItem->valuestring;
+    }
+    cJSON_Delete(record);
+    return complete;
 }

@@ -72,8 +72,6 @@ bool LoadOlderSave(CFile& file, CPersistent& gameState);
 bool CheckSaveIntegrity(const SSaveHeader& header, const std::string& integrityText);
 uint32_t ComputeSaveHash(CFile& file, int64_t start, const std::string& integrityText);
 
-// Moves a file of the write folder over another in one step: the old file stays until the new one replaces it.
-bool ReplaceWriteFolderFile(const std::string& from, const std::string& to);
 
 // The JSON text of the record, as written to "continue_game.json".
 std::string FormatMostRecentSave(const SMostRecentSaveInfo& info);

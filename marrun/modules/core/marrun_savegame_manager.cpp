@@ -13,7 +13,6 @@
 #include "thread/qel_task.h"
 #include "virtualfilesystem.h"
 
-#include <physfs.h>
 
 #include <cstring>
 
@@ -40,10 +39,6 @@ std::string FormatLocalDate()
     return text;
 }
 
-bool DeleteVfsFile(const std::string& path)
-{
-    return PHYSFS_delete(path.c_str()) != 0;
-}
 }
 
 CMarrunSaveGameDescriptorBase::~CMarrunSaveGameDescriptorBase() = default;
@@ -70,14 +65,14 @@ bool WriteFileViaTemp(const std::string& path, const CQelArray<uint8_t>& buffer)
     {
         QEL_LOG_ERROR("Failed to write save file %s, the previous save is kept", tempPath.c_str());
         if (VfsExists(tempPath.c_str()))
-            DeleteVfsFile(tempPath);
+            VfsDeleteFile(tempPath.c_str());
         return false;
     }
     // The rename replaces the old save in one step; there is no moment without a save.
-    if (!ReplaceWriteFolderFile(tempPath, path))
+    if (!VfsReplaceFile(tempPath.c_str(), path.c_str()))
     {
         QEL_LOG_ERROR("Failed to rename %s to %s, the previous save is kept", tempPath.c_str(), path.c_str());
-        DeleteVfsFile(tempPath);
+        VfsDeleteFile(tempPath.c_str());
         return false;
     }
     return true;
@@ -242,11 +237,11 @@ bool CMarrunSaveGameManagerBase::RotateSaves(const std::string& name, int32_t co
         else if (!exists)
             gap = true;
         else
-            DeleteVfsFile(pathOf(fileName));
+            VfsDeleteFile(pathOf(fileName).c_str());
     }
     if (present == count)
     {
-        DeleteVfsFile(pathOf(names[count - 1]));
+        VfsDeleteFile(pathOf(names[count - 1]).c_str());
         --present;
     }
     for (int32_t index = present - 1; index >= 0; --index)
@@ -338,7 +333,7 @@ bool CMarrunSaveGameManagerBase::DeleteSave(const std::string& name, bool fromCl
         CCloudFile* file = cloud ? cloud->FindFile(path) : nullptr;
         return file && cloud->DeleteCloudFile(file);
     }
-    DeleteVfsFile(path);
+    VfsDeleteFile(path.c_str());
     return !VfsExists(path.c_str());
 }
 

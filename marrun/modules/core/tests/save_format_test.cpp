@@ -174,7 +174,9 @@ TEST_F(SaveFormatTest, CutOrDamagedSavesFailWithAMessage)
         const SReadBack back = ReadBack(damaged);
         EXPECT_FALSE(back.m_Intact);
         if (kind >= 2)
+        {
             EXPECT_FALSE(back.m_Loaded);
+        }
     }
 }
 
