@@ -5,6 +5,9 @@
 #include <cstdint>
 
 struct SQelInputEvent;
+class CMouse;
+class CKeyBoard;
+class CQelGameControllerGroup;
 
 // The shortcut calls get the modifier bits, the key code and the SDL event type of the key event (key down or key
 // up).
@@ -64,4 +67,15 @@ public:
     }
     void OnFocusChanged(bool gained) override {}
     void OnWindowClose() override {}
+
+    // What the application's frame step calls on its idlers. One frame; the application passes true.
+    virtual void Update(bool applicationFrame) {}
+    // The input devices the idler reads; they stay the program's.
+    virtual void SetContext(CMouse* mouse, CKeyBoard* keyboard, CQelGameControllerGroup* controllers) {}
+    virtual void OnEnter() {}
+    virtual void OnExit() {}
+    // Called last when the idler has become the current one, after OnEnter.
+    virtual void OnEntered() {}
+    virtual void Activate() {}
+    virtual void Deactivate() {}
 };
