@@ -1,23 +1,77 @@
 #!/usr/bin/env bash
-# The program starts, logs its options, makes and mounts its user folder and ends with code 0.
+# The program starts, logs its options, makes and mounts its user folder, writes its settings file there, runs its
+# frames until the operating system asks it to quit (SIGTERM, SIGINT) and then ends with code 0.
 # Usage: dravik_starts.sh <program> <scratch folder>
 set -u
 program=$1
-userdir="$2/My Games"
-rm -rf "$2"
+scratch=$2
+userdir="$scratch/My Games"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+# No display here: SDL's dummy video driver, whatever the machine has.
+export SDL_VIDEODRIVER=dummy
 
-out=$("$program" -debug "-userdir=$userdir" -taskthreads=4 2>&1)
-code=$?
-echo "$out"
-[ "$code" -eq 0 ] || { echo "exit code $code"; exit 1; }
-echo "$out" | grep -qF "Command line: --debug --taskthreads=\"4\" --userdir=\"$userdir\"" || { echo "options not logged"; exit 1; }
-[ -d "$userdir" ] || { echo "user folder not made"; exit 1; }
+fail() {
+  echo "$1"
+  exit 1
+}
+
+# Starts the program in the background with the given arguments, its output in $scratch/out.txt; waits (bounded)
+# until it reports its start-up done.
+start_program() {
+  "$program" "$@" >"$scratch/out.txt" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 600); do
+    grep -qF "Total startup duration" "$scratch/out.txt" && return 0
+    kill -0 "$pid" 2>/dev/null || { cat "$scratch/out.txt"; fail "the program ended during its start-up"; }
+    sleep 0.1
+  done
+  kill -KILL "$pid"
+  cat "$scratch/out.txt"
+  fail "the program did not finish its start-up within 60 s"
+}
+
+# Sends the signal and waits (bounded) for the program to end; sets code.
+stop_program() {
+  kill "-$1" "$pid"
+  for _ in $(seq 1 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    cat "$scratch/out.txt"
+    fail "the program did not end within 60 s of $1"
+  fi
+  wait "$pid"
+  code=$?
+  cat "$scratch/out.txt"
+}
+
+for signal in TERM INT; do
+  rm -rf "$userdir"
+  start_program -nographics -debug "-userdir=$userdir" -taskthreads=4
+  stop_program "$signal"
+  [ "$code" -eq 0 ] || fail "exit code $code after SIG$signal"
+  grep -qF "Command line: --debug --nographics --taskthreads=\"4\" --userdir=\"$userdir\"" "$scratch/out.txt" ||
+    fail "options not logged"
+  grep -qF "Quit: Quit event from os" "$scratch/out.txt" || fail "SIG$signal did not quit through the handshake"
+  [ -d "$userdir" ] || fail "user folder not made"
+  [ -f "$userdir/qel_settings.txt" ] || fail "no settings file in the user folder"
+done
 
 # A user folder that can never be made ends the program with its message and a non-zero code.
-touch "$2/plain file"
-out=$("$program" "-userdir=$2/plain file/below" 2>&1)
+touch "$scratch/plain file"
+out=$("$program" -nographics "-userdir=$scratch/plain file/below" 2>&1)
 code=$?
 echo "$out"
-[ "$code" -ne 0 ] || { echo "a bad user folder was accepted"; exit 1; }
-echo "$out" | grep -qF "Could not create or read directory" || { echo "no message for the bad user folder"; exit 1; }
+[ "$code" -ne 0 ] || fail "a bad user folder was accepted"
+echo "$out" | grep -qF "Could not create or read directory" || fail "no message for the bad user folder"
+
+# With graphics on a video driver that cannot draw, the program says so and ends with a non-zero code.
+out=$("$program" "-userdir=$userdir" 2>&1)
+code=$?
+echo "$out"
+[ "$code" -ne 0 ] || fail "a failed render back end was accepted"
+echo "$out" | grep -qF "Failed creating render backend." || fail "no message for the failed render back end"
 echo "ok"
