@@ -6,8 +6,10 @@
 #include "qel_clock.h"
 #include "qel_events.h"
 #include "qel_runner.h"
+#include "qel_system_utils.h"
 #include "qel_testing.h"
 #include "qel_tweakable.h"
+#include "sdl_session.h"
 
 #include <gtest/gtest.h>
 
@@ -438,4 +440,27 @@ TEST_F(Runners, TheLegacyRunnerEndsTheLoopAfterAnOsQuit)
     RunRunners(m_Host, &m_Clock);
     EXPECT_EQ(frames, 3);
     EXPECT_TRUE(application->IsQuitConfirmed());
+}
+
+TEST(ApplicationOverSdl, SdlsQuitEventEndsTheFrameLoop)
+{
+    EnableThreadInfo(true);
+    InitCurrentThreadInfo();
+    SetCurrentThreadIsMain(true);
+    {
+        CScopedDummySdl sdl(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        ASSERT_TRUE(sdl.IsStarted());
+        CSdlEvents pump;
+        CRecordingApplication application;
+        application.SetEventPump(&pump);
+        application.SetPendingIdler(new CRecordingIdler("A"));
+        application.Frame();
+        application.Frame();
+        EXPECT_FALSE(application.IsQuitting());
+        pump.PushQuitEvent();
+        application.Frame();
+        EXPECT_TRUE(application.IsQuitConfirmed());
+    }
+    SetCurrentThreadIsMain(false);
+    EnableThreadInfo(false);
 }
