@@ -9,6 +9,7 @@
 #include "qel_clock.h"
 #include "qel_commandline.h"
 #include "qel_events.h"
+#include "qel_launch_flags.h"
 #include "qel_log.h"
 #include "qel_program.h"
 #include "qel_runner.h"
@@ -46,7 +47,10 @@ public:
 class CLeastApplication : public CApplication
 {
 public:
-    CLeastApplication() : CApplication(kGameName, SApplicationModeFlags{}) { SetPendingIdler(new CFrontEndIdler); }
+    explicit CLeastApplication(const SApplicationModeFlags& modeFlags) : CApplication(kGameName, modeFlags)
+    {
+        SetPendingIdler(new CFrontEndIdler);
+    }
 };
 
 // What the entry made, in the order it made it; everything is optional so that every early exit can end through
@@ -97,6 +101,14 @@ bool ShutdownProgram(SProgramParts& parts)
     return VfsShutdown();
 }
 
+// Until the game's launch-option parser exists, the engine's flags are the only ones: each option is offered as
+// its name, or its name, '=' and its value.
+void ParseLaunchFlags(const CQelCommandLine& commandLine)
+{
+    for (const CQelCommandLine::SOption& option : commandLine.GetOptions())
+        ParseEngineLaunchFlag(option.m_Value.empty() ? option.m_Name : option.m_Name + "=" + option.m_Value);
+}
+
 // False when SDL's event part, or with graphics its video part, cannot start.
 bool InitSdlAndProgram()
 {
@@ -116,8 +128,7 @@ bool InitSdlAndProgram()
 
     CQelProgram* program = CreateProgram(nullptr);
     SInputDeviceSettings deviceSettings;
-    const CQelCommandLine* commandLine = GetCommandLine();
-    deviceSettings.m_NoGraphicsFlag = commandLine && commandLine->HasOption("nographics");
+    deviceSettings.m_NoGraphicsFlag = g_NoGraphics;
     CreateInputDevices(program, SInputDeviceChoice{}, deviceSettings);
 
     if (!videoStarted && program->HasGraphics())
@@ -182,6 +193,7 @@ int QelMain(int argc, char** argv)
 
     InitTaskThreads();
     parts.m_TaskThreads = true;
+    ParseLaunchFlags(commandLine);
     RunStartupObjects();
     parts.m_StartupObjects = true;
 
@@ -190,6 +202,7 @@ int QelMain(int argc, char** argv)
         ShutdownProgram(parts);
         return SDL_FAILED_EXIT_CODE;
     }
+    GetOOSCheckSettings().ApplyToGlobals();
     CreateKestromReloadManager();
     if (!GetEventPump())
         CreateEventPump()->StopTextInput();
@@ -202,7 +215,12 @@ int QelMain(int argc, char** argv)
         return RENDER_BACKEND_EXIT_CODE;
     }
 
-    parts.m_RunnerHost->AddRunner(new CQelLegacyApplicationRunner(new CLeastApplication));
+    SApplicationModeFlags modeFlags;
+    modeFlags.m_DebugMode = g_DebugMode;
+    modeFlags.m_ReleaseMode = g_ReleaseMode;
+    modeFlags.m_Develop = g_Develop;
+    modeFlags.m_DebugOrDevelop = g_DebugOrDevelop;
+    parts.m_RunnerHost->AddRunner(new CQelLegacyApplicationRunner(new CLeastApplication(modeFlags)));
     parts.m_RunnerHost->m_Running = true;
     InitRunners(*parts.m_RunnerHost);
 
