@@ -112,9 +112,8 @@ void ParseLaunchFlags(const CQelCommandLine& commandLine)
 // False when SDL's event part, or with graphics its video part, cannot start.
 bool InitSdlAndProgram()
 {
-    // The engine's own handlers turn SIGINT and SIGTERM into a quit that goes through the quit handshake.
+    // SIGINT and SIGTERM stay with the engine's handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    PlatformInstallQuitSignalHandlers();
     if (SDL_Init(SDL_INIT_EVENTS) != 0)
     {
         QEL_LOG_ERROR("SDL_Init failed: %s\n", SDL_GetError());
@@ -169,6 +168,8 @@ int QelMain(int argc, char** argv)
     EnableThreadInfo(true);
     SetCurrentThreadName("Main Thread");
     SetCurrentThreadIsMain(true);
+    // SIGINT and SIGTERM, also during the start-up, become a quit through the quit handshake of the first frame.
+    PlatformInstallQuitSignalHandlers();
 
     // A command line that fails to parse leaves an empty option set; the program runs on.
     CreateCommandLine(argc, argv);
