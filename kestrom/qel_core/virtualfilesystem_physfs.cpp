@@ -258,7 +258,8 @@ void VfsAddReplacePath(const std::string& folder, const std::string& searchPathE
 
 bool VfsExists(const char* path)
 {
-    return path && path[0] && PHYSFS_exists(path);
+    // Asked before the file system starts (or after it stopped), nothing exists.
+    return path && path[0] && PHYSFS_isInit() && PHYSFS_exists(path);
 }
 
 SVfsHandle* VfsOpenFile(const char* path, int mode)

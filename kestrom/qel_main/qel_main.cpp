@@ -175,7 +175,8 @@ int QelMain(int argc, char** argv)
     CreateCommandLine(argc, argv);
     ApplyTweakablesFromCommandLine(argc, argv);
     const CQelCommandLine& commandLine = *GetCommandLine();
-    const std::string options = commandLine.ToText();
+    // Passwords and tokens given on the command line never reach a log file.
+    const std::string options = MaskLaunchArgumentText(commandLine.ToText());
     QEL_LOG_DEBUG("Command line: %s", options.empty() ? "(no options)" : options.c_str());
 
     CQelWindow::GetOrCreate();

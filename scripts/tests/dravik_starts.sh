@@ -50,11 +50,13 @@ stop_program() {
 
 for signal in TERM INT; do
   rm -rf "$userdir"
-  start_program -nographics -debug "-userdir=$userdir" -taskthreads=4
+  start_program -nographics -debug "-userdir=$userdir" -taskthreads=4 +password=hunter2
   stop_program "$signal"
   [ "$code" -eq 0 ] || fail "exit code $code after SIG$signal"
-  grep -qF "Command line: --debug --nographics --taskthreads=\"4\" --userdir=\"$userdir\"" "$scratch/out.txt" ||
+  grep -qF "Command line: --debug --nographics --password=" "$scratch/out.txt" ||
     fail "options not logged"
+  grep -qF -- "--taskthreads=\"4\" --userdir=\"$userdir\"" "$scratch/out.txt" || fail "options not logged"
+  ! grep -qF "hunter2" "$scratch/out.txt" || fail "a password reached the log"
   grep -qF "Quit: Quit event from os" "$scratch/out.txt" || fail "SIG$signal did not quit through the handshake"
   [ -d "$userdir" ] || fail "user folder not made"
   [ -f "$userdir/qel_settings.txt" ] || fail "no settings file in the user folder"
