@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -42,13 +43,20 @@ bool CCloudFile::Write(const void* data, int64_t size)
 {
     if (size < 0 || (size > 0 && !data))
         return false;
-    std::ofstream stream(m_Path, std::ios::binary | std::ios::trunc);
+    // Written beside the old copy and moved over it, so a failed write never loses the previous copy.
+    const std::string temporaryPath = m_Path + ".tmp";
+    std::ofstream stream(temporaryPath, std::ios::binary | std::ios::trunc);
     if (!stream)
         return false;
     if (size > 0)
         stream.write(static_cast<const char*>(data), size);
     stream.close();
-    return static_cast<bool>(stream);
+    if (!stream || !PlatformRenamePath(temporaryPath.c_str(), m_Path.c_str()))
+    {
+        std::remove(temporaryPath.c_str());
+        return false;
+    }
+    return true;
 }
 
 int64_t CCloudFile::GetModificationTime() const

@@ -134,3 +134,21 @@ TEST(CloudStorage, FindsOnlyExistingFilesAndKeepsOneObjectPerName)
     EXPECT_EQ(created->Read(buffer, 8), 3);
     EXPECT_EQ(std::string(buffer), "abc");
 }
+
+TEST(CloudStorage, AFailedWriteKeepsThePreviousCopy)
+{
+    CScopedTempDir temp("dravik_cloud_write");
+    const fs::path folder = temp.GetPath();
+    CCloudStorageContext context(folder.string());
+    CCloudFile* file = context.CreateFile("save.zarn");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Write("old", 3));
+    EXPECT_FALSE(fs::exists(folder / "save.zarn.tmp"));
+
+    // A folder where the temporary copy goes makes the write fail before the old copy is touched.
+    fs::create_directories(folder / "save.zarn.tmp");
+    EXPECT_FALSE(file->Write("new bytes", 9));
+    char buffer[16] = {};
+    EXPECT_EQ(file->Read(buffer, 16), 3);
+    EXPECT_EQ(std::string(buffer), "old");
+}
