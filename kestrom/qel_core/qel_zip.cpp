@@ -158,6 +158,157 @@ bool RewindSource(CFile& source)
 {
     return source.SetPosition(0) || source.Tell() == 0;
 }
+
+// What one call into zlib or bzip2 came to.
+enum class ECodecStep
+{
+    More,
+    End,
+    Failed,
+};
+
+ECodecStep DeflateStep(z_stream& stream, bool sourceRead)
+{
+    const int result = deflate(&stream, sourceRead ? Z_FINISH : Z_NO_FLUSH);
+    return result == Z_STREAM_END ? ECodecStep::End : (result == Z_OK ? ECodecStep::More : ECodecStep::Failed);
+}
+
+// Finishing starts once the source is read and the compressor has taken every byte; neither is undone, so it
+// stays on as bzip2 requires.
+ECodecStep Bzip2CompressStep(bz_stream& stream, bool sourceRead)
+{
+    const int result = BZ2_bzCompress(&stream, sourceRead && stream.avail_in == 0 ? BZ_FINISH : BZ_RUN);
+    if (result == BZ_STREAM_END)
+    {
+        return ECodecStep::End;
+    }
+    return result == BZ_RUN_OK || result == BZ_FINISH_OK ? ECodecStep::More : ECodecStep::Failed;
+}
+
+ECodecStep InflateStep(z_stream& stream)
+{
+    const int result = inflate(&stream, Z_NO_FLUSH);
+    return result == Z_STREAM_END ? ECodecStep::End : (result == Z_OK ? ECodecStep::More : ECodecStep::Failed);
+}
+
+ECodecStep Bzip2DecompressStep(bz_stream& stream)
+{
+    const int result = BZ2_bzDecompress(&stream);
+    return result == BZ_STREAM_END ? ECodecStep::End : (result == BZ_OK ? ECodecStep::More : ECodecStep::Failed);
+}
+
+// z_stream and bz_stream share their buffer fields; only the byte type differs.
+template <typename TStream>
+void SetStreamInput(TStream& stream, uint8_t* bytes, uint32_t count)
+{
+    stream.next_in = reinterpret_cast<decltype(stream.next_in)>(bytes);
+    stream.avail_in = count;
+}
+
+template <typename TStream>
+void SetStreamOutput(TStream& stream, uint8_t* bytes, uint32_t count)
+{
+    stream.next_out = reinterpret_cast<decltype(stream.next_out)>(bytes);
+    stream.avail_out = count;
+}
+
+// Feeds the source through an initialised compressor into the archive; the work buffer is split in input and
+// output halves. step(stream, sourceRead) runs the compressor once.
+template <typename TStream, typename TStep>
+bool CompressStream(TStream& stream, CFile& source, uint64_t length, CFile& archive, uint8_t* workBuffer,
+                    int32_t workBufferSize, uint32_t& crc, uint64_t& compressedSize, TStep step)
+{
+    const uint32_t half = static_cast<uint32_t>(workBufferSize / 2);
+    uint8_t* input = workBuffer;
+    uint8_t* output = input + half;
+    bool good = true;
+    uint64_t left = length;
+    uint64_t produced = 0;
+    while (good)
+    {
+        if (stream.avail_in == 0 && left > 0)
+        {
+            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(left, half));
+            if (!ReadExactly(source, input, piece))
+            {
+                good = false;
+                break;
+            }
+            crc = UpdateCrc(crc, input, piece);
+            SetStreamInput(stream, input, piece);
+            left -= piece;
+        }
+        SetStreamOutput(stream, output, half);
+        const ECodecStep result = step(stream, left == 0);
+        const uint32_t outBytes = half - stream.avail_out;
+        if (outBytes > 0)
+        {
+            archive.Write(output, outBytes);
+            produced += outBytes;
+        }
+        if (result == ECodecStep::End)
+        {
+            break;
+        }
+        if (result == ECodecStep::Failed)
+        {
+            good = false;
+        }
+    }
+    compressedSize = produced;
+    return good;
+}
+
+// Unpacks an entry from the archive through an initialised decompressor; step(stream) runs it once. True only
+// when the stream ended.
+template <typename TStream, typename TStep>
+bool DecompressStream(TStream& stream, CFile& archive, const SZipDirectoryEntry& entry, uint64_t maxExtractSize,
+                      CFile& destination, uint8_t* workBuffer, int32_t workBufferSize, uint32_t& crc,
+                      uint64_t& written, TStep step)
+{
+    const uint32_t half = static_cast<uint32_t>(workBufferSize / 2);
+    uint8_t* input = workBuffer;
+    uint8_t* output = input + half;
+    // Never more than the declared size (itself within the limit) is written.
+    const uint64_t limit = std::min<uint64_t>(entry.m_UncompressedSize, maxExtractSize);
+    uint64_t left = entry.m_CompressedSize;
+    for (;;)
+    {
+        if (stream.avail_in == 0 && left > 0)
+        {
+            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(left, half));
+            if (!ReadExactly(archive, input, piece))
+            {
+                return false;
+            }
+            SetStreamInput(stream, input, piece);
+            left -= piece;
+        }
+        const uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(half, limit - written + 1));
+        SetStreamOutput(stream, output, room);
+        const ECodecStep result = step(stream);
+        const uint32_t outBytes = room - stream.avail_out;
+        if (written + outBytes > limit)
+        {
+            return false;
+        }
+        if (outBytes > 0)
+        {
+            crc = UpdateCrc(crc, output, outBytes);
+            destination.Write(output, outBytes);
+            written += outBytes;
+        }
+        if (result == ECodecStep::End)
+        {
+            return true;
+        }
+        // Out of input without the end of the stream: the entry is cut short.
+        if (result == ECodecStep::Failed || (outBytes == 0 && stream.avail_in == 0 && left == 0))
+        {
+            return false;
+        }
+    }
+}
 } // namespace
 
 CZipArchive::CZipArchive(CFile& file)
@@ -481,116 +632,30 @@ bool CZipArchive::CopyStored(CFile& source, uint64_t length, uint32_t& crc, uint
 bool CZipArchive::CompressDeflate(CFile& source, uint64_t length, int32_t level, uint32_t& crc,
                                   uint64_t& compressedSize)
 {
-    const uint32_t half = static_cast<uint32_t>(m_WorkBufferSize / 2);
-    uint8_t* input = m_WorkBuffer.get();
-    uint8_t* output = input + half;
     z_stream stream{};
     // Raw deflate (no zlib header), as ZIP entries hold it.
     if (deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
     {
         return false;
     }
-    bool good = true;
-    uint64_t left = length;
-    uint64_t produced = 0;
-    int flush = Z_NO_FLUSH;
-    while (good)
-    {
-        if (stream.avail_in == 0 && left > 0)
-        {
-            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(left, half));
-            if (!ReadExactly(source, input, piece))
-            {
-                good = false;
-                break;
-            }
-            crc = UpdateCrc(crc, input, piece);
-            stream.next_in = input;
-            stream.avail_in = piece;
-            left -= piece;
-        }
-        if (left == 0)
-        {
-            flush = Z_FINISH;
-        }
-        stream.next_out = output;
-        stream.avail_out = half;
-        const int result = deflate(&stream, flush);
-        const uint32_t outBytes = half - stream.avail_out;
-        if (outBytes > 0)
-        {
-            m_File.Write(output, outBytes);
-            produced += outBytes;
-        }
-        if (result == Z_STREAM_END)
-        {
-            break;
-        }
-        if (result != Z_OK)
-        {
-            good = false;
-        }
-    }
+    const bool good = CompressStream(stream, source, length, m_File, m_WorkBuffer.get(), m_WorkBufferSize, crc,
+                                     compressedSize, &DeflateStep);
     deflateEnd(&stream);
-    compressedSize = produced;
     return good;
 }
 
 bool CZipArchive::CompressBzip2(CFile& source, uint64_t length, int32_t level, uint32_t& crc,
                                 uint64_t& compressedSize)
 {
-    const uint32_t half = static_cast<uint32_t>(m_WorkBufferSize / 2);
-    uint8_t* input = m_WorkBuffer.get();
-    uint8_t* output = input + half;
     bz_stream stream{};
     const int blockSize = level == 0 ? 1 : level;
     if (BZ2_bzCompressInit(&stream, blockSize, 0, 30) != BZ_OK)
     {
         return false;
     }
-    bool good = true;
-    uint64_t left = length;
-    uint64_t produced = 0;
-    int action = BZ_RUN;
-    while (good)
-    {
-        if (stream.avail_in == 0 && left > 0)
-        {
-            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(left, half));
-            if (!ReadExactly(source, input, piece))
-            {
-                good = false;
-                break;
-            }
-            crc = UpdateCrc(crc, input, piece);
-            stream.next_in = reinterpret_cast<char*>(input);
-            stream.avail_in = piece;
-            left -= piece;
-        }
-        if (left == 0 && stream.avail_in == 0)
-        {
-            action = BZ_FINISH;
-        }
-        stream.next_out = reinterpret_cast<char*>(output);
-        stream.avail_out = half;
-        const int result = BZ2_bzCompress(&stream, action);
-        const uint32_t outBytes = half - stream.avail_out;
-        if (outBytes > 0)
-        {
-            m_File.Write(output, outBytes);
-            produced += outBytes;
-        }
-        if (result == BZ_STREAM_END)
-        {
-            break;
-        }
-        if (result != BZ_RUN_OK && result != BZ_FINISH_OK)
-        {
-            good = false;
-        }
-    }
+    const bool good = CompressStream(stream, source, length, m_File, m_WorkBuffer.get(), m_WorkBufferSize, crc,
+                                     compressedSize, &Bzip2CompressStep);
     BZ2_bzCompressEnd(&stream);
-    compressedSize = produced;
     return good;
 }
 
@@ -826,57 +891,13 @@ bool CZipArchive::ExtractStored(CFile& destination, const SZipDirectoryEntry& en
 bool CZipArchive::ExtractDeflate(CFile& destination, const SZipDirectoryEntry& entry, uint32_t& crc,
                                  uint64_t& written)
 {
-    const uint32_t half = static_cast<uint32_t>(m_WorkBufferSize / 2);
-    uint8_t* input = m_WorkBuffer.get();
-    uint8_t* output = input + half;
-    // Never more than the declared size (itself within the limit) is written.
-    const uint64_t limit = std::min<uint64_t>(entry.m_UncompressedSize, m_MaxExtractSize);
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK)
     {
         return false;
     }
-    bool good = false;
-    uint64_t left = entry.m_CompressedSize;
-    for (;;)
-    {
-        if (stream.avail_in == 0 && left > 0)
-        {
-            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(left, half));
-            if (!ReadExactly(m_File, input, piece))
-            {
-                break;
-            }
-            stream.next_in = input;
-            stream.avail_in = piece;
-            left -= piece;
-        }
-        const uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(half, limit - written + 1));
-        stream.next_out = output;
-        stream.avail_out = room;
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        const uint32_t outBytes = room - stream.avail_out;
-        if (written + outBytes > limit)
-        {
-            break;
-        }
-        if (outBytes > 0)
-        {
-            crc = UpdateCrc(crc, output, outBytes);
-            destination.Write(output, outBytes);
-            written += outBytes;
-        }
-        if (result == Z_STREAM_END)
-        {
-            good = true;
-            break;
-        }
-        // Out of input without the end of the stream: the entry is cut short.
-        if (result != Z_OK || (outBytes == 0 && stream.avail_in == 0 && left == 0))
-        {
-            break;
-        }
-    }
+    const bool good = DecompressStream(stream, m_File, entry, m_MaxExtractSize, destination, m_WorkBuffer.get(),
+                                       m_WorkBufferSize, crc, written, &InflateStep);
     inflateEnd(&stream);
     return good;
 }
@@ -884,55 +905,13 @@ bool CZipArchive::ExtractDeflate(CFile& destination, const SZipDirectoryEntry& e
 bool CZipArchive::ExtractBzip2(CFile& destination, const SZipDirectoryEntry& entry, uint32_t& crc,
                                uint64_t& written)
 {
-    const uint32_t half = static_cast<uint32_t>(m_WorkBufferSize / 2);
-    uint8_t* input = m_WorkBuffer.get();
-    uint8_t* output = input + half;
-    const uint64_t limit = std::min<uint64_t>(entry.m_UncompressedSize, m_MaxExtractSize);
     bz_stream stream{};
     if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
     {
         return false;
     }
-    bool good = false;
-    uint64_t left = entry.m_CompressedSize;
-    for (;;)
-    {
-        if (stream.avail_in == 0 && left > 0)
-        {
-            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(left, half));
-            if (!ReadExactly(m_File, input, piece))
-            {
-                break;
-            }
-            stream.next_in = reinterpret_cast<char*>(input);
-            stream.avail_in = piece;
-            left -= piece;
-        }
-        const uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(half, limit - written + 1));
-        stream.next_out = reinterpret_cast<char*>(output);
-        stream.avail_out = room;
-        const int result = BZ2_bzDecompress(&stream);
-        const uint32_t outBytes = room - stream.avail_out;
-        if (written + outBytes > limit)
-        {
-            break;
-        }
-        if (outBytes > 0)
-        {
-            crc = UpdateCrc(crc, output, outBytes);
-            destination.Write(output, outBytes);
-            written += outBytes;
-        }
-        if (result == BZ_STREAM_END)
-        {
-            good = true;
-            break;
-        }
-        if (result != BZ_OK || (outBytes == 0 && stream.avail_in == 0 && left == 0))
-        {
-            break;
-        }
-    }
+    const bool good = DecompressStream(stream, m_File, entry, m_MaxExtractSize, destination, m_WorkBuffer.get(),
+                                       m_WorkBufferSize, crc, written, &Bzip2DecompressStep);
     BZ2_bzDecompressEnd(&stream);
     return good;
 }
