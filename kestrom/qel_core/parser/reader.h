@@ -172,6 +172,10 @@ private:
     void ReadNumberArray(T (&values)[N]);
     template <int C>
     void ReadColorComponents(float (&rgba)[C]);
+    // Reads the current token, resolved, as a number; a token that is not one is reported. True when parsed.
+    bool ReadCurrentFloat(float& number);
+    // Consumes and reads count numbers into the values; false at the end of input.
+    bool ConsumeFloats(float* values, int32_t count);
 
     std::vector<SReaderError> m_Errors;
     bool m_ErrorFlag;

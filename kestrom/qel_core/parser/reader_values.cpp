@@ -167,35 +167,49 @@ void CReader::ReadInt3(int32_t (&values)[3])
     ReadNumberArray(values);
 }
 
+bool CReader::ReadCurrentFloat(float& number)
+{
+    ResolveCurrentToken();
+    const bool isNumber = IsNumberToken(CurrentToken());
+    if (!isNumber)
+    {
+        ReportMalformedToken();
+    }
+    if (ParseItem(CurrentToken().GetText(), number))
+    {
+        return true;
+    }
+    if (isNumber)
+    {
+        ReportMalformedToken();
+    }
+    return false;
+}
+
+bool CReader::ConsumeFloats(float* values, int32_t count)
+{
+    for (int32_t index = 0; index < count; ++index)
+    {
+        if (!Consume())
+        {
+            return false;
+        }
+        float number;
+        if (ReadCurrentFloat(number))
+        {
+            values[index] = number;
+        }
+    }
+    return true;
+}
+
 void CReader::ReadFloat4(float (&values)[4])
 {
     if (CurrentToken().m_Type != SCRIPT_TOKEN_OPEN_BRACE)
     {
         ReportMalformedToken();
     }
-    for (int32_t index = 0; index < 4; ++index)
-    {
-        if (!Consume())
-        {
-            return;
-        }
-        ResolveCurrentToken();
-        const bool isNumber = IsNumberToken(CurrentToken());
-        if (!isNumber)
-        {
-            ReportMalformedToken();
-        }
-        float number;
-        if (ParseItem(CurrentToken().GetText(), number))
-        {
-            values[index] = number;
-        }
-        else if (isNumber)
-        {
-            ReportMalformedToken();
-        }
-    }
-    if (!Consume())
+    if (!ConsumeFloats(values, 4) || !Consume())
     {
         return;
     }
@@ -230,20 +244,10 @@ void CReader::ReadColor(float (&rgba)[4])
     float color[4] = {rgba[0], rgba[1], rgba[2], 1.0f};
     // A component above 1 is read as 0..255, so both notations work per component.
     auto readComponent = [&](float& component) {
-        ResolveCurrentToken();
-        const bool isNumber = IsNumberToken(CurrentToken());
-        if (!isNumber)
-        {
-            ReportMalformedToken();
-        }
         float number;
-        if (ParseItem(CurrentToken().GetText(), number))
+        if (ReadCurrentFloat(number))
         {
             component = number > 1.0f ? number / 255.0f : number;
-        }
-        else if (isNumber)
-        {
-            ReportMalformedToken();
         }
     };
     for (int32_t index = 0; index < 3; ++index)
@@ -322,27 +326,9 @@ void CReader::ReadColorComponents(float (&rgba)[C])
         {
             color[index] = rgba[index];
         }
-        for (int32_t index = 0; index < C; ++index)
+        if (!ConsumeFloats(color, C))
         {
-            if (!Consume())
-            {
-                return;
-            }
-            ResolveCurrentToken();
-            const bool isNumber = IsNumberToken(CurrentToken());
-            if (!isNumber)
-            {
-                ReportMalformedToken();
-            }
-            float number;
-            if (ParseItem(CurrentToken().GetText(), number))
-            {
-                color[index] = number;
-            }
-            else if (isNumber)
-            {
-                ReportMalformedToken();
-            }
+            return;
         }
         if (notation == SCRIPT_TOKEN_HSV)
         {
