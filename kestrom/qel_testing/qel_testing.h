@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct SRecordedLogLine
@@ -102,3 +104,17 @@ void WriteRealFile(const std::filesystem::path& path, const std::string& content
 
 // What the action wrote to the debugger output (standard error).
 std::string CaptureDebugOutput(const std::function<void()>& action);
+
+// Waits until the condition holds, yielding; false after a generous bound.
+template <typename TCondition>
+bool WaitFor(TCondition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}

@@ -8,8 +8,6 @@
 
 #include <filesystem>
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -171,10 +169,7 @@ TEST_F(CEngineSettingsFile, EditorSettingsReachTheLoggerAndStartTheEditor)
 
     ASSERT_TRUE(OpenFileInEditor("common/a b.txt", 9));
     // The editor runs on its own; its record appears whole (renamed into place) when it is done.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(record) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    ASSERT_TRUE(std::filesystem::exists(record));
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(record); }));
     const std::string expectedPath = (std::filesystem::path(data) / "common/a b.txt").string();
     EXPECT_EQ(ReadRealFile(record), expectedPath + "\n--line=9;$(touch\nx)\n");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "x"));

@@ -1,5 +1,7 @@
 #include "kestrom_reload_manager.h"
 
+#include "recording_reload_dispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,35 +9,6 @@
 
 namespace
 {
-class CRecordingDispatcher : public CReloadDispatcher
-{
-public:
-    CRecordingDispatcher(std::vector<std::string>& calls, const char* name, bool answer)
-        : m_Calls(calls), m_Name(name), m_Answer(answer)
-    {
-    }
-
-    bool ReloadWithArguments(const std::vector<std::string>& arguments) override
-    {
-        std::string call = m_Name + ":args";
-        for (const std::string& argument : arguments)
-            call += " " + argument;
-        m_Calls.push_back(call);
-        return m_Answer;
-    }
-
-    bool ReloadAll() override
-    {
-        m_Calls.push_back(m_Name + ":all");
-        return m_Answer;
-    }
-
-private:
-    std::vector<std::string>& m_Calls;
-    std::string m_Name;
-    bool m_Answer;
-};
-
 struct STargetLog
 {
     std::vector<std::string> m_Calls;

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <regex>
-#include <thread>
 
 using namespace vfstest;
 
@@ -36,10 +34,7 @@ protected:
 // The editor runs on its own; its copy is complete once it holds the whole content.
 bool WaitForContent(const fs::path& path, const std::string& content)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (ReadRealFile(path) != content && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    return ReadRealFile(path) == content;
+    return WaitFor([&] { return ReadRealFile(path) == content; });
 }
 }
 

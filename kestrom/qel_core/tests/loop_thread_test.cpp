@@ -3,10 +3,11 @@
 #include "platform_thread.h"
 #include "qel_system_utils.h"
 
+#include "qel_testing.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,20 +15,6 @@
 
 namespace
 {
-// Waits until the condition holds, yielding; false after a generous bound.
-template <typename TCondition>
-bool WaitFor(TCondition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 struct SStepData
 {
     std::atomic<int32_t> m_Steps{0};

@@ -1,5 +1,7 @@
 #include "qel_reload_manager.h"
 
+#include "recording_reload_dispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,38 +9,6 @@
 
 namespace
 {
-// Records the calls it receives and answers with a fixed result.
-class CRecordingDispatcher : public CReloadDispatcher
-{
-public:
-    CRecordingDispatcher(std::vector<std::string>& calls, const char* name, bool answer)
-        : m_Calls(calls), m_Name(name), m_Answer(answer)
-    {
-    }
-
-    bool ReloadWithArguments(const std::vector<std::string>& arguments) override
-    {
-        std::string call = m_Name + ":args";
-        for (const std::string& argument : arguments)
-            call += " " + argument;
-        m_Calls.push_back(call);
-        return m_Answer;
-    }
-
-    bool ReloadAll() override
-    {
-        m_Calls.push_back(m_Name + ":all");
-        return m_Answer;
-    }
-
-    void ListReloadables(std::vector<std::string>& names) override { names.push_back(m_Name + ".file"); }
-
-private:
-    std::vector<std::string>& m_Calls;
-    std::string m_Name;
-    bool m_Answer;
-};
-
 // Every category reload with arguments calls each dispatcher with them; enough to test the registry.
 class CTestReloadManager : public CReloadManager
 {

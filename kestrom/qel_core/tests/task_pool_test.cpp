@@ -6,13 +6,14 @@
 #include "qel_system_utils.h"
 #include "qel_tweakable.h"
 
+#include "qel_testing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
-#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <memory>
@@ -23,20 +24,6 @@
 
 namespace
 {
-// Waits until the condition holds, yielding; false after a generous bound.
-template <typename TCondition>
-bool WaitFor(TCondition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 // Holds workers inside tasks until it is opened.
 class CGate
 {
