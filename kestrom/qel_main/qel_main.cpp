@@ -9,6 +9,7 @@
 #include "qel_clock.h"
 #include "qel_commandline.h"
 #include "qel_events.h"
+#include "qel_game_setup.h"
 #include "qel_launch_flags.h"
 #include "qel_log.h"
 #include "qel_program.h"
@@ -27,9 +28,8 @@
 
 namespace
 {
-constexpr const char* kGameName = "Dravik";
-constexpr const char* kContentArchive = "dravik.qel";
-
+// No game registered its setup.
+constexpr int NO_GAME_SETUP_EXIT_CODE = 1;
 // SDL or its video part could not start.
 constexpr int SDL_FAILED_EXIT_CODE = 1;
 // The program's graphics could not be made; the user has seen why.
@@ -47,7 +47,7 @@ public:
 class CLeastApplication : public CApplication
 {
 public:
-    explicit CLeastApplication(const SApplicationModeFlags& modeFlags) : CApplication(kGameName, modeFlags)
+    CLeastApplication(const char* name, const SApplicationModeFlags& modeFlags) : CApplication(name, modeFlags)
     {
         SetPendingIdler(new CFrontEndIdler);
     }
@@ -57,8 +57,9 @@ public:
 // the same shutdown.
 struct SProgramParts
 {
+    CQelGameSetup* m_Setup = nullptr;
     CQelRunnerHost* m_RunnerHost = nullptr;
-    CQelApplicationWindowSDL* m_Window = nullptr;
+    bool m_Loggers = false;
     bool m_StartupObjects = false;
     bool m_TaskThreads = false;
 };
@@ -79,11 +80,8 @@ bool ShutdownProgram(SProgramParts& parts)
         delete parts.m_RunnerHost;
         parts.m_RunnerHost = nullptr;
     }
-    if (parts.m_Window)
-    {
-        delete parts.m_Window;
-        parts.m_Window = nullptr;
-    }
+    if (parts.m_Setup)
+        parts.m_Setup->DestroyWindows();
     InstallReloadManager(nullptr);
     DestroyEventPump();
     DestroyProgram();
@@ -98,15 +96,15 @@ bool ShutdownProgram(SProgramParts& parts)
     }
     if (parts.m_TaskThreads)
         StopTaskPools();
+    // The setup's log files close before the file system goes.
+    if (parts.m_Setup)
+    {
+        if (parts.m_Loggers)
+            parts.m_Setup->DestroyLoggers();
+        delete parts.m_Setup;
+        parts.m_Setup = nullptr;
+    }
     return VfsShutdown();
-}
-
-// Until the game's launch-option parser exists, the engine's flags are the only ones: each option is offered as
-// its name, or its name, '=' and its value.
-void ParseLaunchFlags(const CQelCommandLine& commandLine)
-{
-    for (const CQelCommandLine::SOption& option : commandLine.GetOptions())
-        ParseEngineLaunchFlag(option.m_Value.empty() ? option.m_Name : option.m_Name + "=" + option.m_Value);
 }
 
 // False when SDL's event part, or with graphics its video part, cannot start.
@@ -138,21 +136,24 @@ bool InitSdlAndProgram()
     return true;
 }
 
-// With graphics: the program's window with its drawing context. False when it could not be made.
-bool CreateProgramWindow(SProgramParts& parts)
+// With graphics: the setup's windows with their drawing context. False when they could not be made.
+bool CreateProgramWindows(CQelGameSetup& setup)
 {
-    CQelProgram* program = GetProgram();
-    if (!program || !program->HasGraphics())
+    setup.CreateWindows();
+    const CQelArray<CQelApplicationWindow*>& windows = setup.GetWindows();
+    if (windows.GetSize() == 0)
         return true;
-    const SQelWindowSettings windowSettings;
-    parts.m_Window = new CQelApplicationWindowSDL(BuildWindowDescription(kGameName, windowSettings));
-    CQelApplicationWindow* const windows[] = {parts.m_Window};
-    CreateNativeWindows(windows, 1);
+    CreateNativeWindows(windows.begin(), windows.GetSize());
     DrainSdlEventQueue();
-    if (!parts.m_Window->GetNativeWindow() || !parts.m_Window->GetGLContext())
-        return false;
-    CQelApplicationWindowSDL* const sdlWindows[] = {parts.m_Window};
-    InitWindowGraphics(sdlWindows, 1, windowSettings);
+    CQelArray<CQelApplicationWindowSDL*> sdlWindows;
+    for (CQelApplicationWindow* window : windows)
+    {
+        CQelApplicationWindowSDL* sdlWindow = dynamic_cast<CQelApplicationWindowSDL*>(window);
+        if (!sdlWindow || !sdlWindow->GetNativeWindow() || !sdlWindow->GetGLContext())
+            return false;
+        sdlWindows.Add(sdlWindow);
+    }
+    InitWindowGraphics(sdlWindows.begin(), sdlWindows.GetSize(), SQelWindowSettings());
     return true;
 }
 } // namespace
@@ -181,21 +182,32 @@ int QelMain(int argc, char** argv)
 
     CQelWindow::GetOrCreate();
     SProgramParts parts;
+    // The game's setup names the program and its content archive, so it comes before the file system.
+    parts.m_Setup = CreateGameSetup();
+    if (!parts.m_Setup)
+    {
+        ShutdownProgram(parts);
+        return NO_GAME_SETUP_EXIT_CODE;
+    }
+    CQelGameSetup& setup = *parts.m_Setup;
     parts.m_RunnerHost = new CQelRunnerHost;
     SetRunnerHost(parts.m_RunnerHost);
 
     std::string userdir;
     const bool hasUserdir = commandLine.FindOptionValue("userdir", userdir);
-    const int mountResult = StartupMountFileSystem(hasUserdir ? userdir.c_str() : nullptr, kGameName, kContentArchive);
+    const int mountResult = StartupMountFileSystem(hasUserdir ? userdir.c_str() : nullptr, setup.GetName(), setup.GetArchiveName());
     if (mountResult != 0)
     {
         ShutdownProgram(parts);
         return mountResult;
     }
 
+    setup.CreateLoggers();
+    parts.m_Loggers = true;
+
     InitTaskThreads();
     parts.m_TaskThreads = true;
-    ParseLaunchFlags(commandLine);
+    setup.HandleCommandLine(argc, argv);
     RunStartupObjects();
     parts.m_StartupObjects = true;
 
@@ -209,7 +221,7 @@ int QelMain(int argc, char** argv)
     if (!GetEventPump())
         CreateEventPump()->StopTextInput();
 
-    if (!CreateProgramWindow(parts))
+    if (!CreateProgramWindows(setup))
     {
         QEL_LOG_ERROR("Failed creating render backend");
         PlatformShowMessageBox("Error", "Failed creating render backend.");
@@ -222,7 +234,15 @@ int QelMain(int argc, char** argv)
     modeFlags.m_ReleaseMode = g_ReleaseMode;
     modeFlags.m_Develop = g_Develop;
     modeFlags.m_DebugOrDevelop = g_DebugOrDevelop;
-    parts.m_RunnerHost->AddRunner(new CQelLegacyApplicationRunner(new CLeastApplication(modeFlags)));
+    CQelArray<CQelRunner*> runners;
+    setup.CreateRunners(*parts.m_RunnerHost, runners);
+    // Until the game's application exists, a stand-in runs the frames.
+    if (runners.GetSize() == 0)
+        runners.Add(new CQelLegacyApplicationRunner(new CLeastApplication(setup.GetName(), modeFlags)));
+    for (CQelRunner* runner : runners)
+        parts.m_RunnerHost->AddRunner(runner);
+    setup.ChooseContent();
+    setup.AfterContent();
     parts.m_RunnerHost->m_Running = true;
     InitRunners(*parts.m_RunnerHost);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The program starts, logs its options, makes and mounts its user folder, writes its settings file there, runs its
-# frames until the operating system asks it to quit (SIGTERM, SIGINT) and then ends with code 0.
+# The program starts, logs its options, makes and mounts its user folder, writes its settings file and its log
+# files (under logs/) there, runs its frames until the operating system asks it to quit (SIGTERM, SIGINT) and
+# then ends with code 0.
 # Usage: dravik_starts.sh <program> <scratch folder>
 set -u
 program=$1
@@ -60,6 +61,10 @@ for signal in TERM INT; do
   grep -qF "Quit: Quit event from os" "$scratch/out.txt" || fail "SIG$signal did not quit through the handshake"
   [ -d "$userdir" ] || fail "user folder not made"
   [ -f "$userdir/qel_settings.txt" ] || fail "no settings file in the user folder"
+  for log in game error debug ai; do
+    [ -f "$userdir/logs/$log.log" ] || fail "no logs/$log.log in the user folder"
+  done
+  grep -qF "Total startup duration" "$userdir/logs/debug.log" || fail "debug lines did not reach logs/debug.log"
 done
 
 # A user folder that can never be made ends the program with its message and a non-zero code.

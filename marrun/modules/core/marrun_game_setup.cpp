@@ -1,5 +1,6 @@
 #include "marrun_game_setup.h"
 
+#include "dlc_manager.h"
 #include "qel_commandline.h"
 #include "qel_file_logger.h"
 #include "qel_launch_flags.h"
@@ -7,6 +8,7 @@
 #include "qel_system_utils.h"
 #include "virtualfilesystem.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -133,4 +135,48 @@ void ParseLaunchOptions(int32_t argc, const char* const* argv, const std::string
         if (!ParseEngineLaunchFlag(flag) && gameFlag)
             gameFlag(flag, userText);
     }
+}
+
+void CMarrunGameSetup::CreateLoggers()
+{
+    CreateLoggersFromOptions([this](std::vector<SBuildRevision>& revisions) { GetBuildRevisions(revisions); });
+}
+
+void CMarrunGameSetup::DestroyLoggers()
+{
+    DestroyGameLoggers();
+}
+
+void CMarrunGameSetup::ChooseContent()
+{
+    CDLCManager& manager = GetDLCManager();
+    const CQelCommandLine* commandLine = GetCommandLine();
+    if (commandLine && commandLine->HasOption("nodlc"))
+        return;
+    manager.DiscoverContent();
+
+    std::string excluded;
+    if (commandLine && commandLine->FindOptionValue("exclude_dlc", excluded))
+    {
+        std::vector<std::string>& list = manager.GetExcludedDLC();
+        for (const std::string& piece : SplitString(excluded, ';'))
+        {
+            if (!piece.empty() && std::find(list.begin(), list.end(), piece) == list.end())
+                list.push_back(piece);
+        }
+    }
+    std::string mods;
+    if (commandLine && commandLine->FindOptionValue("mod", mods))
+    {
+        CQelArray<std::string>& enabled = manager.GetEnabledMods();
+        for (const std::string& piece : SplitString(mods, ';'))
+        {
+            if (piece.empty() || std::find(enabled.begin(), enabled.end(), piece) != enabled.end())
+                continue;
+            const std::string* position = std::upper_bound(enabled.begin(), enabled.end(), piece);
+            enabled.Insert(static_cast<int32_t>(position - enabled.begin()), piece);
+        }
+    }
+    QEL_LOG_DEBUG("%s", manager.GetContentListing().c_str());
+    manager.MountContent();
 }

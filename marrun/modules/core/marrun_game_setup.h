@@ -2,6 +2,9 @@
 // build-revision lines and the launch options.
 #pragma once
 
+#include "qel_build_revision.h"
+#include "qel_game_setup.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,15 +12,16 @@
 
 class CFilterLogger;
 
-// One source tree of the build.
-struct SBuildRevision
+// The shared library's layer of the game setup: the game's log files and the choice of content.
+class CMarrunGameSetup : public CQelGameSetup
 {
-    std::string m_Name;
-    std::string m_LongHash;
-    std::string m_ShortHash;
-    std::string m_Timestamp;
-    std::string m_Branch;
-    int32_t m_Revision = 0;
+public:
+    // The game's log files (options logprefix and logpostfix) and the build-revision lines.
+    void CreateLoggers() override;
+    // Deletes the game's log files; no process logger is left installed.
+    void DestroyLoggers() override;
+    // Discovers and mounts downloadable content and mods unless the option nodlc is given.
+    void ChooseContent() override;
 };
 
 // Opens "logs/" + prefix + name + postfix + ".log" for each game log, routes the categories to them and installs

@@ -1,0 +1,77 @@
+// The game-setup object: tells the engine which program it runs (name, identifier, version, content archive),
+// owns the application windows and adds the runners. The game derives from it and registers a factory.
+#pragma once
+
+#include "qel_array.h"
+
+#include <cstdint>
+#include <vector>
+
+class CQelApplicationWindow;
+class CQelRunner;
+struct CQelRunnerHost;
+struct SBuildRevision;
+
+class CQelGameSetup
+{
+public:
+    // Publishes this setup as the process's one setup.
+    CQelGameSetup();
+    CQelGameSetup(const CQelGameSetup&) = delete;
+    CQelGameSetup& operator=(const CQelGameSetup&) = delete;
+    // Clears the published pointer and destroys the windows still held.
+    virtual ~CQelGameSetup();
+
+    // Window title and user-folder name.
+    virtual const char* GetName() const = 0;
+    virtual const char* GetGameId() const { return GetName(); }
+    // File name of the content archive the user-folder set-up mounts.
+    virtual const char* GetArchiveName() const = 0;
+    virtual const char* GetVersion() const { return "TestVersion"; }
+    virtual bool UsesProgramFolderAsUserFolder() const { return false; }
+    // Discovery and mounting of downloadable content and mods.
+    virtual void ChooseContent() = 0;
+    // Made once the file system is mounted; torn down by DestroyLoggers before the setup goes.
+    virtual void CreateLoggers() {}
+    virtual void DestroyLoggers() {}
+    // Runs right after ChooseContent.
+    virtual void AfterContent() {}
+    virtual void OnHook() {}
+    // With graphics, one window titled with the program's name.
+    virtual void CreateWindows();
+    // Appends the program's runners to the list; the caller hands them to the host.
+    virtual void CreateRunners(CQelRunnerHost& host, CQelArray<CQelRunner*>& runners) {}
+    // Online services do not exist on this platform yet: nothing to start.
+    virtual void InitPlatformServices() {}
+    virtual void OnGameStep() {}
+    virtual bool AllowsWindowModeChange() const { return false; }
+    virtual bool IsCrashReportEnabled() const { return true; }
+    // The crash reporter does not read a settings record yet; nothing to fill.
+    virtual void GetCrashReportSettings() const {}
+    // Offers each command-line option to the engine's launch-flag parser.
+    virtual void HandleCommandLine(int32_t argc, const char* const* argv);
+    // One record per source tree of the build.
+    virtual void GetBuildRevisions(std::vector<SBuildRevision>& revisions) const = 0;
+
+    // Deletes every window and empties the list.
+    void DestroyWindows();
+    const CQelArray<CQelApplicationWindow*>& GetWindows() const { return m_Windows; }
+
+protected:
+    CQelArray<CQelApplicationWindow*> m_Windows;
+};
+
+// The process's setup while one exists, else null.
+CQelGameSetup* GetGameSetup();
+
+// The game registers its setup's maker from a static initialiser; the engine cannot name the game's class.
+using TGameSetupFactory = CQelGameSetup* (*)();
+void SetGameSetupFactory(TGameSetupFactory factory);
+// A new setup from the registered factory; null when none is registered.
+CQelGameSetup* CreateGameSetup();
+
+// Registers a factory during static initialisation.
+struct SGameSetupRegistrar
+{
+    explicit SGameSetupRegistrar(TGameSetupFactory factory) { SetGameSetupFactory(factory); }
+};

@@ -1,0 +1,80 @@
+#include "game_setup.h"
+
+#include "qel_commandline.h"
+#include "qel_file_logger.h"
+#include "qel_log.h"
+#include "virtualfilesystem.h"
+
+#include <memory>
+#include <string>
+
+namespace
+{
+struct SGameLogFile
+{
+    const char* m_Name;
+    int32_t m_Flags;
+    uint32_t m_Category;
+    bool m_Echo;
+};
+
+// In creation order.
+const SGameLogFile kGameLogFiles[] = {
+    {"ai", 7, 66873, true},
+    {"war", 7, 66874, false},
+    {"combat", 7, 66875, false},
+    {"scripted_tests", 1, 66876, false},
+};
+constexpr int32_t kGameLogFileCount = sizeof(kGameLogFiles) / sizeof(kGameLogFiles[0]);
+
+CFileLogger* s_GameLoggers[kGameLogFileCount] = {};
+
+CQelGameSetup* MakeGameSetup()
+{
+    return new CGameSetup;
+}
+
+const SGameSetupRegistrar s_GameSetupRegistrar(&MakeGameSetup);
+}
+
+const char* CGameSetup::GetVersion() const
+{
+    return "0.1.0";
+}
+
+void CGameSetup::CreateLoggers()
+{
+    CMarrunGameSetup::CreateLoggers();
+    std::string prefix;
+    std::string postfix;
+    if (CQelCommandLine* commandLine = GetCommandLine())
+    {
+        commandLine->FindOptionValue("logprefix", prefix);
+        commandLine->FindOptionValue("logpostfix", postfix);
+    }
+    for (int32_t index = 0; index < kGameLogFileCount; ++index)
+    {
+        const SGameLogFile& file = kGameLogFiles[index];
+        // A second creation replaces the files instead of leaking the first ones.
+        if (s_GameLoggers[index])
+        {
+            SetLogRoute(file.m_Category, nullptr, file.m_Echo);
+            delete s_GameLoggers[index];
+        }
+        const std::string path = "logs/" + prefix + file.m_Name + postfix + ".log";
+        s_GameLoggers[index] = new CFileLogger(std::make_unique<ScopedVfsFile>(path, VFS_MODE_WRITE), file.m_Flags);
+        SetLogRoute(file.m_Category, s_GameLoggers[index], file.m_Echo);
+    }
+}
+
+void CGameSetup::DestroyLoggers()
+{
+    for (int32_t index = 0; index < kGameLogFileCount; ++index)
+    {
+        // The route goes before the logger, so no line reaches a deleted logger.
+        SetLogRoute(kGameLogFiles[index].m_Category, nullptr, kGameLogFiles[index].m_Echo);
+        delete s_GameLoggers[index];
+        s_GameLoggers[index] = nullptr;
+    }
+    CMarrunGameSetup::DestroyLoggers();
+}

@@ -1,0 +1,20 @@
+// The game's setup: its identity and its own log files on top of the shared library's.
+#pragma once
+
+#include "marrun_game_setup.h"
+
+class CGameSetup : public CMarrunGameSetup
+{
+public:
+    const char* GetName() const override { return "Dravik"; }
+    const char* GetGameId() const override { return "dravik_zarn"; }
+    const char* GetArchiveName() const override { return "dravik.qel"; }
+    const char* GetVersion() const override;
+    bool AllowsWindowModeChange() const override { return true; }
+    // The shared library's log files first, then the game's own.
+    void CreateLoggers() override;
+    // The game's own log files first, then the shared library's.
+    void DestroyLoggers() override;
+    // The build does not record its source revisions yet: no records.
+    void GetBuildRevisions(std::vector<SBuildRevision>& revisions) const override {}
+};

@@ -1,0 +1,62 @@
+#include "game_setup.h"
+
+#include "qel_log.h"
+#include "qel_testing.h"
+#include "virtualfilesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+TEST(GameSetupTest, TheRegisteredSetupIsTheGamesWithItsIdentity)
+{
+    std::unique_ptr<CQelGameSetup> setup(CreateGameSetup());
+    ASSERT_NE(dynamic_cast<CGameSetup*>(setup.get()), nullptr);
+    EXPECT_EQ(GetGameSetup(), setup.get());
+    EXPECT_STREQ(setup->GetName(), "Dravik");
+    EXPECT_STREQ(setup->GetGameId(), "dravik_zarn");
+    EXPECT_STREQ(setup->GetArchiveName(), "dravik.qel");
+    EXPECT_FALSE(setup->UsesProgramFolderAsUserFolder());
+    EXPECT_TRUE(setup->AllowsWindowModeChange());
+}
+
+TEST(GameSetupTest, GameLogFilesBesideTheSharedOnesAndGoneAfterTeardown)
+{
+    CScopedTempDir dir;
+    ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+    ASSERT_TRUE(VfsSetUserDir(dir.GetPath().string().c_str()));
+    {
+        CGameSetup setup;
+        setup.CreateLoggers();
+        const uint32_t categories[] = {66873, 66874, 66875, 66876, 0x10000};
+        for (uint32_t category : categories)
+            QEL_LOG(category, "line of category %u", category);
+        setup.DestroyLoggers();
+        // Nothing is routed to the deleted files any more.
+        QEL_LOG(66873, "after teardown");
+    }
+    VfsShutdown();
+
+    struct SCase
+    {
+        const char* m_File;
+        uint32_t m_Category;
+    };
+    const SCase cases[] = {{"ai", 66873}, {"war", 66874}, {"combat", 66875}, {"scripted_tests", 66876}, {"game", 0x10000}};
+    for (const SCase& test : cases)
+    {
+        const std::string text = ReadRealFile(dir.GetPath() / "logs" / (std::string(test.m_File) + ".log"));
+        EXPECT_NE(text.find("line of category " + std::to_string(test.m_Category)), std::string::npos) << test.m_File;
+        EXPECT_EQ(text.find("after teardown"), std::string::npos) << test.m_File;
+    }
+    // Only the flushed text of scripted tests, without time or place.
+    EXPECT_EQ(ReadRealFile(dir.GetPath() / "logs" / "scripted_tests.log").substr(0, 4), "line");
+    EXPECT_TRUE(fs::exists(dir.GetPath() / "logs" / "error.log"));
+    EXPECT_TRUE(fs::exists(dir.GetPath() / "logs" / "debug.log"));
+}
+}
