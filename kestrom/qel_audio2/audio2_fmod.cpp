@@ -517,6 +517,33 @@ void SContext::SetNumListeners(int32_t count)
         AUDIO_ERROR("couldn't set the number of listeners (%s).", GetFmodErrorText(result));
 }
 
+namespace
+{
+// The sound system's 3D record holds position, velocity, forward and up as twelve floats in that order.
+SAttributes3D ToAttributes(const SAudio2PositionInfo& info)
+{
+    SAttributes3D attributes;
+    const CVector3f* vectors[] = {&info.m_Position, &info.m_Velocity, &info.m_Forward, &info.m_Up};
+    for (int index = 0; index < 4; ++index)
+    {
+        attributes.m_Values[index * 3 + 0] = vectors[index]->x;
+        attributes.m_Values[index * 3 + 1] = vectors[index]->y;
+        attributes.m_Values[index * 3 + 2] = vectors[index]->z;
+    }
+    return attributes;
+}
+
+SAudio2PositionInfo ToPositionInfo(const SAttributes3D& attributes)
+{
+    SAudio2PositionInfo info;
+    CVector3f* vectors[] = {&info.m_Position, &info.m_Velocity, &info.m_Forward, &info.m_Up};
+    for (int index = 0; index < 4; ++index)
+        *vectors[index] = CVector3f{attributes.m_Values[index * 3], attributes.m_Values[index * 3 + 1],
+                                    attributes.m_Values[index * 3 + 2]};
+    return info;
+}
+} // namespace
+
 bool SContext::GetListenerPosition(int32_t listener, SAudio2PositionInfo& info)
 {
     SAttributes3D attributes;
@@ -527,14 +554,13 @@ bool SContext::GetListenerPosition(int32_t listener, SAudio2PositionInfo& info)
         AUDIO_ERROR("couldn't get listener position (%s).", GetFmodErrorText(result));
         return false;
     }
-    std::memcpy(&info, &attributes, sizeof(info));
+    info = ToPositionInfo(attributes);
     return true;
 }
 
 void SContext::SetListenerPosition(int32_t listener, const SAudio2PositionInfo& info)
 {
-    SAttributes3D attributes;
-    std::memcpy(&attributes, &info, sizeof(info));
+    SAttributes3D attributes = ToAttributes(info);
     const int32_t result =
         m_StudioSystem ? m_StudioSystem->SetListenerAttributes(listener, &attributes) : RESULT_NOT_INITIALIZED;
     if (result != RESULT_OK)
@@ -734,7 +760,7 @@ bool SEvent::GetPositionInfo(SAudio2PositionInfo& info)
     EVENT_CALL(Get3DAttributes(&attributes), "couldn't get event position info (%s).");
     if (failed)
         return false;
-    std::memcpy(&info, &attributes, sizeof(info));
+    info = ToPositionInfo(attributes);
     return true;
 }
 
@@ -749,8 +775,7 @@ CVector3f SEvent::GetPosition()
 
 void SEvent::SetPosition(const SAudio2PositionInfo& info)
 {
-    SAttributes3D attributes;
-    std::memcpy(&attributes, &info, sizeof(info));
+    SAttributes3D attributes = ToAttributes(info);
     EVENT_CALL(Set3DAttributes(&attributes), "couldn't set event position (%s).");
 }
 
