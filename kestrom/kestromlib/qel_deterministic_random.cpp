@@ -1,5 +1,7 @@
 #include "qel_deterministic_random.h"
 
+
+#include "qel_hash_random.h"
 #include "qel_log.h"
 #include "qel_random_log.h"
 
@@ -49,15 +51,8 @@ int32_t PickWeighted(int32_t count, const TWeight* weights, uint32_t r, int32_t 
 
 uint32_t DeterministicRandomValue(uint32_t seed, uint32_t count)
 {
-    uint32_t x = seed - count * 1255572915u;
-    x ^= x >> 8;
-    x += 1759714724u;
-    x ^= x << 8;
-    x *= 458671337u;
-    x ^= x >> 8;
-    x *= 2463534242u;
-    x ^= x >> 8;
-    return x & 0x7FFFFFFFu;
+    // The same hash as the engine's counter-based generator, so both give the same numbers for one state.
+    return HashRandomMix(seed - count * 0x4AD685B3u) & 0x7FFFFFFFu;
 }
 
 uint32_t MixDeterministicRandomSeed(uint32_t baseSeed)
