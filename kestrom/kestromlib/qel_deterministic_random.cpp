@@ -1,6 +1,5 @@
 #include "qel_deterministic_random.h"
 
-
 #include "qel_hash_random.h"
 #include "qel_log.h"
 #include "qel_random_log.h"
