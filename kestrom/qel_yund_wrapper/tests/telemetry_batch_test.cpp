@@ -118,7 +118,7 @@ TEST_F(CTelemetryTest, OddTextStaysValidJson)
         {"say \"hi\"\\", "say \"hi\"\\"},
         {"two\nlines\r\tand\x01", "two\nlines\r\tand\x01"},
         {"Gr\xC3\xBC\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB2", "Gr\xC3\xBC\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB2"},
-        {"bad\xFF\xC3(", "bad??("},
+        {"bad\xFF\xC3(", "bad?\?("},
         {longNonAscii.c_str(), std::string(126, 'x')},
     };
     STelemetryBatch batch(7);
