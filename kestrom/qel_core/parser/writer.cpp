@@ -26,6 +26,15 @@ size_t PutLittle(uint8_t* out, uint64_t value, size_t count)
     return count;
 }
 
+// One binary value: its 16-bit code, then the payload's low byteCount bytes, little-endian.
+void WriteCodedValue(CFile& file, uint32_t code, uint64_t payload, size_t byteCount)
+{
+    uint8_t bytes[10];
+    PutLittle(bytes, code, 2);
+    PutLittle(bytes + 2, payload, byteCount);
+    file.Write(bytes, 2 + byteCount);
+}
+
 // The white-space tokens exist only in the text form.
 bool IsWhiteSpaceToken(int32_t token)
 {
@@ -226,10 +235,7 @@ void CWriter::WriteInt(int32_t value)
 {
     if (m_Binary)
     {
-        uint8_t bytes[6];
-        PutLittle(bytes, SCRIPT_BINARY_INT32, 2);
-        PutLittle(bytes + 2, static_cast<uint32_t>(value), 4);
-        m_File->Write(bytes, sizeof(bytes));
+        WriteCodedValue(*m_File, SCRIPT_BINARY_INT32, static_cast<uint32_t>(value), 4);
         return;
     }
     char text[16];
@@ -241,10 +247,7 @@ void CWriter::WriteUnsigned(uint32_t value)
 {
     if (m_Binary)
     {
-        uint8_t bytes[6];
-        PutLittle(bytes, SCRIPT_BINARY_UINT32, 2);
-        PutLittle(bytes + 2, value, 4);
-        m_File->Write(bytes, sizeof(bytes));
+        WriteCodedValue(*m_File, SCRIPT_BINARY_UINT32, value, 4);
         return;
     }
     char text[16];
@@ -256,10 +259,7 @@ void CWriter::WriteInt64(int64_t value)
 {
     if (m_Binary)
     {
-        uint8_t bytes[10];
-        PutLittle(bytes, SCRIPT_BINARY_INT64, 2);
-        PutLittle(bytes + 2, static_cast<uint64_t>(value), 8);
-        m_File->Write(bytes, sizeof(bytes));
+        WriteCodedValue(*m_File, SCRIPT_BINARY_INT64, static_cast<uint64_t>(value), 8);
         return;
     }
     char text[32];
@@ -271,10 +271,7 @@ void CWriter::WriteUInt64(uint64_t value)
 {
     if (m_Binary)
     {
-        uint8_t bytes[10];
-        PutLittle(bytes, SCRIPT_BINARY_UINT64, 2);
-        PutLittle(bytes + 2, value, 8);
-        m_File->Write(bytes, sizeof(bytes));
+        WriteCodedValue(*m_File, SCRIPT_BINARY_UINT64, value, 8);
         return;
     }
     char text[32];
@@ -286,10 +283,7 @@ void CWriter::WriteBool(bool value)
 {
     if (m_Binary)
     {
-        uint8_t bytes[3];
-        PutLittle(bytes, SCRIPT_BINARY_BOOL, 2);
-        bytes[2] = value ? 1 : 0;
-        m_File->Write(bytes, sizeof(bytes));
+        WriteCodedValue(*m_File, SCRIPT_BINARY_BOOL, value ? 1 : 0, 1);
         return;
     }
     WriteText(value ? "yes" : "no");
@@ -302,10 +296,7 @@ void CWriter::WriteFloat(float value)
         const float cut = CutToThousandths(value);
         uint32_t bits;
         std::memcpy(&bits, &cut, sizeof(bits));
-        uint8_t bytes[6];
-        PutLittle(bytes, SCRIPT_BINARY_FLOAT, 2);
-        PutLittle(bytes + 2, bits, 4);
-        m_File->Write(bytes, sizeof(bytes));
+        WriteCodedValue(*m_File, SCRIPT_BINARY_FLOAT, bits, 4);
         return;
     }
     char text[256];
