@@ -3,6 +3,7 @@
 #pragma once
 
 #include "qel_array.h"
+#include "qel_connect_arguments.h"
 
 #include <cstdint>
 #include <vector>
@@ -57,8 +58,17 @@ public:
     void DestroyWindows();
     const CQelArray<CQelApplicationWindow*>& GetWindows() const { return m_Windows; }
 
+    // The server the launch options ask to join, with its password; empty until the options name one.
+    SQelConnectRequest& GetConnectRequest() { return m_ConnectRequest; }
+    const SQelConnectRequest& GetConnectRequest() const { return m_ConnectRequest; }
+    const std::string& GetConnectPassword() const { return m_ConnectRequest.m_Password; }
+    void SetConnectRequest(const SQelConnectRequest& request) { m_ConnectRequest = request; }
+    // Once the join has been asked for, so that a return to the front end does not join again.
+    void ClearConnectRequest() { m_ConnectRequest = SQelConnectRequest(); }
+
 protected:
     CQelArray<CQelApplicationWindow*> m_Windows;
+    SQelConnectRequest m_ConnectRequest;
 };
 
 // The process's setup while one exists, else null.

@@ -1,6 +1,7 @@
 #include "marrun_game_setup.h"
 
 #include "dlc_manager.h"
+#include "qel_connect_arguments.h"
 #include "qel_commandline.h"
 #include "qel_file_logger.h"
 #include "qel_launch_flags.h"
@@ -135,6 +136,13 @@ void ParseLaunchOptions(int32_t argc, const char* const* argv, const std::string
         if (!ParseEngineLaunchFlag(flag) && gameFlag)
             gameFlag(flag, userText);
     }
+    // The connect words start with '+', so they are read from the whole text rather than from the pieces.
+    SQelConnectRequest request;
+    ParseConnectArguments(joined, request);
+    // An address and port alone name no server to join.
+    CQelGameSetup* setup = GetGameSetup();
+    if (request.HoldsServer() && setup)
+        setup->SetConnectRequest(request);
 }
 
 void CMarrunGameSetup::CreateLoggers()

@@ -37,6 +37,7 @@ void LogBuildRevisions(const std::function<void(std::vector<SBuildRevision>&)>& 
 // Called with each flag piece the engine did not take, and the user text.
 using TGameFlagCallback = std::function<void(const std::string& flag, const std::string& userText)>;
 // Joins the arguments after the program path, splits the text at every '-' and offers each trimmed piece to the
-// engine's flag parser, then to the game's callback (when given).
+// engine's flag parser, then to the game's callback (when given). A connect request in the whole text that names a
+// server (an id, not just an address and port) replaces the game setup's connect request.
 void ParseLaunchOptions(int32_t argc, const char* const* argv, const std::string& userText,
                         const TGameFlagCallback& gameFlag);

@@ -1,5 +1,6 @@
 #include "marrun_game_setup.h"
 
+#include "qel_connect_arguments.h"
 #include "qel_launch_flags.h"
 #include "qel_log.h"
 #include "qel_testing.h"
@@ -94,5 +95,55 @@ TEST(LaunchOptions, PiecesTheEngineDoesNotTakeGoToTheGameTrimmedAndCutAtDashes)
     EXPECT_TRUE(g_Develop);
     g_Develop = false;
     g_DebugOrDevelop = false;
+}
+
+class CLaunchSetup : public CMarrunGameSetup
+{
+public:
+    const char* GetName() const override { return "Launch"; }
+    const char* GetArchiveName() const override { return "launch.qel"; }
+    void GetBuildRevisions(std::vector<SBuildRevision>&) const override {}
+};
+
+void ParseArguments(std::vector<const char*> arguments)
+{
+    arguments.insert(arguments.begin(), "dravik");
+    ParseLaunchOptions(static_cast<int32_t>(arguments.size()), arguments.data(), "", nullptr);
+}
+
+TEST(LaunchOptions, ConnectRequestIsStoredOnlyWhenItNamesAServer)
+{
+    CLaunchSetup setup;
+    // No '-' anywhere: the connect words are still read. An address and port alone are not kept.
+    ParseArguments({"+connect", "1.2.3.4:5", "+password", "pw"});
+    EXPECT_FALSE(setup.GetConnectRequest().HoldsServer());
+    EXPECT_EQ(setup.GetConnectPassword(), "");
+
+    ParseArguments({"+connect", "1.2.3.4:5", "+connect_lobby", "900", "-develop", "+password", "p-w"});
+    g_Develop = false;
+    g_DebugOrDevelop = false;
+    EXPECT_EQ(setup.GetConnectRequest().m_Address.m_Id, 900u);
+    EXPECT_EQ(setup.GetConnectRequest().m_Address.m_Port, 5);
+    // The password keeps its '-': it is read from the joined text, not from the flag pieces.
+    EXPECT_EQ(setup.GetConnectPassword(), "p-w");
+
+    // A later command line without a server leaves the stored request alone, even with a zero lobby id.
+    ParseArguments({"+connect_lobby", "0", "+password", "other"});
+    EXPECT_EQ(setup.GetConnectRequest().m_Address.m_Id, 900u);
+    EXPECT_EQ(setup.GetConnectPassword(), "p-w");
+
+    ParseArguments({"+connect_qelmp", "SG:12"});
+    EXPECT_EQ(setup.GetConnectRequest().m_Address.m_Id, 12u);
+    EXPECT_EQ(setup.GetConnectRequest().m_Address.m_Kind, NET_ADDRESS_GAME_SERVER);
+    EXPECT_EQ(setup.GetConnectPassword(), "");
+}
+
+TEST(LaunchOptions, BadConnectValuesAreLoggedWithoutAGameSetup)
+{
+    CScopedRecordingLogger log;
+    ASSERT_EQ(GetGameSetup(), nullptr);
+    ParseArguments({"+connect_lobby", "lobby", "+connect_lobby"});
+    EXPECT_TRUE(log.Contains("+connect_lobby expects a decimal lobby id")) << log.Dump();
+    EXPECT_TRUE(log.Contains("+connect_lobby is missing its value")) << log.Dump();
 }
 }
