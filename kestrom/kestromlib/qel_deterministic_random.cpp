@@ -189,3 +189,13 @@ CForbiddenRandomArea::~CForbiddenRandomArea()
 {
     s_ForbiddenArea = m_Saved;
 }
+
+CAllowedRandomArea::CAllowedRandomArea() : m_Saved(s_ForbiddenArea)
+{
+    s_ForbiddenArea = false;
+}
+
+CAllowedRandomArea::~CAllowedRandomArea()
+{
+    s_ForbiddenArea = m_Saved;
+}

@@ -62,3 +62,17 @@ public:
 private:
     bool m_Saved;
 };
+
+// Lifts the forbidden-area guard for a scope whose code restores the simulation (loading a save), even when it was
+// entered from inside an area; the earlier state comes back on leaving.
+class CAllowedRandomArea
+{
+public:
+    CAllowedRandomArea();
+    ~CAllowedRandomArea();
+    CAllowedRandomArea(const CAllowedRandomArea&) = delete;
+    CAllowedRandomArea& operator=(const CAllowedRandomArea&) = delete;
+
+private:
+    bool m_Saved;
+};

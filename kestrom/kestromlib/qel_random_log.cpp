@@ -470,6 +470,16 @@ void CRandomLog::Reset()
     m_StackDepth = 0;
 }
 
+void CRandomLog::Clear()
+{
+    const uint32_t flags = GetFlags();
+    const uint32_t stackDepth = GetStackDepth();
+    Reset();
+    m_Flags.store(flags, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_StackDepth = stackDepth;
+}
+
 std::string CRandomLog::GetText() const
 {
     std::string text;

@@ -33,6 +33,8 @@ struct SRandomLogThreadBuffer
 
     ~SRandomLogThreadBuffer();
     void Reset();
+    // Empties the log like Reset but keeps its flags and stack depth, so a loaded game logs as the one before it.
+    void Clear();
     // The task sequence that orders this thread's next lines in the merge.
     void SetSequence(int32_t sequence) { m_Sequence = sequence; }
     int32_t GetSequence() const { return m_Sequence; }
@@ -77,6 +79,8 @@ public:
     // The text from firstFrame on to logPath, and the call-stack table to stackPath (either may be null).
     void Dump(uint32_t firstFrame, const char* logPath, const char* stackPath) const;
     void Reset();
+    // Empties the log like Reset but keeps its flags and stack depth, so a loaded game logs as the one before it.
+    void Clear();
     // Moves every buffered line into the text in sequence order.
     void MergeThreadBuffers();
     // The calling thread's buffer, made on first use.

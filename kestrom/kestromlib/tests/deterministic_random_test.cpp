@@ -148,6 +148,30 @@ TEST_F(SyncRandomTest, DrawUpdatesTheGameCountAndForbiddenAreasLogButServe)
     EXPECT_EQ(GetGameRandomCount(), 3u);
 }
 
+TEST_F(SyncRandomTest, AllowedAreaLiftsTheGuardUntilItEnds)
+{
+    {
+        CForbiddenRandomArea interfaceCode;
+        {
+            CAllowedRandomArea loading;
+            EXPECT_FALSE(IsInForbiddenRandomArea());
+            NextDeterministicRandom("load.cpp", 1);
+            {
+                CForbiddenRandomArea nested;
+                EXPECT_TRUE(IsInForbiddenRandomArea());
+            }
+            EXPECT_FALSE(IsInForbiddenRandomArea());
+        }
+        EXPECT_TRUE(IsInForbiddenRandomArea());
+    }
+    EXPECT_FALSE(IsInForbiddenRandomArea());
+    {
+        CAllowedRandomArea outsideAnyArea;
+    }
+    EXPECT_FALSE(IsInForbiddenRandomArea());
+    EXPECT_EQ(m_Log.GetText(), "");
+}
+
 TEST_F(SyncRandomTest, TraceWritesDrawsToTheRandomLog)
 {
     SetDeterministicRandomState({0, 0});

@@ -195,6 +195,30 @@ TEST_F(RandomLogDumpTest, DumpToAnUnwritablePathIsLogged)
     EXPECT_GE(m_Log.GetTexts(LOG_KESTROM_ERROR).size(), 1u) << m_Log.Dump();
 }
 
+TEST_F(RandomLogTest, ClearEmptiesTheLogButKeepsItsSettings)
+{
+    m_RandomLog.SetFlags(ON_BUFFERED);
+    m_RandomLog.SetStackDepth(3);
+    m_RandomLog.BeginFrame(40);
+    m_RandomLog.GetThreadBuffer()->SetSequence(0);
+    m_RandomLog.Printf("a.cpp", 1, "buffered before the load");
+    m_RandomLog.SetFlags(ON_NO_BUFFERS);
+    m_RandomLog.Printf("a.cpp", 2, "before the load");
+    m_RandomLog.SetFlags(ON_BUFFERED);
+    m_RandomLog.Printf("a.cpp", 3, "still buffered");
+
+    m_RandomLog.Clear();
+    EXPECT_EQ(m_RandomLog.GetFlags(), ON_BUFFERED);
+    EXPECT_EQ(m_RandomLog.GetStackDepth(), 3u);
+    EXPECT_EQ(m_RandomLog.GetCurrentFrame(), 0u);
+    EXPECT_EQ(m_RandomLog.FrameChecksum(40), 0u);
+    // Lines buffered before the clear are gone too: nothing of the old game reaches the new one's text.
+    m_RandomLog.SetFlags(RANDOM_LOG_FLAG_ON);
+    EXPECT_EQ(m_RandomLog.GetText(), "");
+    m_RandomLog.Printf(nullptr, 0, "after");
+    EXPECT_EQ(m_RandomLog.GetText().substr(m_RandomLog.GetText().find(']') + 1), "after\n");
+}
+
 TEST(RandomLogPadding, CallsThroughAndOnlyPadsWhileOn)
 {
     int calls = 0;

@@ -5,7 +5,9 @@
 #include "marrun_gamestate.h"
 #include "parser/token_tree.h"
 #include "platform_local_date.h"
+#include "qel_deterministic_random.h"
 #include "qel_log.h"
+#include "qel_random_log.h"
 #include "qel_system_utils.h"
 #include "qel_text.h"
 #include "qel_zip.h"
@@ -273,6 +275,10 @@ bool CMarrunSaveGameManagerBase::LoadGame(const std::string& path)
 bool CMarrunSaveGameManagerBase::LoadFromMemory(CMemoryFile& file)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    // The loaded game starts a log of its own; restoring it may draw synchronised numbers wherever the load was
+    // started from.
+    CRandomLog::Get().Clear();
+    CAllowedRandomArea restoring;
     {
         CGameStateLockGuard guard(GAME_STATE_ACCESS_COMMAND, 1, MARRUN_GAME_STATE_SITE);
         if (m_Callbacks.m_DestroyGameState)

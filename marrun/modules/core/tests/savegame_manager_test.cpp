@@ -1,6 +1,8 @@
 #include "save_test_support.h"
 
 #include "cloudstorage.h"
+#include "qel_deterministic_random.h"
+#include "qel_random_log.h"
 #include "qel_testing.h"
 #include "thread/qel_task.h"
 #include "virtualfilesystem.h"
@@ -38,6 +40,8 @@ protected:
         SMarrunSaveGameCallbacks callbacks;
         callbacks.m_CreateGameState = [this]() {
             ++m_Created;
+            m_ForbiddenWhileCreating = IsInForbiddenRandomArea();
+            m_RandomLogWhileCreating = CRandomLog::Get().GetText();
             m_State = std::make_unique<STestState>();
         };
         callbacks.m_DestroyGameState = [this]() { m_State.reset(); };
@@ -73,6 +77,8 @@ protected:
     std::unique_ptr<CTestSaveWriter> m_Writer;
     std::vector<bool> m_AfterLoad;
     int32_t m_Created = 0;
+    bool m_ForbiddenWhileCreating = false;
+    std::string m_RandomLogWhileCreating;
 };
 
 TEST_F(SavegameManagerTest, EveryKindIsStoredAndLoadedBack)
@@ -147,6 +153,39 @@ TEST_F(SavegameManagerTest, ACutSaveFailsAndLeavesTheNewEmptyGameState)
     m_AfterLoad.clear();
     EXPECT_FALSE(m_Manager->LoadGame("save games/missing.zarn"));
     EXPECT_EQ(m_AfterLoad, std::vector<bool>{false});
+}
+
+TEST_F(SavegameManagerTest, LoadingStartsAFreshRandomLogAndMayDrawFromAnyPlace)
+{
+    Save("fresh", 5);
+    Save("cut", 200, 4);
+    const std::string whole = ReadRealFile(SavePath("cut"));
+    WriteRealFile(SavePath("cut"), whole.substr(0, whole.size() / 2));
+    CRandomLog& randomLog = CRandomLog::Get();
+    const uint32_t onWithPrefixes = RANDOM_LOG_FLAG_ON | RANDOM_LOG_DEFAULT_FLAGS;
+    randomLog.SetFlags(onWithPrefixes);
+    randomLog.SetStackDepth(2);
+    randomLog.BeginFrame(9);
+    randomLog.Printf(nullptr, 0, "from the game before");
+    {
+        // Loads are started from the interface, where synchronised draws are forbidden.
+        CForbiddenRandomArea interfaceCode;
+        ASSERT_TRUE(m_Manager->LoadGame("save games/fresh.zarn")) << m_Log.Dump();
+        EXPECT_FALSE(m_ForbiddenWhileCreating);
+        EXPECT_EQ(m_RandomLogWhileCreating, "");
+        EXPECT_TRUE(IsInForbiddenRandomArea());
+
+        // A failed load restores the guard as well.
+        m_ForbiddenWhileCreating = true;
+        EXPECT_FALSE(m_Manager->LoadGame("save games/cut.zarn"));
+        EXPECT_FALSE(m_ForbiddenWhileCreating);
+        EXPECT_TRUE(IsInForbiddenRandomArea());
+    }
+    EXPECT_FALSE(IsInForbiddenRandomArea());
+    EXPECT_EQ(randomLog.GetFlags(), onWithPrefixes);
+    EXPECT_EQ(randomLog.GetStackDepth(), 2u);
+    EXPECT_EQ(randomLog.GetCurrentFrame(), 0u);
+    randomLog.Reset();
 }
 
 TEST_F(SavegameManagerTest, RotatedSavesMoveUpAndTheOldestGoes)
