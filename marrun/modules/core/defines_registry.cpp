@@ -1,6 +1,7 @@
 #include "defines_registry.h"
 
 #include "defines_container.h"
+#include "marrun_gamestate.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "qel_log.h"
@@ -118,18 +119,35 @@ void LoadDefines()
 
     for (auto& entry : GetDefinesRegistry())
         entry.m_Value->ReadFromContainer(container);
+
+    // The game declares its start date as a define; every game state made from now on starts from it.
+    TDefineValue startDate;
+    if (FindDefine("NGame", "START_DATE", startDate))
+    {
+        if (const CMarrunDate* date = std::get_if<CMarrunDate>(&startDate))
+            SetGameStartDate(*date);
+        else
+            QEL_LOG_ERROR("The define NGame::START_DATE is not a date; the start date is left as it was");
+    }
 }
 
-TDefineValue GetDefine(const char* group, const char* name)
+bool FindDefine(const char* group, const char* name, TDefineValue& value)
 {
     const CDefinesRegistry& registry = GetDefinesRegistry();
     const auto* slot = registry.Find(MakeDefineKey(group, name));
     if (slot->IsEnd())
+        return false;
+    slot->GetPayload().m_Value->GetValue(value);
+    return true;
+}
+
+TDefineValue GetDefine(const char* group, const char* name)
+{
+    TDefineValue value;
+    if (!FindDefine(group, name, value))
     {
         QEL_LOG_ERROR("Unknown define used in GetDefine( '%s', '%s' )", group, name);
         return TDefineValue(int32_t{0});
     }
-    TDefineValue value;
-    slot->GetPayload().m_Value->GetValue(value);
     return value;
 }

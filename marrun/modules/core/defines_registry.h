@@ -79,8 +79,11 @@ using CDefinesRegistry =
 CDefinesRegistry& GetDefinesRegistry();
 // A group and name already present keep their registrar; false then.
 bool RegisterDefine(const char* group, const char* name, NDefines::CDefineRegistryHelperBase* helper);
-// Reads every "txt" file under "common/defines" and fills every registered define.
+// Reads every "txt" file under "common/defines", fills every registered define, and sets the start date of new game
+// states from the define NGame START_DATE when the game registers one.
 void LoadDefines();
+// The define's current value; false, and nothing logged, when none of that group and name is registered.
+bool FindDefine(const char* group, const char* name, TDefineValue& value);
 // The define's current value, or the integer 0 (logged) when none of that group and name is registered.
 TDefineValue GetDefine(const char* group, const char* name);
 

@@ -1,5 +1,6 @@
 #include "defines_registry.h"
 
+#include "marrun_gamestate.h"
 #include "qel_testing.h"
 #include "virtualfilesystem.h"
 
@@ -15,6 +16,8 @@ MARRUN_DEFINE(CVector2i, NTestDefines, SIZE, {1, 2})
 MARRUN_DEFINE(CMarrunDate, NTestDefines, START_DATE, CMarrunDate("1.1.1"))
 MARRUN_DEFINE(bool, NTestDefines, UNSET, true)
 MARRUN_DEFINE(int32_t, NTestOther, COUNT, 7)
+// The game's own start-date define, as the game declares it.
+MARRUN_DEFINE(CMarrunDate, NGame, START_DATE, CMarrunDate("1.1.1"))
 
 namespace
 {
@@ -68,6 +71,28 @@ TEST_F(DefinesRegistryTest, LoadFillsRegisteredDefinesFromEveryFile)
     EXPECT_EQ(std::get<CVector2i>(GetDefine("NTestDefines", "SIZE")), (CVector2i{1, 2}));
 }
 
+TEST_F(DefinesRegistryTest, NewGameStatesStartFromTheStartDateDefine)
+{
+    const CMarrunDate saved = GetGameStartDate();
+    WriteDefines("game.txt", "NGame = { START_DATE = 450.10.1 }\n");
+    LoadDefines();
+    EXPECT_EQ(GetGameStartDate().ToNumericString(), "450.10.1");
+    EXPECT_EQ(std::get<CMarrunDate>(GetDefine("NGame", "START_DATE")).ToNumericString(), "450.10.1");
+    {
+        class CDatedState : public CMarrunGameStateBase
+        {
+        };
+        CDatedState state;
+        EXPECT_EQ(state.GetDate().ToNumericString(), "450.10.1");
+    }
+
+    // A reload takes the new value.
+    WriteDefines("game.txt", "NGame = { START_DATE = 451.2.3 }\n");
+    LoadDefines();
+    EXPECT_EQ(GetGameStartDate().ToNumericString(), "451.2.3");
+    SetGameStartDate(saved);
+}
+
 TEST_F(DefinesRegistryTest, SameDefineTwiceInOneFile)
 {
     WriteDefines("a.txt", "NTestOther = { COUNT = 1 COUNT = 2 }\n");
@@ -101,9 +126,10 @@ TEST_F(DefinesRegistryTest, RegistrationKeepsTheFirstRegistrar)
 {
     const int32_t size = GetDefinesRegistry().GetSize();
     NDefines::TDefineRegistryHelper<int32_t>* again = nullptr;
-    int32_t variable = 0;
     EXPECT_FALSE(RegisterDefine("NTestOther", "COUNT", again));
-    NDefines::TDefineRegistryHelper<int32_t> extra("NTestExtra", "VALUE", &variable);
+    // Static: the registry keeps the registrar for later loads.
+    static int32_t s_Variable = 0;
+    static NDefines::TDefineRegistryHelper<int32_t> extra("NTestExtra", "VALUE", &s_Variable);
     EXPECT_EQ(GetDefinesRegistry().GetSize(), size + 1);
 }
 } // namespace
