@@ -1,0 +1,75 @@
+// Named optional engine modules, started and stopped on request in the order their dependencies need.
+#pragma once
+
+#include "qel_array.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class IQelModule
+{
+public:
+    // True when the module now runs.
+    virtual bool Start() = 0;
+    // True when the module has stopped.
+    virtual bool Stop() = 0;
+    // Once per frame while running.
+    virtual void Update() = 0;
+    // Once per frame from the drawing pass while running.
+    virtual void Draw() = 0;
+    virtual ~IQelModule() = default;
+};
+
+constexpr int32_t QEL_MODULE_STOPPED = 0;
+constexpr int32_t QEL_MODULE_RUNNING = 1;
+constexpr int32_t QEL_MODULE_START_REQUESTED = 2;
+constexpr int32_t QEL_MODULE_STOP_REQUESTED = 3;
+
+struct SQelModuleEntry
+{
+    // Modules that must run before this one.
+    CQelArray<std::string> m_Dependencies;
+    // Running modules that depend on this one.
+    CQelArray<std::string> m_Dependents;
+    std::string m_Name;
+    IQelModule* m_Module = nullptr;
+    int32_t m_State = QEL_MODULE_STOPPED;
+};
+
+class CQelModuleManager
+{
+public:
+    // Registers the console command "module" and becomes the process's manager.
+    CQelModuleManager();
+    // Stops every module that is not stopped.
+    ~CQelModuleManager();
+    CQelModuleManager(const CQelModuleManager&) = delete;
+    CQelModuleManager& operator=(const CQelModuleManager&) = delete;
+
+    // Adds a stopped module; the caller keeps the module object alive while the manager holds it. False (logged)
+    // when the name is taken or there is no module.
+    bool RegisterModule(const std::string& name, IQelModule* module, const std::vector<std::string>& dependencies);
+    SQelModuleEntry* FindEntry(const std::string& name);
+    const std::unordered_map<std::string, SQelModuleEntry>& GetEntries() const { return m_Entries; }
+
+    // Starts the dependencies first. False when a dependency is missing or cannot start.
+    bool StartModule(SQelModuleEntry& entry);
+    // Stops the running dependents first. False when one of them or the module itself does not stop.
+    bool StopModule(SQelModuleEntry& entry);
+
+    // Carries out the requested starts and stops, then updates the running modules.
+    void Update();
+    void Draw();
+
+private:
+    bool IsVisiting(const SQelModuleEntry& entry) const;
+
+    std::unordered_map<std::string, SQelModuleEntry> m_Entries;
+    // The entries whose start or stop is under way, to tell a dependency cycle from a deep chain.
+    std::vector<const SQelModuleEntry*> m_Visiting;
+};
+
+// The process's manager, or null while there is none.
+CQelModuleManager* GetModuleManager();
