@@ -12,6 +12,7 @@ class CQelApplicationWindow;
 class CQelRunner;
 struct CQelRunnerHost;
 struct SBuildRevision;
+struct SQelCrashReportSettings;
 
 class CQelGameSetup
 {
@@ -47,8 +48,8 @@ public:
     virtual void OnGameStep() {}
     virtual bool AllowsWindowModeChange() const { return false; }
     virtual bool IsCrashReportEnabled() const { return true; }
-    // The crash reporter does not read a settings record yet; nothing to fill.
-    virtual void GetCrashReportSettings() const {}
+    // Fills in the program's crash-report settings over the record's defaults; the engine's setup keeps them.
+    virtual void GetCrashReportSettings(SQelCrashReportSettings& settings) const {}
     // Offers each command-line option to the engine's launch-flag parser.
     virtual void HandleCommandLine(int32_t argc, const char* const* argv);
     // One record per source tree of the build.

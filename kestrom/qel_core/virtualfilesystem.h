@@ -46,6 +46,10 @@ void RefreshSearchPathCache();
 void VfsGetSearchPath(std::vector<std::string>& out);
 // Mounts the folder in front and makes it the write folder; false when it cannot be the write folder.
 bool VfsSetUserDir(const char* folder);
+// The write folder as a real path, "" when there is none.
+std::string VfsGetWriteFolder();
+// The folder the program was started from, "" before the file system is initialised.
+std::string VfsGetProgramFolder();
 // Pairs {search-path entry, virtual folder}: the folder then lists only files of that entry and those in front.
 void VfsAddReplacePath(const std::string& folder, const std::string& searchPathEntry);
 

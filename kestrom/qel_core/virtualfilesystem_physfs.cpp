@@ -375,6 +375,18 @@ bool VfsGetRealPath(const char* path, std::string& out)
     return true;
 }
 
+std::string VfsGetWriteFolder()
+{
+    const char* writeDir = PHYSFS_getWriteDir();
+    return writeDir ? writeDir : "";
+}
+
+std::string VfsGetProgramFolder()
+{
+    const char* baseDir = PHYSFS_isInit() ? PHYSFS_getBaseDir() : nullptr;
+    return baseDir ? baseDir : "";
+}
+
 bool VfsReplaceFile(const char* from, const char* to)
 {
     const char* writeDir = PHYSFS_getWriteDir();

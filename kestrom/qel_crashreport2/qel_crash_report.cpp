@@ -1,10 +1,13 @@
 #include "qel_crash_report.h"
 
 #include "platform_crash_handler.h"
+#include "platform_sysinfo.h"
 #include "qel_commandline.h"
+#include "qel_game_setup.h"
 #include "qel_launch_flags.h"
 #include "qel_log.h"
 #include "qelsysinfo.h"
+#include "virtualfilesystem.h"
 
 #include <filesystem>
 #include <system_error>
@@ -14,6 +17,8 @@ const char* const DEFAULT_CRASH_UPLOAD_URL = "http://127.0.0.1:8642/crashes/";
 namespace
 {
 CQelCrashReport* g_CrashReport = nullptr;
+// The handler is installed once per process, by the start-up.
+bool g_HandlerInstalled = false;
 
 void CollapseSlashes(std::string& path)
 {
@@ -24,6 +29,42 @@ void CollapseSlashes(std::string& path)
     }
 }
 } // namespace
+
+std::string GetReportProgramFolder()
+{
+    std::string folder;
+    const CQelCommandLine* commandLine = GetCommandLine();
+    if (commandLine && commandLine->FindOptionValue("morvel_dir", folder))
+    {
+        return folder;
+    }
+    return VfsGetProgramFolder() + "/morvel/";
+}
+
+void InstallCrashHandler(CQelGameSetup& setup)
+{
+    if (!setup.IsCrashReportEnabled())
+    {
+        return;
+    }
+    SQelCrashReportSettings settings;
+    setup.GetCrashReportSettings(settings);
+    settings.m_WriteScreenshot = false;
+    const std::string userFolder = VfsGetWriteFolder();
+    if (userFolder.empty())
+    {
+        // The crash folders would otherwise land below the root of the file system.
+        QEL_LOG_ERROR("No crash reporting: there is no user folder to write crash folders into");
+        return;
+    }
+    delete g_CrashReport;
+    g_CrashReport = new CQelCrashReport(settings, userFolder, GetReportProgramFolder());
+    if (g_HandlerInstalled || PlatformIsDebuggerAttached())
+    {
+        return;
+    }
+    g_HandlerInstalled = g_CrashReport->InstallExceptionHandler();
+}
 
 CQelCrashReport* GetCrashReport() { return g_CrashReport; }
 void SetCrashReport(CQelCrashReport* report) { g_CrashReport = report; }
@@ -178,6 +219,7 @@ bool CQelCrashReport::InstallExceptionHandler()
     config.m_WriteMinidump = m_Settings.m_WriteMinidump;
     config.m_WriteExceptionFile = m_Settings.m_WriteExceptionFile;
     config.m_CopyFiles = m_Settings.m_CopyFiles;
+    config.m_WriteScreenshot = m_Settings.m_WriteScreenshot;
     if (m_Settings.m_LaunchReportProgram)
     {
         config.m_ReporterPath = GetReportProgramPath();

@@ -2,38 +2,17 @@
 // crash file manager that zips, uploads and deletes crash folders.
 #pragma once
 
+#include "qel_crash_report_settings.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 class CFile;
+class CQelGameSetup;
 class CHTTPFormPostManager;
 struct SSystemInfo;
-
-struct SQelCrashReportSettings
-{
-    std::string m_AppName = "UnknownApp";
-    std::string m_AppVersion = "0.0.0";
-    std::string m_SCMCommit;
-    std::string m_SCMBranch;
-    std::string m_SCMTimeStamp;
-    std::string m_UploadName;
-    std::string m_UploadURL;
-    std::string m_CrashFolderPrefix = "unknown_";
-    std::string m_DumpsFolder = "dumps/";
-    std::string m_ExceptionsFolder = "exceptions/";
-    std::string m_CrashesFolder = "crashes/";
-    std::vector<std::string> m_FilesToCopy;
-    std::vector<std::pair<std::string, std::string>> m_AppData;
-    bool m_DeleteOldCrashesAtStart = true;
-    bool m_WriteMinidump = true;
-    bool m_WriteExceptionFile = true;
-    bool m_WriteScreenshot = true;
-    bool m_CopyFiles = true;
-    bool m_LaunchReportProgram = true;
-};
 
 // Where crash uploads go when the settings name no address; the upload name is appended.
 extern const char* const DEFAULT_CRASH_UPLOAD_URL;
@@ -99,6 +78,14 @@ private:
     SQelCrashReportSettings m_Settings;
     std::unique_ptr<SSystemInfo> m_SystemInfo;
 };
+
+// The start-up's crash-handler step, run once the user folder is the write folder: unless the setup switches crash
+// reporting off, makes the crash report object from the setup's settings (with the screenshot switched off), in
+// the write folder, and publishes it; then installs the crash handler, at most once per process and not while a
+// debugger is attached (the debugger is to see the crash). Without a write folder there is no crash reporting.
+void InstallCrashHandler(CQelGameSetup& setup);
+// Where the crash-report program lives: the value of the option morvel_dir, else the program's folder + "/morvel/".
+std::string GetReportProgramFolder();
 
 // The global crash report object; null when crash reporting is off.
 CQelCrashReport* GetCrashReport();

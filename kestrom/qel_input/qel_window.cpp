@@ -1,6 +1,9 @@
 #include "qel_window.h"
 
+#include "platform_screenshot.h"
+
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 namespace
 {
@@ -33,6 +36,13 @@ CQelWindow::~CQelWindow() = default;
 void CQelWindow::SetNativeWindow(SDL_Window* window)
 {
     g_NativeWindow = window;
+    // The crash handler cannot ask SDL for the window's handles, so it is told them now.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        PlatformSetScreenshotWindow(info.info.x11.display, info.info.x11.window);
+    else
+        PlatformSetScreenshotWindow(nullptr, 0);
 }
 
 SDL_Window* CQelWindow::GetNativeWindow() const

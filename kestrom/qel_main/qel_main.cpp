@@ -8,6 +8,7 @@
 #include "qel_application_window.h"
 #include "qel_clock.h"
 #include "qel_commandline.h"
+#include "qel_crash_report.h"
 #include "qel_events.h"
 #include "qel_game_setup.h"
 #include "qel_launch_flags.h"
@@ -201,6 +202,9 @@ int QelMain(int argc, char** argv)
         ShutdownProgram(parts);
         return mountResult;
     }
+
+    // From here on a crash leaves a crash folder in the user folder and starts the crash-report program.
+    InstallCrashHandler(setup);
 
     setup.CreateLoggers();
     parts.m_Loggers = true;

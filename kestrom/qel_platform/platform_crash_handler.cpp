@@ -1,5 +1,7 @@
 #include "platform_crash_handler.h"
 
+#include "platform_screenshot.h"
+
 #include <errno.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -38,10 +40,15 @@ char g_Path[4096];
 char g_CrashDirArg[4200];
 char g_UploadArg[4200];
 char g_Line[512];
+char g_ScreenshotPath[4200];
+char g_ScreenshotPartPath[4200];
 char g_CopyBuffer[4096];
 void* g_Frames[128];
 
 const int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// How long the crash handler waits for the screenshot before it gives up on it.
+constexpr int SCREENSHOT_WAIT_MILLISECONDS = 10000;
 
 // Async-signal-safe text building: all of it works on caller buffers with explicit bounds.
 struct SOut
@@ -366,6 +373,59 @@ void CopyFiles()
     }
 }
 
+// The screenshot needs the X library and the heap, neither safe here: a child process takes it, writing under
+// another name and renaming when done, so that a child that hangs on a lock the crash left taken (and is killed)
+// never leaves a half image, and the files written before are never at risk.
+void WriteScreenshot()
+{
+    if (!PlatformHasScreenshotWindow())
+    {
+        return;
+    }
+    SOut done{g_ScreenshotPath, sizeof(g_ScreenshotPath)};
+    done.Text(g_Folder);
+    done.Text("screenshot.bmp");
+    SOut part{g_ScreenshotPartPath, sizeof(g_ScreenshotPartPath)};
+    part.Text(g_Folder);
+    part.Text("screenshot.part");
+    const pid_t child = _Fork();
+    if (child < 0)
+    {
+        return;
+    }
+    if (child == 0)
+    {
+        struct sigaction fallback{};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        for (int signal : CRASH_SIGNALS)
+        {
+            sigaction(signal, &fallback, nullptr);
+        }
+        const bool written =
+            PlatformCaptureWindowScreenshot(g_ScreenshotPartPath) && rename(g_ScreenshotPartPath, g_ScreenshotPath) == 0;
+        // No exit handlers: they belong to the crashed program.
+        _exit(written ? 0 : 1);
+    }
+    int status = 0;
+    const timespec tick{0, 10 * 1000 * 1000};
+    for (int waited = 0; waited < SCREENSHOT_WAIT_MILLISECONDS; waited += 10)
+    {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR))
+        {
+            unlink(g_ScreenshotPartPath);
+            return;
+        }
+        nanosleep(&tick, nullptr);
+    }
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    unlink(g_ScreenshotPartPath);
+}
+
 void LaunchReporter()
 {
     if (g_Config.m_ReporterPath.empty())
@@ -424,6 +484,11 @@ void WriteCrashData(int signal, const siginfo_t* info, const void* context)
     if (g_Config.m_CopyFiles)
     {
         CopyFiles();
+    }
+    // Last before the reporter, which is to find it in the folder.
+    if (g_Config.m_WriteScreenshot)
+    {
+        WriteScreenshot();
     }
     LaunchReporter();
 }

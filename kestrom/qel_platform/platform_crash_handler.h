@@ -1,6 +1,7 @@
 // The crash handler: signal handlers (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) on an alternate stack that write a
 // crash folder and start the crash-report program. Everything the handler needs is prepared when it is installed,
-// so that the signal context only makes system calls on fixed buffers (the heap may be what broke).
+// so that the signal context only makes system calls on fixed buffers (the heap may be what broke). The screenshot,
+// which needs the X library, is taken last, in a child process that is given up on when it does not finish.
 #pragma once
 
 #include <string>
@@ -17,6 +18,7 @@ struct SPlatformCrashConfig
     bool m_WriteMinidump = true;
     bool m_WriteExceptionFile = true;
     bool m_CopyFiles = true;
+    bool m_WriteScreenshot = true; // of the window registered for screenshots, when there is one
     std::string m_ReporterPath;   // empty: no reporter is started
     std::string m_UploadUrl;
 };

@@ -111,6 +111,41 @@ bool PlatformReadCpuBrand(char (&brand)[64])
     return true;
 }
 
+SPlatformCpuFeatures PlatformReadCpuFeatures()
+{
+    SPlatformCpuFeatures features;
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx))
+        features.m_LongMode = (edx >> 29) & 1u;
+    if (__get_cpuid(1u, &eax, &ebx, &ecx, &edx))
+        features.m_Avx = (ecx >> 28) & 1u;
+    if (__get_cpuid_count(7u, 0u, &eax, &ebx, &ecx, &edx))
+    {
+        features.m_Avx2 = (ebx >> 5) & 1u;
+        features.m_Avx512 = (ebx >> 16) & 1u;
+    }
+    return features;
+}
+
+bool IsTracedFromProcStatus(const std::string& statusText)
+{
+    bool traced = false;
+    ForEachKeyValueLine(statusText, [&](const std::string& key, const std::string& value) {
+        if (key != "TracerPid")
+            return true;
+        uint64_t pid = 0;
+        traced = ParseUnsigned(value, pid) && pid != 0;
+        return false;
+    });
+    return traced;
+}
+
+bool PlatformIsDebuggerAttached()
+{
+    std::string status;
+    return ReadWholeFile("/proc/self/status", status) && IsTracedFromProcStatus(status);
+}
+
 EPlatformCpuInfoResult PlatformReadCpuInfo(std::string& text)
 {
     return ReadWholeFile("/proc/cpuinfo", text) ? EPlatformCpuInfoResult::Ok : EPlatformCpuInfoResult::Unreadable;

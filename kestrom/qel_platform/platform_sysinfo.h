@@ -22,6 +22,22 @@ uint32_t PlatformGetLogicalProcessorCount();
 // untouched) when the processor has fewer extended leaves.
 bool PlatformReadCpuBrand(char (&brand)[64]);
 
+// Processor features the hardware report names, from CPUID.
+struct SPlatformCpuFeatures
+{
+    bool m_LongMode = false; // extended leaf 0x80000001, EDX bit 29
+    bool m_Avx = false;      // leaf 1, ECX bit 28
+    bool m_Avx2 = false;     // leaf 7 sub-leaf 0, EBX bit 5
+    bool m_Avx512 = false;   // leaf 7 sub-leaf 0, EBX bit 16 (foundation)
+};
+// A leaf the processor does not have leaves its features false.
+SPlatformCpuFeatures PlatformReadCpuFeatures();
+
+// Whether a debugger traces this process: the "TracerPid" of /proc/self/status is not 0.
+bool PlatformIsDebuggerAttached();
+// The same test on a status text; false when it has no readable "TracerPid" line.
+bool IsTracedFromProcStatus(const std::string& statusText);
+
 enum class EPlatformCpuInfoResult
 {
     Ok,

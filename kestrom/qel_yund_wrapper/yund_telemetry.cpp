@@ -5,6 +5,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -13,6 +14,8 @@ namespace
 {
 // Senders on several threads append to the same log.
 std::mutex g_TelemetryLogMutex;
+std::atomic<bool> g_AutoStandardTelemetry{false};
+std::atomic<bool> g_AutoStandardTelemetryLogged{false};
 
 // Length of the well-formed UTF-8 character at text, 0 when the bytes there do not form one.
 int Utf8CharLength(const unsigned char* text)
@@ -155,4 +158,17 @@ int Yund_TelemetrySendMulti(uint64_t /*handle*/, const char* const* names, int c
         return -1;
     }
     return 0;
+}
+
+int Yund_AutoStandardTelemetryEnable(uint64_t /*handle*/, int enable, int /*flags*/)
+{
+    g_AutoStandardTelemetry.store(enable != 0);
+    if (enable != 0 && !g_AutoStandardTelemetryLogged.exchange(true))
+        QEL_LOG_DEBUG("Telemetry: automatic standard telemetry is switched on, but this layer has none of its own to send");
+    return 0;
+}
+
+bool YundIsAutoStandardTelemetryEnabled()
+{
+    return g_AutoStandardTelemetry.load();
 }

@@ -13,5 +13,10 @@ constexpr int YUND_TELEMETRY_TEXT_SIZE = 128;
 int Yund_TelemetrySendMulti(uint64_t handle, const char* const* names, int count, const char* const* pairAreas,
                             const int32_t* pairCounts);
 
+// Switches the library's automatic standard telemetry (events it would send by itself) on or off. This layer sends
+// no events of its own, so it only keeps the switch (and says so in the log the first time). Returns 0.
+int Yund_AutoStandardTelemetryEnable(uint64_t handle, int enable, int flags);
+bool YundIsAutoStandardTelemetryEnabled();
+
 // The text as valid UTF-8: each byte that does not belong to a well-formed character becomes '?'.
 void YundMakeValidUtf8(const char* text, char* out, int outSize);

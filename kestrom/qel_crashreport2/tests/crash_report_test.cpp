@@ -2,11 +2,19 @@
 
 #include "../../qel_http/tests/loopback_http_server.h"
 #include "file.h"
+#include "platform_child_process.h"
 #include "platform_process.h"
+#include "qel_build_revision.h"
 #include "qel_commandline.h"
 #include "qel_console_command.h"
+#include "qel_game_setup.h"
 #include "qel_testing.h"
+#include "qel_window.h"
+#include "virtualfilesystem.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -50,15 +58,21 @@ std::vector<fs::path> CrashFolders(const fs::path& userFolder)
     return folders;
 }
 
-// Runs this test program again as a child that crashes in the given way inside the user folder.
-bool RunCrashingChild(const char* mode, const fs::path& userFolder)
+// Runs this test program again as a child that crashes in the given way inside the user folder; wrapper names a
+// program to run it under (a tracer), when given.
+bool RunCrashingChild(const char* mode, const fs::path& userFolder, const std::vector<std::string>& wrapper = {})
 {
     setenv(CHILD_MODE_VARIABLE, mode, 1);
     setenv(CHILD_FOLDER_VARIABLE, userFolder.c_str(), 1);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const char* argv[] = {self.c_str(), "--gtest_filter=CrashChild.CrashesAsAsked", nullptr};
+    std::vector<const char*> argv;
+    for (const std::string& part : wrapper)
+        argv.push_back(part.c_str());
+    argv.push_back(self.c_str());
+    argv.push_back("--gtest_filter=CrashChild.CrashesAsAsked");
+    argv.push_back(nullptr);
     int exitCode = -1;
-    const bool endedNormally = PlatformStartProcess(argv, true, &exitCode);
+    const bool endedNormally = PlatformStartProcess(argv.data(), true, &exitCode);
     unsetenv(CHILD_MODE_VARIABLE);
     unsetenv(CHILD_FOLDER_VARIABLE);
     return endedNormally;
@@ -68,6 +82,111 @@ bool RunCrashingChild(const char* mode, const fs::path& userFolder)
 __attribute__((no_sanitize("address", "undefined"), noinline)) void WriteThroughNull(volatile int* nowhere)
 {
     *nowhere = 42;
+}
+// A setup as the game's: crash reporting on, or off when asked.
+class CCrashTestSetup : public CQelGameSetup
+{
+public:
+    explicit CCrashTestSetup(bool enabled = true) : m_Enabled(enabled) {}
+    const char* GetName() const override { return "Crashy"; }
+    const char* GetArchiveName() const override { return "crashy.qel"; }
+    void ChooseContent() override {}
+    void GetBuildRevisions(std::vector<SBuildRevision>&) const override {}
+    bool IsCrashReportEnabled() const override { return m_Enabled; }
+    void GetCrashReportSettings(SQelCrashReportSettings& settings) const override
+    {
+        settings = TestSettings();
+        // The default address with this name.
+        settings.m_UploadURL.clear();
+        settings.m_UploadName = "crashy";
+    }
+
+private:
+    bool m_Enabled;
+};
+
+// The reporter stand-in writes its arguments, one a line, to morvel/arguments.txt in the user folder.
+void WriteReporterStandIn(const CScopedTempDir& user)
+{
+    const fs::path reporter = user.WriteFile(
+        "morvel/binaries/Morvel", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../arguments.txt\"\n");
+    fs::permissions(reporter, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// A display server of its own (Xvfb reports the display it chose) for the crashing children, named in DISPLAY
+// for the scope.
+class CScopedXvfb
+{
+public:
+    CScopedXvfb()
+    {
+        const char* const argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", "320x240x24", "-nolisten", "tcp",
+                                    nullptr};
+        if (!PlatformSpawnWithOutput(argv, m_Server))
+        {
+            m_Reason = "Xvfb could not be started (is the package xvfb installed?)";
+            return;
+        }
+        std::string display;
+        if (!PlatformReadChildLine(m_Server, 30000, display) || display.empty())
+        {
+            m_Reason = "Xvfb did not report a display within 30 s";
+            return;
+        }
+        if (const char* previous = std::getenv("DISPLAY"))
+            m_Previous = previous;
+        setenv("DISPLAY", (":" + display).c_str(), 1);
+        m_Running = true;
+    }
+    ~CScopedXvfb()
+    {
+        if (m_Running)
+        {
+            if (m_Previous.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", m_Previous.c_str(), 1);
+        }
+        PlatformStopChild(m_Server);
+    }
+    CScopedXvfb(const CScopedXvfb&) = delete;
+    CScopedXvfb& operator=(const CScopedXvfb&) = delete;
+
+    bool IsRunning() const { return m_Running; }
+    const std::string& GetReason() const { return m_Reason; }
+
+private:
+    SPlatformChild m_Server;
+    std::string m_Previous;
+    std::string m_Reason;
+    bool m_Running = false;
+};
+
+// A window under the display of DISPLAY, filled with one colour, the pointer at (20, 16) in it, made known as the
+// program's window. False when SDL cannot make it.
+bool OpenFilledWindow()
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_Window* window = SDL_CreateWindow("crash", 10, 10, 64, 48, SDL_WINDOW_SHOWN);
+    if (!window)
+        return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface)
+        return false;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 128, 255));
+    SDL_UpdateWindowSurface(window);
+    SDL_WarpMouseInWindow(window, 20, 16);
+    SDL_PumpEvents();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    // The screenshot reads over a connection of its own: everything drawn must have reached the server.
+    XSync(info.info.x11.display, False);
+    CQelWindow::GetOrCreate()->SetNativeWindow(window);
+    return true;
 }
 } // namespace
 
@@ -80,14 +199,33 @@ TEST(CrashChild, CrashesAsAsked)
     {
         GTEST_SKIP() << "runs only as the crashing child";
     }
+    if (std::string(mode) == "startup" || std::string(mode) == "traced")
+    {
+        // As the program's start-up does it, right after the user folder became the write folder.
+        const std::string morvel = std::string("-morvel_dir=") + folder + "/morvel";
+        const char* arguments[] = {"Crashy", "-password=hunter2", morvel.c_str()};
+        CreateCommandLine(3, arguments);
+        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+        ASSERT_TRUE(VfsSetUserDir(folder));
+        static CCrashTestSetup setup;
+        InstallCrashHandler(setup);
+        ASSERT_NE(GetCrashReport(), nullptr);
+        WriteRealFile(fs::path(folder) / "reached.txt", "about to crash\n");
+        WriteThroughNull(nullptr);
+        return;
+    }
     const char* arguments[] = {"Crashy", "-password=hunter2", "-token", "s3cret", "-debug"};
     CreateCommandLine(5, arguments);
+    if (std::string(mode) == "window")
+    {
+        ASSERT_TRUE(OpenFilledWindow()) << SDL_GetError();
+    }
     SQelCrashReportSettings settings = TestSettings();
     settings.m_DeleteOldCrashesAtStart = false;
     auto* report = new CQelCrashReport(settings, folder, std::string(folder) + "/morvel/");
     SetCrashReport(report);
     ASSERT_TRUE(report->InstallExceptionHandler());
-    if (std::string(mode) == "null")
+    if (std::string(mode) == "null" || std::string(mode) == "window")
     {
         WriteThroughNull(nullptr);
     }
@@ -111,9 +249,7 @@ TEST_P(CrashFolderTest, CrashLeavesCompleteFolderAndStartsReporter)
     CScopedTempDir temp("dravik_crash");
     const fs::path user = temp.GetPath();
     temp.WriteFile("logs/debug.log", "last words\n");
-    const fs::path reporter = temp.WriteFile(
-        "morvel/binaries/Morvel", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../arguments.txt\"\n");
-    fs::permissions(reporter, fs::perms::owner_all, fs::perm_options::add);
+    WriteReporterStandIn(temp);
 
     EXPECT_FALSE(RunCrashingChild(GetParam(), user)) << "the child must die of its signal";
 
@@ -159,12 +295,124 @@ TEST_P(CrashFolderTest, CrashLeavesCompleteFolderAndStartsReporter)
     }
     EXPECT_EQ(ReadRealFile(folder / "logs/debug.log"), "last words\n");
     EXPECT_FALSE(fs::exists(folder / "logs/missing.log"));
+    // The screenshot is asked for, but there is no window.
+    EXPECT_FALSE(fs::exists(folder / "screenshot.bmp"));
+    EXPECT_FALSE(fs::exists(folder / "screenshot.part"));
 
     const std::string arguments = ReadRealFile(user / "morvel/arguments.txt");
     EXPECT_EQ(arguments, "-crashdir=" + folder.string() + "\n-uploadurl=http://127.0.0.1:1/upload\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CrashFolderTest, ::testing::Values("null", "abort", "simulate"));
+
+TEST(CrashHandlerStartup, InstalledFromTheSetupWritesIntoTheUserFolderAndStartsTheReporter)
+{
+    CScopedTempDir temp("dravik_crash_startup");
+    const fs::path user = temp.GetPath();
+    temp.WriteFile("logs/debug.log", "last words\n");
+    WriteReporterStandIn(temp);
+
+    EXPECT_FALSE(RunCrashingChild("startup", user)) << "the child must die of its signal";
+    ASSERT_TRUE(fs::exists(user / "reached.txt"));
+    for (const char* made : {"dumps", "exceptions", "crashes"})
+        EXPECT_TRUE(fs::is_directory(user / made)) << made;
+    const std::vector<fs::path> folders = CrashFolders(user);
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path folder = folders[0];
+    EXPECT_EQ(folder.filename().string().rfind("test_", 0), 0u) << folder;
+    const std::string meta = ReadRealFile(folder / "meta.yml");
+    EXPECT_NE(meta.find("AppName: Crashy \n"), std::string::npos) << meta;
+    EXPECT_NE(meta.find("LaunchArguments: "), std::string::npos) << meta;
+    EXPECT_EQ(meta.find("hunter2"), std::string::npos) << meta;
+    EXPECT_NE(ReadRealFile(folder / "exception.txt").find("(SIGSEGV)"), std::string::npos);
+    EXPECT_NE(ReadRealFile(folder / "minidump.dmp").find("Registers:\n"), std::string::npos);
+    EXPECT_EQ(ReadRealFile(folder / "logs/debug.log"), "last words\n");
+    // The start-up switches the screenshot off; the address is the default one with the setup's upload name.
+    EXPECT_FALSE(fs::exists(folder / "screenshot.bmp"));
+    EXPECT_EQ(ReadRealFile(user / "morvel/arguments.txt"),
+              "-crashdir=" + folder.string() + "\n-uploadurl=" + DEFAULT_CRASH_UPLOAD_URL + "crashy\n");
+}
+
+// Under a debugger the crash is the debugger's: no handler, no crash folder, no reporter.
+TEST(CrashHandlerStartup, NotInstalledWhileADebuggerIsAttached)
+{
+    const char* probe[] = {"strace", "-o", "/dev/null", "true", nullptr};
+    int probeCode = -1;
+    if (!PlatformStartProcess(probe, true, &probeCode) || probeCode != 0)
+        GTEST_SKIP() << "strace is not installed or may not trace here";
+    CScopedTempDir temp("dravik_crash_traced");
+    const fs::path user = temp.GetPath();
+    WriteReporterStandIn(temp);
+
+    RunCrashingChild("traced", user, {"strace", "-f", "-o", "/dev/null", "--"});
+    ASSERT_TRUE(fs::exists(user / "reached.txt")) << "the child did not get as far as its crash";
+    EXPECT_TRUE(CrashFolders(user).empty());
+    EXPECT_FALSE(fs::exists(user / "morvel/arguments.txt"));
+}
+
+TEST(CrashHandlerStartup, NothingWhenTheSetupSwitchesCrashReportingOffOrThereIsNoUserFolder)
+{
+    CScopedRecordingLogger log;
+    {
+        CScopedTempDir temp("dravik_crash_off");
+        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+        ASSERT_TRUE(VfsSetUserDir(temp.GetPath().c_str()));
+        CCrashTestSetup off(false);
+        InstallCrashHandler(off);
+        EXPECT_EQ(GetCrashReport(), nullptr);
+        EXPECT_FALSE(fs::exists(temp.GetPath() / "crashes"));
+        VfsShutdown();
+    }
+    ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+    CCrashTestSetup on;
+    InstallCrashHandler(on);
+    VfsShutdown();
+    EXPECT_EQ(GetCrashReport(), nullptr);
+    EXPECT_TRUE(log.Contains("No crash reporting: there is no user folder"));
+}
+
+// The crash screenshot of a real window under a display server of its own.
+TEST(CrashScreenshot, WindowIsCapturedWithThePointerPlus)
+{
+    CScopedXvfb display;
+    if (!display.IsRunning())
+        GTEST_SKIP() << display.GetReason();
+    CScopedTempDir temp("dravik_crash_window");
+    const fs::path user = temp.GetPath();
+    WriteReporterStandIn(temp);
+
+    EXPECT_FALSE(RunCrashingChild("window", user)) << "the child must die of its signal";
+    const std::vector<fs::path> folders = CrashFolders(user);
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path folder = folders[0];
+    for (const char* essential : {"meta.yml", "exception.txt", "minidump.dmp"})
+        EXPECT_TRUE(fs::exists(folder / essential)) << essential;
+    EXPECT_FALSE(fs::exists(folder / "screenshot.part"));
+    const std::string bmp = ReadRealFile(folder / "screenshot.bmp");
+    ASSERT_EQ(bmp.size(), 54u + 48u * 64u * 3u) << "a 64 x 48 window as a 24-bit BMP";
+    ASSERT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 24u);
+    // Pixel (x, y) counted from the top left: rows are stored bottom-up in blue, green, red order.
+    auto pixel = [&bmp](int x, int y) {
+        const size_t at = 54 + static_cast<size_t>((47 - y) * 64 * 3 + x * 3);
+        return std::string(bmp, at, 3);
+    };
+    const std::string fill("\xFF\x80\x00", 3);
+    const std::string red("\x00\x00\xFF", 3);
+    EXPECT_EQ(pixel(2, 2), fill);
+    EXPECT_EQ(pixel(60, 44), fill);
+    EXPECT_EQ(pixel(20, 16), fill) << "the pointer's own pixel keeps its colour";
+    for (int step = 1; step <= 3; ++step)
+    {
+        EXPECT_EQ(pixel(20 - step, 16), red) << step;
+        EXPECT_EQ(pixel(20 + step, 16), red) << step;
+        EXPECT_EQ(pixel(20, 16 - step), red) << step;
+        EXPECT_EQ(pixel(20, 16 + step), red) << step;
+    }
+    EXPECT_EQ(pixel(24, 16), fill);
+    // The reporter is started after the screenshot, so it finds it.
+    EXPECT_NE(ReadRealFile(user / "morvel/arguments.txt").find("-crashdir=" + folder.string()), std::string::npos);
+}
 
 TEST(CrashReport, YamlQuoteQuotesOnlyWhatYamlWouldMisread)
 {

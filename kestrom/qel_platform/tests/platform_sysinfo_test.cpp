@@ -84,3 +84,43 @@ TEST(PlatformSysInfo, LiveQueriesAnswer)
     EXPECT_EQ(PlatformReadCpuInfo(cpuInfo), EPlatformCpuInfoResult::Ok);
     EXPECT_FALSE(cpuInfo.empty());
 }
+
+TEST(PlatformSysInfo, TracedOnlyWhenTracerPidIsNotZero)
+{
+    struct SCase
+    {
+        const char* m_Status;
+        bool m_Traced;
+    };
+    const SCase cases[] = {
+        {"Name:\tdravik\nState:\tR (running)\nTracerPid:\t0\nUid:\t0\n", false},
+        {"Name:\tdravik\nTracerPid:\t4711\n", true},
+        {"TracerPid:\t1", true},
+        // No line, or one that is not a number: nothing says a debugger is there.
+        {"Name:\tdravik\n", false},
+        {"TracerPid:\t\n", false},
+        {"TracerPid:\tnone\n", false},
+        {"", false},
+    };
+    for (const SCase& test : cases)
+        EXPECT_EQ(IsTracedFromProcStatus(test.m_Status), test.m_Traced) << test.m_Status;
+}
+
+// The kernel lists the same CPUID bits as flags; a wrong leaf or bit would disagree with it.
+TEST(PlatformSysInfo, CpuFeaturesAgreeWithTheKernelsFlags)
+{
+    std::string cpuInfo;
+    ASSERT_EQ(PlatformReadCpuInfo(cpuInfo), EPlatformCpuInfoResult::Ok);
+    const size_t flagsAt = cpuInfo.find("\nflags");
+    ASSERT_NE(flagsAt, std::string::npos);
+    const size_t colon = cpuInfo.find(':', flagsAt);
+    const std::string flags = cpuInfo.substr(colon + 1, cpuInfo.find('\n', colon) - colon - 1) + " ";
+    auto hasFlag = [&flags](const char* name) { return flags.find(std::string(" ") + name + " ") != std::string::npos; };
+
+    const SPlatformCpuFeatures features = PlatformReadCpuFeatures();
+    EXPECT_TRUE(features.m_LongMode);
+    EXPECT_EQ(features.m_LongMode, hasFlag("lm"));
+    EXPECT_EQ(features.m_Avx, hasFlag("avx"));
+    EXPECT_EQ(features.m_Avx2, hasFlag("avx2"));
+    EXPECT_EQ(features.m_Avx512, hasFlag("avx512f"));
+}

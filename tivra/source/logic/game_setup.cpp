@@ -1,6 +1,7 @@
 #include "game_setup.h"
 
 #include "qel_commandline.h"
+#include "qel_crash_report_settings.h"
 #include "qel_file_logger.h"
 #include "qel_log.h"
 #include "virtualfilesystem.h"
@@ -40,6 +41,28 @@ const SGameSetupRegistrar s_GameSetupRegistrar(&MakeGameSetup);
 const char* CGameSetup::GetVersion() const
 {
     return "0.1.0";
+}
+
+void CGameSetup::GetCrashReportSettings(SQelCrashReportSettings& settings) const
+{
+    settings.m_AppName = "Dravik";
+    settings.m_AppVersion = GetVersion();
+    // The build records no source revisions yet (see GetBuildRevisions): commit, branch and time stamp stay empty.
+    std::vector<SBuildRevision> revisions;
+    GetBuildRevisions(revisions);
+    for (const SBuildRevision& revision : revisions)
+    {
+        if (revision.m_Name == "game")
+        {
+            settings.m_SCMCommit = revision.m_LongHash;
+            settings.m_SCMBranch = revision.m_Branch;
+            settings.m_SCMTimeStamp = revision.m_Timestamp;
+        }
+    }
+    // The upload address stays empty: the crash handling forms it from its default and this name.
+    settings.m_UploadName = "dravik";
+    settings.m_CrashFolderPrefix = "dravik_";
+    settings.m_FilesToCopy = {"qel_settings.txt", "logs/debug.log", "logs/error.log", "logs/system.log"};
 }
 
 void CGameSetup::CreateLoggers()

@@ -15,6 +15,8 @@ public:
     void CreateLoggers() override;
     // The game's own log files first, then the shared library's.
     void DestroyLoggers() override;
+    // The game's identity, upload name, folder prefix and the files each crash folder takes along.
+    void GetCrashReportSettings(SQelCrashReportSettings& settings) const override;
     // The build does not record its source revisions yet: no records.
     void GetBuildRevisions(std::vector<SBuildRevision>& revisions) const override {}
 };

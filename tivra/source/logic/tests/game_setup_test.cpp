@@ -1,5 +1,6 @@
 #include "game_setup.h"
 
+#include "qel_crash_report_settings.h"
 #include "qel_log.h"
 #include "qel_testing.h"
 #include "virtualfilesystem.h"
@@ -23,6 +24,27 @@ TEST(GameSetupTest, TheRegisteredSetupIsTheGamesWithItsIdentity)
     EXPECT_STREQ(setup->GetArchiveName(), "dravik.qel");
     EXPECT_FALSE(setup->UsesProgramFolderAsUserFolder());
     EXPECT_TRUE(setup->AllowsWindowModeChange());
+}
+
+TEST(GameSetupTest, CrashReportSettingsNameTheGameAndKeepTheRestAtTheirDefaults)
+{
+    CGameSetup setup;
+    EXPECT_TRUE(setup.IsCrashReportEnabled());
+    SQelCrashReportSettings settings;
+    setup.GetCrashReportSettings(settings);
+    EXPECT_EQ(settings.m_AppName, "Dravik");
+    EXPECT_EQ(settings.m_AppVersion, setup.GetVersion());
+    EXPECT_EQ(settings.m_UploadName, "dravik");
+    // Left empty so that the crash handling forms it from its default address and the upload name.
+    EXPECT_EQ(settings.m_UploadURL, "");
+    EXPECT_EQ(settings.m_CrashFolderPrefix, "dravik_");
+    const std::vector<std::string> copied = {"qel_settings.txt", "logs/debug.log", "logs/error.log",
+                                             "logs/system.log"};
+    EXPECT_EQ(settings.m_FilesToCopy, copied);
+    const SQelCrashReportSettings defaults;
+    EXPECT_EQ(settings.m_CrashesFolder, defaults.m_CrashesFolder);
+    EXPECT_TRUE(settings.m_DeleteOldCrashesAtStart && settings.m_WriteMinidump && settings.m_WriteExceptionFile &&
+                settings.m_WriteScreenshot && settings.m_CopyFiles && settings.m_LaunchReportProgram);
 }
 
 TEST(GameSetupTest, GameLogFilesBesideTheSharedOnesAndGoneAfterTeardown)

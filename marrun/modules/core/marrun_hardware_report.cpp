@@ -1,0 +1,186 @@
+#include "marrun_hardware_report.h"
+
+#include "dlc_descriptor.h"
+#include "dlc_manager.h"
+#include "platform_sysinfo.h"
+#include "qel_commandline.h"
+#include "qel_graphics_settings.h"
+#include "qel_language_setting.h"
+#include "qel_telemetry_batch.h"
+#include "qelsysinfo.h"
+#include "thread/qel_task_pool.h"
+#include "yund_telemetry.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// Main thread only.
+bool g_ReportStarted = false;
+std::atomic<uint32_t> g_DelayMilliseconds{HARDWARE_REPORT_DELAY_MILLISECONDS};
+
+// The online services' context; this platform has one local store, so the handle is 0.
+constexpr uint64_t ONLINE_SERVICES_HANDLE = 0;
+
+std::string Number(int64_t value)
+{
+    return std::to_string(value);
+}
+
+const char* YesNo(bool value)
+{
+    return value ? "1" : "0";
+}
+
+void AddField(STelemetryBatch& batch, const char* key, const std::string& value)
+{
+    AddTelemetryEventField(batch, key, value.c_str());
+}
+} // namespace
+
+const char* GetCpuVendorReportName(int32_t vendor)
+{
+    switch (vendor)
+    {
+    case PROCESSOR_VENDOR_INTEL: return "Intel";
+    case PROCESSOR_VENDOR_AMD: return "AMD";
+    default: return "Unknown";
+    }
+}
+
+const char* GetGpuVendorReportName(int32_t vendorKind)
+{
+    switch (vendorKind)
+    {
+    case GFX_VENDOR_NVIDIA: return "nVidia";
+    case GFX_VENDOR_AMD: return "AMD";
+    case GFX_VENDOR_INTEL: return "Intel";
+    case GFX_VENDOR_MICROSOFT: return "Microsoft";
+    default: return "Unknown";
+    }
+}
+
+CQelPtr<CTask>& GetHardwareReportTaskHolder()
+{
+    static CQelPtr<CTask> holder;
+    return holder;
+}
+
+void StartHardwareReport(CQelPtr<CTask>& taskHolder)
+{
+    // Set before the option is looked at: the question is asked once per process.
+    if (g_ReportStarted)
+        return;
+    g_ReportStarted = true;
+    const CQelCommandLine* commandLine = GetCommandLine();
+    if (!commandLine || !commandLine->HasOption("gdpr-compliant"))
+        return;
+    if (taskHolder)
+    {
+        taskHolder->Wait();
+        taskHolder = nullptr;
+    }
+    taskHolder = StartLongTask(&HardwareReportTask);
+}
+
+void HardwareReportTask()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_DelayMilliseconds.load()));
+    Yund_AutoStandardTelemetryEnable(ONLINE_SERVICES_HANDLE, 1, 0);
+    SendHardwareReport();
+}
+
+SHardwareReportData GatherHardwareReportData()
+{
+    SHardwareReportData data;
+    if (g_LanguageSetting)
+        data.m_GameLanguage = g_LanguageSetting->GetSelectedLanguage();
+    SSystemInfo info;
+    CollectSystemInfo(info);
+    data.m_OsLanguage = info.m_OsLanguage;
+    // The system information's name already ends in " x86_64".
+    data.m_OsVersion = info.m_OsName;
+    data.m_CpuVendor = info.m_ProcessorVendor;
+    data.m_CpuModel = info.m_ProcessorModel;
+    data.m_CpuLogicalCores = info.m_LogicalProcessors;
+    // 0 when the system does not tell.
+    data.m_TotalRamMiB = info.m_Memory;
+    GetWindowResolution(data.m_ResolutionWidth, data.m_ResolutionHeight);
+    const SGfxDevice device = GetCurrentGraphicsDevice();
+    data.m_GpuVendorKind = device.m_VendorKind;
+    data.m_GpuModel = device.m_Name;
+    const SPlatformCpuFeatures features = PlatformReadCpuFeatures();
+    data.m_LongMode = features.m_LongMode;
+    data.m_Avx = features.m_Avx;
+    data.m_Avx2 = features.m_Avx2;
+    data.m_Avx512 = features.m_Avx512;
+    return data;
+}
+
+void AddHardwareReportEvents(STelemetryBatch& batch, const SHardwareReportData& data)
+{
+    AddTelemetryEvent(batch, "language");
+    AddField(batch, "variant", "");
+    AddField(batch, "game_language", data.m_GameLanguage);
+    AddField(batch, "os_language", data.m_OsLanguage);
+
+    const CDLCManager& content = GetDLCManager();
+    for (const std::string& name : content.GetAllDLCNames())
+    {
+        const CDLCDescriptor* descriptor = content.FindDLC(name);
+        if (!descriptor)
+            continue;
+        AddTelemetryEvent(batch, "dlc");
+        AddField(batch, "variant", "");
+        AddField(batch, "dlc_name", descriptor->m_Name);
+        AddField(batch, "active", YesNo(content.IsContentActive(*descriptor)));
+        AddField(batch, "dlc_steam_id", Number(static_cast<int32_t>(descriptor->m_SteamId)));
+    }
+    for (const std::string& name : content.GetAllModNames())
+    {
+        const CDLCDescriptor* descriptor = content.FindMod(name);
+        if (!descriptor)
+            continue;
+        AddTelemetryEvent(batch, "mod");
+        AddField(batch, "variant", "");
+        AddField(batch, "mod_name", descriptor->m_Name);
+        AddField(batch, "mod_id", descriptor->m_RemoteFileId);
+    }
+
+    AddTelemetryEvent(batch, "hardware_report");
+    AddField(batch, "variant", "");
+    AddField(batch, "os_version", data.m_OsVersion);
+    AddField(batch, "resolution", Number(data.m_ResolutionWidth) + "x" + Number(data.m_ResolutionHeight));
+    AddField(batch, "cpu_vendor", GetCpuVendorReportName(data.m_CpuVendor));
+    AddField(batch, "cpu_model", data.m_CpuModel);
+    AddField(batch, "cpu_logical_cores", Number(static_cast<int32_t>(data.m_CpuLogicalCores)));
+    AddField(batch, "total_ram", Number(static_cast<int32_t>(data.m_TotalRamMiB)));
+    AddField(batch, "gpu_vendor", GetGpuVendorReportName(data.m_GpuVendorKind));
+    AddField(batch, "gpu_model", data.m_GpuModel);
+
+    AddTelemetryEvent(batch, "cpuid_report");
+    AddField(batch, "variant", "");
+    AddField(batch, "long_mode", YesNo(data.m_LongMode));
+    AddField(batch, "avx", YesNo(data.m_Avx));
+    AddField(batch, "avx2", YesNo(data.m_Avx2));
+    AddField(batch, "avx512", YesNo(data.m_Avx512));
+}
+
+void SendHardwareReport()
+{
+    STelemetryBatch batch(ONLINE_SERVICES_HANDLE);
+    AddHardwareReportEvents(batch, GatherHardwareReportData());
+    FlushAndFreeTelemetryBatch(batch);
+}
+
+void SetHardwareReportDelayForTests(uint32_t milliseconds)
+{
+    g_DelayMilliseconds.store(milliseconds);
+}
+
+void ResetHardwareReportForTests()
+{
+    g_ReportStarted = false;
+}
