@@ -2,6 +2,8 @@
 
 #include "qel_log.h"
 
+#include <atomic>
+
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
@@ -36,6 +38,7 @@ bool s_SharedHold = false;
 int32_t s_AccessState = 0;
 const char* s_AccessStateLabel = "";
 thread_local int32_t t_ThreadExecutionFlag = 0;
+std::atomic<std::recursive_mutex*> s_OwnedMutex{nullptr};
 }
 
 const CMarrunDate& GetGameStartDate()
@@ -99,8 +102,15 @@ CQelCallbackList<void()>& GetGameEndedCallbacks()
 
 std::recursive_mutex& GetGameStateMutex()
 {
+    if (std::recursive_mutex* owned = s_OwnedMutex.load(std::memory_order_acquire))
+        return *owned;
     static std::recursive_mutex mutex;
     return mutex;
+}
+
+void SetGameStateMutexOwner(std::recursive_mutex* mutex)
+{
+    s_OwnedMutex.store(mutex, std::memory_order_release);
 }
 
 int32_t GetGameStateAccessKind()

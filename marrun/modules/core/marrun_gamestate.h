@@ -48,8 +48,12 @@ bool IsGameStarted();
 CQelCallbackList<void()>& GetGameStartedCallbacks();
 CQelCallbackList<void()>& GetGameEndedCallbacks();
 
-// Process-wide state of the lock.
+// The mutex behind the lock: the application's while one is registered, else a process-wide one (tools and tests
+// without an application).
 std::recursive_mutex& GetGameStateMutex();
+// The application registers the mutex it owns for its lifetime; null goes back to the process-wide one.
+void SetGameStateMutexOwner(std::recursive_mutex* mutex);
+// Process-wide state of the lock.
 int32_t GetGameStateAccessKind();
 // "file : line" of the innermost guard's caller, "UNINITIALIZED" before the first.
 const char* GetGameStateAccessSite();
