@@ -363,6 +363,7 @@ std::unique_ptr<CMarrunSaveGameDescriptorBase> CMarrunSaveGameManagerBase::ReadS
     std::unique_ptr<CMarrunSaveGameDescriptorBase> descriptor = m_Callbacks.m_MakeDescriptor(path, time, fromCloud);
     if (!descriptor)
         return nullptr;
+    descriptor->SetSource(path, fromCloud);
     const SSaveHeader header = ReadSaveHeader(file);
     if (!ReadSaveDescriptor(header, *descriptor))
         QEL_LOG_ERROR("Save %s: its description cannot be read", path.c_str());

@@ -25,6 +25,19 @@ class CMarrunSaveGameDescriptorBase : public CPersistent
 {
 public:
     ~CMarrunSaveGameDescriptorBase() override;
+
+    // Where the save was read from: its path and whether it lies in cloud storage. Set by the manager.
+    const std::string& GetSavePath() const { return m_SavePath; }
+    bool IsFromCloud() const { return m_FromCloud; }
+    void SetSource(const std::string& path, bool fromCloud)
+    {
+        m_SavePath = path;
+        m_FromCloud = fromCloud;
+    }
+
+private:
+    std::string m_SavePath;
+    bool m_FromCloud = false;
 };
 
 struct SMarrunSaveGameCallbacks
