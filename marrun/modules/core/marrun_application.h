@@ -19,7 +19,7 @@ class CMarrunMainView;
 class CMarrunMapGraphics;
 class CMarrunPlayable;
 struct SMarrunHostOptions;
-struct SMarrunServerBrowserEntry;
+struct SMarrunServerEntry;
 class CQelGameSetup;
 
 // Kinds of idler, set by the switching operations before the switch is requested.
@@ -50,7 +50,7 @@ public:
     virtual void LoadSavegame(std::unique_ptr<CFile> file, std::unique_ptr<SMarrunHostOptions> options) = 0;
     // The password is never printed or logged.
     virtual void JoinServer(const std::string& address, const std::string& password) = 0;
-    virtual void JoinServerEntry(const SMarrunServerBrowserEntry& entry, const std::string& password) = 0;
+    virtual void JoinServerEntry(const SMarrunServerEntry& entry, const std::string& password) = 0;
     virtual void StartGame(CQelGameSetup* setup) = 0;
     virtual void GoToMapEditor() {}
     virtual CMarrunMapGraphics* GetMapGraphics() = 0;

@@ -2,15 +2,16 @@
 
 #include "file.h"
 #include "marrun_application.h"
-#include "marrun_connect_request.h"
 #include "marrun_gamestate.h"
 #include "marrun_host_options.h"
 #include "marrun_launch_state.h"
 #include "marrun_save_format.h"
 #include "marrun_savegame_manager.h"
+#include "marrun_server_entry.h"
 #include "marrun_social.h"
 #include "platform_local_date.h"
 #include "qel_commandline.h"
+#include "qel_game_setup.h"
 #include "qel_log.h"
 #include "remotefile.h"
 #include "virtualfilesystem.h"
@@ -97,7 +98,7 @@ void CMarrunFrontendIdlerLogic::OnIdlerEvent(int32_t id, int32_t argument, void*
         break;
     case MARRUN_EVENT_JOIN_SERVER:
     {
-        const auto* entry = static_cast<const SMarrunServerBrowserEntry*>(data);
+        const auto* entry = static_cast<const SMarrunServerEntry*>(data);
         CMarrunApplication* application = GetMarrunApplication();
         if (!entry)
         {
@@ -323,12 +324,14 @@ void CMarrunFrontendIdlerLogic::Update()
         }
     }
 
-    SMarrunPendingConnectRequest& request = GetPendingConnectRequest();
-    if (request.m_Entry.HoldsServer())
+    // The server named by the connect launch arguments; cleared before the join so that it is asked for once.
+    CQelGameSetup* setup = GetGameSetup();
+    if (setup && setup->GetConnectRequest().HoldsServer())
     {
-        const std::string password = request.m_Password;
-        const SMarrunServerBrowserEntry entry = request.m_Entry;
-        request.Clear();
+        const std::string password = setup->GetConnectPassword();
+        SMarrunServerEntry entry;
+        entry.m_Address = setup->GetConnectRequest().m_Address;
+        setup->ClearConnectRequest();
         if (application)
             application->JoinServerEntry(entry, password);
     }

@@ -19,4 +19,6 @@ struct SMarrunServerEntry
     // As the matchmaking service gave it; for a listed lobby its kind and the lobby id.
     SNetAddress m_Address;
     bool m_HasPassword = false;
+    // What the user typed for a protected server; handed to the join, never printed or logged.
+    std::string m_Password;
 };

@@ -6,6 +6,7 @@
 #include "marrun_application.h"
 #include "marrun_host_options.h"
 #include "marrun_idler.h"
+#include "marrun_server_entry.h"
 
 #include <functional>
 #include <memory>
@@ -127,9 +128,10 @@ public:
         m_LastPassword = password;
         Switch("JoinServer " + address, MARRUN_IDLER_JOIN_SERVER);
     }
-    void JoinServerEntry(const SMarrunServerBrowserEntry&, const std::string& password) override
+    void JoinServerEntry(const SMarrunServerEntry& entry, const std::string& password) override
     {
         m_LastPassword = password;
+        m_LastEntry = entry;
         Switch("JoinServerEntry", MARRUN_IDLER_JOIN_SERVER);
     }
     void StartGame(CQelGameSetup* setup) override
@@ -146,6 +148,7 @@ public:
     TCalls m_Requests;
     std::unique_ptr<SMarrunHostOptions> m_LastOptions;
     std::string m_LastPassword;
+    SMarrunServerEntry m_LastEntry;
 
 private:
     void Switch(const std::string& request, int32_t kind)

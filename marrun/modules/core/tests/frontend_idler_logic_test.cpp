@@ -1,10 +1,11 @@
 #include "application_test_support.h"
 #include "save_test_support.h"
 
-#include "marrun_connect_request.h"
 #include "marrun_frontend_idler_logic.h"
+#include "marrun_game_setup.h"
 #include "marrun_launch_state.h"
 #include "marrun_savegame_manager.h"
+#include "marrun_server_entry.h"
 #include "platform_local_date.h"
 #include "qel_commandline.h"
 #include "qel_log.h"
@@ -46,14 +47,12 @@ protected:
         ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
         ASSERT_TRUE(VfsSetUserDir(m_Dir.GetPath().string().c_str()));
         GetMarrunLaunchState() = SMarrunLaunchState();
-        GetPendingConnectRequest().Clear();
         m_App.SetSaveGameManager(std::make_unique<CMarrunSaveGameManagerBase>("save games", ".zarn", MakeCallbacks()));
     }
     void TearDown() override
     {
         DestroyCommandLine();
         GetMarrunLaunchState() = SMarrunLaunchState();
-        GetPendingConnectRequest().Clear();
         VfsShutdown();
     }
 
@@ -278,8 +277,8 @@ TEST_F(FrontendTest, MenuMessagesLoadJoinAndQuit)
     idler->HandleEvent(event);
     EXPECT_EQ(event.m_Options, nullptr);
 
-    SMarrunServerBrowserEntry entry;
-    entry.m_LobbyId = 42;
+    SMarrunServerEntry entry;
+    entry.m_Address.m_Id = 42;
     entry.m_Password = "pw";
     idler->PostIdlerEvent(MARRUN_EVENT_JOIN_SERVER, 0, &entry);
     EXPECT_EQ(m_App.m_LastPassword, "pw");
@@ -332,27 +331,35 @@ TEST_F(FrontendTest, EnteringTheFrontEndDeletesAllPlayers)
     m_App.UnlockPlayerList();
 }
 
-TEST_F(FrontendTest, APendingConnectRequestIsJoinedOnce)
+class CFrontendSetup : public CMarrunGameSetup
 {
+public:
+    const char* GetName() const override { return "Frontend"; }
+    const char* GetArchiveName() const override { return "frontend.qel"; }
+    void GetBuildRevisions(std::vector<SBuildRevision>&) const override {}
+};
+
+TEST_F(FrontendTest, TheServerOfTheConnectArgumentsIsJoinedOnce)
+{
+    CFrontendSetup setup;
     SetCommandLine({});
-    SMarrunPendingConnectRequest& request = GetPendingConnectRequest();
-    // An address alone names no server.
-    request.m_Entry.m_Address = 0x0A000001;
-    request.m_Entry.m_Port = 2000;
     EnterFrontEnd();
     m_App.m_Requests.clear();
     RunFrames(1);
     EXPECT_EQ(m_App.m_Requests, TCalls{});
 
-    request.m_Entry.m_ServerIdentity[15] = 1;
-    request.m_Password = "letmein";
+    const char* argv[] = {"dravik", "+connect_lobby", "77", "+password", "letmein"};
+    ParseLaunchOptions(5, argv, "", nullptr);
+    ASSERT_TRUE(setup.GetConnectRequest().HoldsServer());
     testing::internal::CaptureStdout();
     RunFrames(2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(m_App.m_Requests, TCalls{"JoinServerEntry"});
     EXPECT_EQ(m_App.m_LastPassword, "letmein");
-    EXPECT_FALSE(request.m_Entry.HoldsServer());
-    EXPECT_TRUE(request.m_Password.empty());
+    EXPECT_EQ(m_App.m_LastEntry.m_Address.m_Id, 77u);
+    EXPECT_FALSE(setup.GetConnectRequest().HoldsServer());
+    EXPECT_TRUE(setup.GetConnectPassword().empty());
+    EXPECT_FALSE(m_Log.Contains("letmein")) << m_Log.Dump();
 }
 
 TEST(FrontendNumbers, LeadingNumbersAreReadLikeAtoiWithoutOverflow)
