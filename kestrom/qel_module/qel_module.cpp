@@ -148,6 +148,21 @@ SQelModuleEntry* CQelModuleManager::FindEntry(const std::string& name)
     return found == m_Entries.end() ? nullptr : &found->second;
 }
 
+bool CQelModuleManager::FindDependencies(const SQelModuleEntry& entry, std::vector<SQelModuleEntry*>& dependencies)
+{
+    for (const std::string& name : entry.m_Dependencies)
+    {
+        SQelModuleEntry* dependency = FindEntry(name);
+        if (!dependency)
+        {
+            QEL_LOG_ERROR("Dependencies missing for module '%s'", entry.m_Name.c_str());
+            return false;
+        }
+        dependencies.push_back(dependency);
+    }
+    return true;
+}
+
 bool CQelModuleManager::IsVisiting(const SQelModuleEntry& entry) const
 {
     return std::find(m_Visiting.begin(), m_Visiting.end(), &entry) != m_Visiting.end();
@@ -165,16 +180,8 @@ bool CQelModuleManager::StartModule(SQelModuleEntry& entry)
     CScopedVisit visit(m_Visiting, entry);
 
     std::vector<SQelModuleEntry*> dependencies;
-    for (const std::string& name : entry.m_Dependencies)
-    {
-        SQelModuleEntry* dependency = FindEntry(name);
-        if (!dependency)
-        {
-            QEL_LOG_ERROR("Dependencies missing for module '%s'", entry.m_Name.c_str());
-            return false;
-        }
-        dependencies.push_back(dependency);
-    }
+    if (!FindDependencies(entry, dependencies))
+        return false;
     for (SQelModuleEntry* dependency : dependencies)
     {
         if (dependency->m_State != QEL_MODULE_RUNNING && !StartModule(*dependency))
@@ -216,16 +223,8 @@ bool CQelModuleManager::StopModule(SQelModuleEntry& entry)
     if (!entry.m_Module->Stop())
         return false;
     std::vector<SQelModuleEntry*> dependencies;
-    for (const std::string& name : entry.m_Dependencies)
-    {
-        SQelModuleEntry* dependency = FindEntry(name);
-        if (!dependency)
-        {
-            QEL_LOG_ERROR("Dependencies missing for module '%s'", entry.m_Name.c_str());
-            return false;
-        }
-        dependencies.push_back(dependency);
-    }
+    if (!FindDependencies(entry, dependencies))
+        return false;
     for (SQelModuleEntry* dependency : dependencies)
     {
         CQelArray<std::string>& list = dependency->m_Dependents;

@@ -65,6 +65,7 @@ public:
 
 private:
     bool IsVisiting(const SQelModuleEntry& entry) const;
+    bool FindDependencies(const SQelModuleEntry& entry, std::vector<SQelModuleEntry*>& dependencies);
 
     std::unordered_map<std::string, SQelModuleEntry> m_Entries;
     // The entries whose start or stop is under way, to tell a dependency cycle from a deep chain.

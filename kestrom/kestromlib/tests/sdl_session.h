@@ -1,7 +1,7 @@
 // SDL for one test: on the dummy video driver (no display needed) or on a private X server under Xvfb.
 #pragma once
 
-#include "platform_child_process.h"
+#include "qel_scoped_xvfb.h"
 
 #include <SDL.h>
 
@@ -36,49 +36,31 @@ class CScopedXvfbSdl
 public:
     explicit CScopedXvfbSdl(Uint32 subsystems = SDL_INIT_VIDEO)
     {
-        const char* const argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                    nullptr};
-        if (!PlatformSpawnWithOutput(argv, m_Server))
-        {
-            m_Reason = "Xvfb could not be started (is the package xvfb installed?)";
+        if (!m_Server.IsRunning())
             return;
-        }
-        std::string display;
-        if (!PlatformReadChildLine(m_Server, 30000, display) || display.empty())
-        {
-            m_Reason = "Xvfb did not report a display within 30 s";
-            PlatformStopChild(m_Server);
-            return;
-        }
-        m_Display = ":" + display;
-        SDL_setenv("DISPLAY", m_Display.c_str(), 1);
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (SDL_Init(subsystems) != 0)
         {
-            m_Reason = std::string("SDL could not start on Xvfb: ") + SDL_GetError();
-            PlatformStopChild(m_Server);
+            m_Server.Stop(std::string("SDL could not start on Xvfb: ") + SDL_GetError());
             return;
         }
-        m_Running = true;
+        m_SdlStarted = true;
     }
     ~CScopedXvfbSdl()
     {
-        if (m_Running)
+        if (m_SdlStarted)
             SDL_Quit();
-        PlatformStopChild(m_Server);
     }
     CScopedXvfbSdl(const CScopedXvfbSdl&) = delete;
     CScopedXvfbSdl& operator=(const CScopedXvfbSdl&) = delete;
 
-    bool IsRunning() const { return m_Running; }
-    const std::string& GetReason() const { return m_Reason; }
-    const std::string& GetDisplay() const { return m_Display; }
+    bool IsRunning() const { return m_SdlStarted; }
+    const std::string& GetReason() const { return m_Server.GetReason(); }
+    const std::string& GetDisplay() const { return m_Server.GetDisplay(); }
 
 private:
-    SPlatformChild m_Server;
-    std::string m_Display;
-    std::string m_Reason;
-    bool m_Running = false;
+    CScopedXvfb m_Server;
+    bool m_SdlStarted = false;
 };
 
 #define SKIP_WITHOUT_DISPLAY(session)                                                                                  \

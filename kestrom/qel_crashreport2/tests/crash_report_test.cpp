@@ -8,6 +8,7 @@
 #include "qel_commandline.h"
 #include "qel_console_command.h"
 #include "qel_game_setup.h"
+#include "qel_scoped_xvfb.h"
 #include "qel_testing.h"
 #include "qel_window.h"
 #include "virtualfilesystem.h"
@@ -112,55 +113,6 @@ void WriteReporterStandIn(const CScopedTempDir& user)
         "morvel/binaries/Morvel", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../arguments.txt\"\n");
     fs::permissions(reporter, fs::perms::owner_all, fs::perm_options::add);
 }
-
-// A display server of its own (Xvfb reports the display it chose) for the crashing children, named in DISPLAY
-// for the scope.
-class CScopedXvfb
-{
-public:
-    CScopedXvfb()
-    {
-        const char* const argv[] = {"Xvfb", "-displayfd", "1", "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                                    nullptr};
-        if (!PlatformSpawnWithOutput(argv, m_Server))
-        {
-            m_Reason = "Xvfb could not be started (is the package xvfb installed?)";
-            return;
-        }
-        std::string display;
-        if (!PlatformReadChildLine(m_Server, 30000, display) || display.empty())
-        {
-            m_Reason = "Xvfb did not report a display within 30 s";
-            return;
-        }
-        if (const char* previous = std::getenv("DISPLAY"))
-            m_Previous = previous;
-        setenv("DISPLAY", (":" + display).c_str(), 1);
-        m_Running = true;
-    }
-    ~CScopedXvfb()
-    {
-        if (m_Running)
-        {
-            if (m_Previous.empty())
-                unsetenv("DISPLAY");
-            else
-                setenv("DISPLAY", m_Previous.c_str(), 1);
-        }
-        PlatformStopChild(m_Server);
-    }
-    CScopedXvfb(const CScopedXvfb&) = delete;
-    CScopedXvfb& operator=(const CScopedXvfb&) = delete;
-
-    bool IsRunning() const { return m_Running; }
-    const std::string& GetReason() const { return m_Reason; }
-
-private:
-    SPlatformChild m_Server;
-    std::string m_Previous;
-    std::string m_Reason;
-    bool m_Running = false;
-};
 
 // A window under the display of DISPLAY, filled with one colour, the pointer at (20, 16) in it, made known as the
 // program's window. False when SDL cannot make it.
@@ -374,7 +326,7 @@ TEST(CrashHandlerStartup, NothingWhenTheSetupSwitchesCrashReportingOffOrThereIsN
 // The crash screenshot of a real window under a display server of its own.
 TEST(CrashScreenshot, WindowIsCapturedWithThePointerPlus)
 {
-    CScopedXvfb display;
+    CScopedXvfb display("320x240x24");
     if (!display.IsRunning())
         GTEST_SKIP() << display.GetReason();
     CScopedTempDir temp("dravik_crash_window");
