@@ -3,6 +3,7 @@
 #include "qel_application_tweakables.h"
 
 #include "checksum.h"
+#include "gfx_render_backend.h"
 #include "qel_clock.h"
 #include "qel_events.h"
 #include "qel_log.h"
@@ -11,6 +12,7 @@
 #include "qel_program.h"
 #include "qel_settings.h"
 #include "qel_window.h"
+#include "qel_yund_wrapper.h"
 
 #include <SDL.h>
 
@@ -195,6 +197,7 @@ double CApplication::ReadClock() const
 void CApplication::DoFrame()
 {
     s_FrameNumber = static_cast<uint32_t>(m_FrameCounter);
+    GetYundWrapper().RunCallbacks();
 
     CQelProgram* program = GetProgram();
     CMouse* mouse = program ? program->GetMouse() : nullptr;
@@ -301,6 +304,8 @@ void CApplication::OnResize(int32_t width, int32_t height)
         return;
     if (width == m_LastWidth && height == m_LastHeight)
         return;
+    if (CGfxRenderBackend* backend = GetRenderBackend())
+        backend->ResizeMainView(width, height);
     if (CMouse* mouse = program->GetMouse())
         mouse->SetBounds(width, height);
     for (const auto& callback : m_ResizeCallbacks)

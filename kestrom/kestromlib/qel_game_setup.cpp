@@ -2,6 +2,7 @@
 
 #include "qel_application_window.h"
 #include "qel_commandline.h"
+#include "qel_context_owner.h"
 #include "qel_launch_flags.h"
 #include "qel_log.h"
 #include "qel_program.h"
@@ -15,7 +16,7 @@ std::atomic<CQelGameSetup*> s_GameSetup{nullptr};
 TGameSetupFactory s_GameSetupFactory = nullptr;
 }
 
-CQelGameSetup::CQelGameSetup()
+CQelGameSetup::CQelGameSetup() : m_ContextOwner(std::make_unique<CContextOwner>())
 {
     s_GameSetup.store(this, std::memory_order_release);
 }
@@ -26,6 +27,13 @@ CQelGameSetup::~CQelGameSetup()
     CQelGameSetup* expected = this;
     s_GameSetup.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
     DestroyWindows();
+    m_ContextOwner.reset();
+}
+
+bool CQelGameSetup::InitPlatformServices()
+{
+    InitOnlineServices(*m_ContextOwner, GetGameId(), GetVersion());
+    return m_ContextOwner->InitContexts();
 }
 
 void CQelGameSetup::CreateWindows()

@@ -6,8 +6,10 @@
 #include "qel_connect_arguments.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class CContextOwner;
 class CQelApplicationWindow;
 class CQelRunner;
 struct CQelRunnerHost;
@@ -43,8 +45,9 @@ public:
     virtual void CreateWindows();
     // Appends the program's runners to the list; the caller hands them to the host.
     virtual void CreateRunners(CQelRunnerHost& host, CQelArray<CQelRunner*>& runners) {}
-    // Online services do not exist on this platform yet: nothing to start.
-    virtual void InitPlatformServices() {}
+    // Opens the online-services session with the game's identifier and version, then lets the context owner make
+    // its contexts. False when the render back end could not be made (the user has been told).
+    virtual bool InitPlatformServices();
     virtual void OnGameStep() {}
     virtual bool AllowsWindowModeChange() const { return false; }
     virtual bool IsCrashReportEnabled() const { return true; }
@@ -58,6 +61,7 @@ public:
     // Deletes every window and empties the list.
     void DestroyWindows();
     const CQelArray<CQelApplicationWindow*>& GetWindows() const { return m_Windows; }
+    CContextOwner& GetContextOwner() { return *m_ContextOwner; }
 
     // The server the launch options ask to join, with its password; empty until the options name one.
     SQelConnectRequest& GetConnectRequest() { return m_ConnectRequest; }
@@ -68,6 +72,7 @@ public:
     void ClearConnectRequest() { m_ConnectRequest = SQelConnectRequest(); }
 
 protected:
+    std::unique_ptr<CContextOwner> m_ContextOwner;
     CQelArray<CQelApplicationWindow*> m_Windows;
     SQelConnectRequest m_ConnectRequest;
 };

@@ -3,6 +3,7 @@
 // options; CGraphicsSettings fills the real ones from the displays, the adapters and the created graphics device.
 #pragma once
 
+#include "gfx_render_type.h"
 #include "qel_array.h"
 #include "qel_refcount.h"
 
@@ -16,15 +17,6 @@ template <typename T>
 class CQelEnumValueSetting;
 struct SInputDeviceSettings;
 struct SQelWindowSettings;
-
-enum EGfxRenderType : int32_t
-{
-    GFX_RENDER_TYPE_DX11 = 0,
-    GFX_RENDER_TYPE_OPENGL = 1,
-    GFX_RENDER_TYPE_TEST = 2,
-    GFX_RENDER_TYPE_RANDOM = 3,
-    GFX_RENDER_TYPE_NULL = 4,
-};
 
 // A display resolution with its refresh rates, each once, highest first.
 struct SResolution

@@ -26,6 +26,9 @@ int32_t QueryList(CQelArray<T*>& out, TCount count, TList list)
     out.Clear();
     if (result != RESULT_OK)
         return result;
+    // An empty list is not asked for: the sound system refuses a list call without room.
+    if (size <= 0)
+        return RESULT_OK;
     out.Resize(size);
     int32_t written = 0;
     result = list(out.GetData(), size, &written);

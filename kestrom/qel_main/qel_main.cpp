@@ -1,13 +1,14 @@
 #include "qel_main.h"
 
+#include "gfx_render_backend.h"
 #include "kestrom_reload_manager.h"
 #include "kestrom_startup.h"
-#include "platform_message_box.h"
 #include "platform_signals.h"
 #include "qel_application.h"
 #include "qel_application_window.h"
 #include "qel_clock.h"
 #include "qel_commandline.h"
+#include "qel_context_owner.h"
 #include "qel_crash_report.h"
 #include "qel_events.h"
 #include "qel_game_setup.h"
@@ -48,10 +49,23 @@ public:
 class CLeastApplication : public CApplication
 {
 public:
-    CLeastApplication(const char* name, const SApplicationModeFlags& modeFlags) : CApplication(name, modeFlags)
+    CLeastApplication(const char* name, const SApplicationModeFlags& modeFlags, CContextOwner& contextOwner)
+        : CApplication(name, modeFlags), m_ContextOwner(contextOwner)
     {
         SetPendingIdler(new CFrontEndIdler);
     }
+
+    // No cameras yet: the contexts run with the listener at its default place; the empty frame is shown.
+    void UpdateApplication() override
+    {
+        const float delta = static_cast<float>(GetFrameDelta());
+        UpdateContexts(m_ContextOwner, delta, delta, nullptr, 0, -1);
+        if (CGfxRenderBackend* backend = GetRenderBackend())
+            backend->EndFrame();
+    }
+
+private:
+    CContextOwner& m_ContextOwner;
 };
 
 // What the entry made, in the order it made it; everything is optional so that every early exit can end through
@@ -82,7 +96,12 @@ bool ShutdownProgram(SProgramParts& parts)
         parts.m_RunnerHost = nullptr;
     }
     if (parts.m_Setup)
+    {
         parts.m_Setup->DestroyWindows();
+        // The session closes before the contexts that may still talk to it.
+        parts.m_Setup->GetContextOwner().ShutdownOnlineServices();
+        parts.m_Setup->GetContextOwner().ShutdownContexts();
+    }
     InstallReloadManager(nullptr);
     DestroyEventPump();
     DestroyProgram();
@@ -137,25 +156,29 @@ bool InitSdlAndProgram()
     return true;
 }
 
-// With graphics: the setup's windows with their drawing context. False when they could not be made.
-bool CreateProgramWindows(CQelGameSetup& setup)
+// With graphics: the setup's windows. A window that could not be made leaves the render back end without one,
+// which then fails.
+void CreateProgramWindows(CQelGameSetup& setup)
 {
     setup.CreateWindows();
     const CQelArray<CQelApplicationWindow*>& windows = setup.GetWindows();
-    if (windows.GetSize() == 0)
-        return true;
-    CreateNativeWindows(windows.begin(), windows.GetSize());
+    if (windows.GetSize() > 0)
+        CreateNativeWindows(windows.begin(), windows.GetSize());
     DrainSdlEventQueue();
+}
+
+// The swap interval of every native window, once the render back end is up.
+void InitProgramWindowGraphics(CQelGameSetup& setup)
+{
     CQelArray<CQelApplicationWindowSDL*> sdlWindows;
-    for (CQelApplicationWindow* window : windows)
+    for (CQelApplicationWindow* window : setup.GetWindows())
     {
         CQelApplicationWindowSDL* sdlWindow = dynamic_cast<CQelApplicationWindowSDL*>(window);
-        if (!sdlWindow || !sdlWindow->GetNativeWindow() || !sdlWindow->GetGLContext())
-            return false;
-        sdlWindows.Add(sdlWindow);
+        if (sdlWindow && sdlWindow->GetNativeWindow())
+            sdlWindows.Add(sdlWindow);
     }
-    InitWindowGraphics(sdlWindows.begin(), sdlWindows.GetSize(), SQelWindowSettings());
-    return true;
+    if (!sdlWindows.IsEmpty())
+        InitWindowGraphics(sdlWindows.begin(), sdlWindows.GetSize(), SQelWindowSettings());
 }
 } // namespace
 
@@ -225,13 +248,14 @@ int QelMain(int argc, char** argv)
     if (!GetEventPump())
         CreateEventPump()->StopTextInput();
 
-    if (!CreateProgramWindows(setup))
+    CreateProgramWindows(setup);
+    // A failed render back end has logged and shown its message; the program ends through the same shutdown.
+    if (!setup.InitPlatformServices())
     {
-        QEL_LOG_ERROR("Failed creating render backend");
-        PlatformShowMessageBox("Error", "Failed creating render backend.");
         ShutdownProgram(parts);
         return RENDER_BACKEND_EXIT_CODE;
     }
+    InitProgramWindowGraphics(setup);
 
     SApplicationModeFlags modeFlags;
     modeFlags.m_DebugMode = g_DebugMode;
@@ -242,7 +266,8 @@ int QelMain(int argc, char** argv)
     setup.CreateRunners(*parts.m_RunnerHost, runners);
     // Until the game's application exists, a stand-in runs the frames.
     if (runners.GetSize() == 0)
-        runners.Add(new CQelLegacyApplicationRunner(new CLeastApplication(setup.GetName(), modeFlags)));
+        runners.Add(new CQelLegacyApplicationRunner(
+            new CLeastApplication(setup.GetName(), modeFlags, setup.GetContextOwner())));
     for (CQelRunner* runner : runners)
         parts.m_RunnerHost->AddRunner(runner);
     setup.ChooseContent();
@@ -250,7 +275,9 @@ int QelMain(int argc, char** argv)
     parts.m_RunnerHost->m_Running = true;
     InitRunners(*parts.m_RunnerHost);
 
-    QEL_LOG_DEBUG("Total startup duration: %f seconds", startupClock.GetElapsed());
+    const double startupSeconds = startupClock.GetElapsed();
+    QEL_LOG_DEBUG("Total startup duration: %f seconds", startupSeconds);
+    SendStartupTimerTelemetry(setup.GetContextOwner().GetOnlineServicesHandle(), startupSeconds);
 
     RunRunners(*parts.m_RunnerHost);
     ShutdownProgram(parts);
