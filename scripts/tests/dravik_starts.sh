@@ -65,6 +65,8 @@ for signal in TERM INT; do
     [ -f "$userdir/logs/$log.log" ] || fail "no logs/$log.log in the user folder"
   done
   grep -qF "Total startup duration" "$userdir/logs/debug.log" || fail "debug lines did not reach logs/debug.log"
+  grep -qF '"event":"startup_timer","variant":"","fields":{"variant":"","build_type":"release","total_duration":' \
+    "$userdir/logs/telemetry.log" || fail "no startup_timer event in logs/telemetry.log"
 done
 
 # A user folder that can never be made ends the program with its message and a non-zero code.

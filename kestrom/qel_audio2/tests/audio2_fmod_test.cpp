@@ -267,6 +267,12 @@ TEST_F(FmodAudio, ShutdownReleasesEverythingOnce)
     EXPECT_EQ(FindVolume("volume.vca:/Music")->GetChangedCallbacks().GetSize(), 0);
 }
 
+TEST_F(FmodAudio, ShutdownWithoutBanksIsClean)
+{
+    m_Audio->Shutdown();
+    EXPECT_FALSE(m_Log.Contains("couldn't get the banks")) << m_Log.Dump();
+}
+
 TEST_F(FmodAudio, UnloadingABankLoadedTwiceDropsAllItsRegistrations)
 {
     ASSERT_TRUE(m_Audio->LoadBank("sound/main.bank"));
