@@ -12,10 +12,9 @@ rm -rf "$scratch"
 mkdir -p "$scratch" "$morvel/binaries"
 export SDL_VIDEODRIVER=dummy
 
-fail() {
-  echo "$1"
-  exit 1
-}
+output_file="$scratch/out.txt"
+# shellcheck source=program_test_lib.sh
+. "$(dirname "$0")/program_test_lib.sh"
 
 # The stand-in reporter writes its arguments, one a line, beside its folder.
 cat >"$morvel/binaries/Morvel" <<'EOF'
@@ -24,34 +23,9 @@ printf '%s\n' "$@" > "$(dirname "$0")/../arguments.txt"
 EOF
 chmod +x "$morvel/binaries/Morvel"
 
-"$program" -nographics "-userdir=$userdir" "-morvel_dir=$morvel" -taskthreads=2 +password=hunter2 \
-  >"$scratch/out.txt" 2>&1 &
-pid=$!
-started=no
-for _ in $(seq 1 600); do
-  grep -qF "Total startup duration" "$scratch/out.txt" && { started=yes; break; }
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ "$started" != yes ]; then
-  kill -KILL "$pid" 2>/dev/null
-  cat "$scratch/out.txt"
-  fail "the program did not finish its start-up"
-fi
-
+start_program -nographics "-userdir=$userdir" "-morvel_dir=$morvel" -taskthreads=2 +password=hunter2
 kill -SEGV "$pid"
-for _ in $(seq 1 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill -KILL "$pid"
-  cat "$scratch/out.txt"
-  fail "the program did not end within 60 s of its crash"
-fi
-wait "$pid"
-code=$?
-cat "$scratch/out.txt"
+wait_for_end "its crash"
 [ "$code" -eq 139 ] || fail "exit code $code: the program did not end by its crash signal"
 
 folders=("$userdir"/crashes/dravik_*)

@@ -12,47 +12,15 @@ mkdir -p "$scratch"
 # No display here: SDL's dummy video driver, whatever the machine has.
 export SDL_VIDEODRIVER=dummy
 
-fail() {
-  echo "$1"
-  exit 1
-}
-
-# Starts the program in the background with the given arguments, its output in $scratch/out.txt; waits (bounded)
-# until it reports its start-up done.
-start_program() {
-  "$program" "$@" >"$scratch/out.txt" 2>&1 &
-  pid=$!
-  for _ in $(seq 1 600); do
-    grep -qF "Total startup duration" "$scratch/out.txt" && return 0
-    kill -0 "$pid" 2>/dev/null || { cat "$scratch/out.txt"; fail "the program ended during its start-up"; }
-    sleep 0.1
-  done
-  kill -KILL "$pid"
-  cat "$scratch/out.txt"
-  fail "the program did not finish its start-up within 60 s"
-}
-
-# Sends the signal and waits (bounded) for the program to end; sets code.
-stop_program() {
-  kill "-$1" "$pid"
-  for _ in $(seq 1 600); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    cat "$scratch/out.txt"
-    fail "the program did not end within 60 s of $1"
-  fi
-  wait "$pid"
-  code=$?
-  cat "$scratch/out.txt"
-}
+output_file="$scratch/out.txt"
+# shellcheck source=program_test_lib.sh
+. "$(dirname "$0")/program_test_lib.sh"
 
 for signal in TERM INT; do
   rm -rf "$userdir"
   start_program -nographics -debug "-userdir=$userdir" -taskthreads=4 +password=hunter2
-  stop_program "$signal"
+  kill "-$signal" "$pid"
+  wait_for_end "SIG$signal"
   [ "$code" -eq 0 ] || fail "exit code $code after SIG$signal"
   grep -qF "Command line: --debug --nographics --password=" "$scratch/out.txt" ||
     fail "options not logged"
