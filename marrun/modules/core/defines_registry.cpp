@@ -63,6 +63,17 @@ bool ReadDefine(const CDefinesContainer& container, const char* group, const cha
         return true;
     });
 }
+
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, uint8_t& value)
+{
+    return container.ReadSingleDefine(group, name, [&value](const SScriptToken& token) {
+        char character = 0;
+        if (!token.GetChar(character))
+            return false;
+        value = static_cast<uint8_t>(character);
+        return true;
+    });
+}
 } // namespace NDefines
 
 namespace

@@ -14,7 +14,8 @@
 class CDefinesContainer;
 
 // A define's value with its type.
-using TDefineValue = std::variant<int32_t, float, bool, std::string, CFixedPoint, CVector2i, CVector2f, CVector4f, CMarrunDate>;
+using TDefineValue =
+    std::variant<int32_t, float, bool, std::string, CFixedPoint, CVector2i, CVector2f, CVector4f, CMarrunDate, uint8_t>;
 
 namespace NDefines
 {
@@ -38,6 +39,8 @@ bool ReadDefine(const CDefinesContainer& container, const char* group, const cha
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CVector2f& value);
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CVector4f& value);
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CMarrunDate& value);
+// A number (its low byte) or a character in single quotes.
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, uint8_t& value);
 
 // Registers itself under its group and name when built.
 template <typename T>

@@ -1,0 +1,142 @@
+#include "defines_registry.h"
+#include "marrun_core_registrations.h"
+
+#include "qel_testing.h"
+#include "qel_tweakable.h"
+#include "virtualfilesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+namespace
+{
+// Restores a console variable's value text when a test ends.
+class CScopedTweakableRestore
+{
+public:
+    explicit CScopedTweakableRestore(const char* name) : m_Variable(FindTweakable(name))
+    {
+        if (m_Variable)
+            m_Saved = m_Variable->GetValueText();
+    }
+    ~CScopedTweakableRestore()
+    {
+        if (m_Variable)
+            m_Variable->SetFromText(m_Saved);
+        GetPendingTweakableValues().clear();
+    }
+
+private:
+    CTweakable* m_Variable;
+    std::string m_Saved;
+};
+
+TEST(CoreRegistrationsTest, CameraConsoleVariablesExistWithTheirDefaults)
+{
+    struct SCase
+    {
+        const char* m_Name;
+        const char* m_Default;
+    };
+    const SCase kCases[] = {
+        {"Camera.Restrictions", "1"},
+        {"Camera.ForceDisableWrap", "0"},
+        {"Camera.IterativeZoomFixup", "1"},
+    };
+    for (const SCase& c : kCases)
+    {
+        CTweakable* variable = FindTweakable(c.m_Name);
+        ASSERT_NE(variable, nullptr) << c.m_Name;
+        EXPECT_TRUE(variable->IsKind<CTweakableBool>()) << c.m_Name;
+        EXPECT_EQ(variable->GetValueText(), c.m_Default) << c.m_Name;
+    }
+    CTweakable* threshold = FindTweakable("Camera.IterativeZoomFixupThreshold");
+    ASSERT_NE(threshold, nullptr);
+    ASSERT_TRUE(threshold->IsKind<CTweakableNumber<float>>());
+    EXPECT_FLOAT_EQ(GetCameraIterativeZoomFixupThreshold(), 0.01f);
+}
+
+TEST(CoreRegistrationsTest, FixupThresholdTakesAnyFloat)
+{
+    CScopedTweakableRestore restore("Camera.IterativeZoomFixupThreshold");
+    CTweakable* threshold = FindTweakable("camera.iterativezoomfixupthreshold");
+    ASSERT_NE(threshold, nullptr);
+    for (const float value : {-3.0e38f, -1.0f, 0.0f, 250.0f, 3.0e38f})
+    {
+        threshold->As<CTweakableNumber<float>>()->Set(value);
+        EXPECT_EQ(GetCameraIterativeZoomFixupThreshold(), value);
+    }
+}
+
+TEST(CoreRegistrationsTest, CommandLineValuesReachTheCameraSwitches)
+{
+    CScopedTweakableRestore restoreRestrictions("Camera.Restrictions");
+    CScopedTweakableRestore restoreWrap("Camera.ForceDisableWrap");
+    const char* argv[] = {"dravik", "-Camera.Restrictions=0", "-camera.forcedisablewrap"};
+    ApplyTweakablesFromCommandLine(3, argv);
+    EXPECT_FALSE(IsCameraRestrictionsOn());
+    EXPECT_TRUE(IsCameraWrapForcedOff());
+}
+
+class CoreDefinesTest : public CRecordingLoggerTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+        const std::string root = m_Dir.GetPath().string();
+        const char* paths[] = {root.c_str()};
+        MountArchives(paths, 1);
+    }
+    void TearDown() override { VfsShutdown(); }
+
+    CScopedTempDir m_Dir;
+};
+
+TEST_F(CoreDefinesTest, DefinesReadFromTheFilesAndAnswerLookups)
+{
+    m_Dir.WriteFile("common/defines/00_core.txt",
+                    "NMarrunIcons = {\n\tICON_DEFAULT_NAME = \"icon_default\"\n\tICON_INVALID_NAME = \"icon_bad\"\n"
+                    "\tMODIFIER_TEXT_ICON_SIZE = { 20 22 }\n\tMODIFIER_TEXT_ICON_OFFSET = { -1 3 }\n"
+                    "\tMODIFIER_TEXT_ICON_FONT_SIZE = 18\n}\n"
+                    "NMarrunEars = { RANGE_MIN = 5.5 RANGE_MAX = 120 }\n"
+                    "NTextColoring = { POSITIVE = 'G' NEUTRAL = 89 NEGATIVE = 338 }\n"
+                    "NMarrunSocial = {\n\tSOCIAL_CHAT_LOCAL_PLAYER_COLOR = { 0.1 0.2 0.3 1.0 }\n"
+                    "\tSOCIAL_CHAT_FRIEND_COLOR = { 1 0.5 }\n}\n");
+    LoadDefines();
+
+    EXPECT_EQ(NMarrunIcons::ICON_DEFAULT_NAME, "icon_default");
+    EXPECT_EQ(NMarrunIcons::ICON_INVALID_NAME, "icon_bad");
+    EXPECT_EQ(NMarrunIcons::MODIFIER_TEXT_ICON_SIZE, (CVector2i{20, 22}));
+    EXPECT_EQ(NMarrunIcons::MODIFIER_TEXT_ICON_OFFSET, (CVector2i{-1, 3}));
+    EXPECT_EQ(NMarrunIcons::MODIFIER_TEXT_ICON_FONT_SIZE, 18);
+    EXPECT_FLOAT_EQ(NMarrunEars::RANGE_MIN, 5.5f);
+    EXPECT_FLOAT_EQ(NMarrunEars::RANGE_MAX, 120.0f);
+    // A quoted character, a number, and a number cut to its low byte.
+    EXPECT_EQ(NTextColoring::POSITIVE, 'G');
+    EXPECT_EQ(NTextColoring::NEUTRAL, 'Y');
+    EXPECT_EQ(NTextColoring::NEGATIVE, 338 & 0xFF);
+    EXPECT_EQ(NMarrunSocial::SOCIAL_CHAT_LOCAL_PLAYER_COLOR, (CVector4f{0.1f, 0.2f, 0.3f, 1.0f}));
+    // Two of four values: logged, and the colour stays as it was.
+    EXPECT_EQ(NMarrunSocial::SOCIAL_CHAT_FRIEND_COLOR, (CVector4f{}));
+
+    EXPECT_EQ(std::get<uint8_t>(GetDefine("NTextColoring", "POSITIVE")), 'G');
+    EXPECT_EQ(std::get<float>(GetDefine("NMarrunEars", "RANGE_MAX")), 120.0f);
+    EXPECT_EQ(std::get<CVector4f>(GetDefine("NMarrunSocial", "SOCIAL_CHAT_LOCAL_PLAYER_COLOR")),
+              (CVector4f{0.1f, 0.2f, 0.3f, 1.0f}));
+    EXPECT_EQ(std::get<std::string>(GetDefine("NMarrunIcons", "ICON_DEFAULT_NAME")), "icon_default");
+}
+
+TEST_F(CoreDefinesTest, ATextColourThatIsNoByteKeepsItsValue)
+{
+    m_Dir.WriteFile("common/defines/00_core.txt", "NTextColoring = { POSITIVE = 'G' }\n");
+    LoadDefines();
+    ASSERT_EQ(NTextColoring::POSITIVE, 'G');
+    m_Dir.WriteFile("common/defines/00_core.txt", "NTextColoring = { POSITIVE = green }\n");
+    LoadDefines();
+    EXPECT_EQ(NTextColoring::POSITIVE, 'G');
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "POSITIVE"), 1) << m_Log.Dump();
+}
+} // namespace
