@@ -39,6 +39,8 @@ void MountFirstCandidate(const char* baseFolder, const char* const* candidates);
 void VfsMountDataFolder(const std::string& folder, const std::string& subPath);
 // The game data folder (the last data folder mounted), or "" when none.
 std::string VfsGetGameDataFolder();
+// The folder of the program's executable with a trailing separator, or "" while the file system is not set up.
+std::string VfsGetBaseDir();
 // Mounts each path in front, in array order (the last is searched first), then rebuilds the search-path list.
 void MountArchives(const char* const* paths, int count);
 void RefreshSearchPathCache();

@@ -195,6 +195,12 @@ std::string VfsGetGameDataFolder()
     return state.m_DataFolders.empty() ? std::string() : state.m_DataFolders.back();
 }
 
+std::string VfsGetBaseDir()
+{
+    const char* folder = PHYSFS_isInit() ? PHYSFS_getBaseDir() : nullptr;
+    return folder ? std::string(folder) : std::string();
+}
+
 void MountArchives(const char* const* paths, int count)
 {
     for (int index = 0; paths && index < count; ++index)

@@ -312,3 +312,14 @@ TEST_F(VirtualFileSystem, ShutdownForgetsEverything)
     ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
     EXPECT_FALSE(VfsExists("common"));
 }
+
+TEST_F(VirtualFileSystem, BaseDirIsTheProgramsFolderWhileSetUp)
+{
+    const std::string base = VfsGetBaseDir();
+    ASSERT_FALSE(base.empty());
+    EXPECT_EQ(base.back(), '/');
+    EXPECT_TRUE(fs::equivalent(fs::path(base), fs::read_symlink("/proc/self/exe").parent_path())) << base;
+    EXPECT_TRUE(VfsShutdown());
+    EXPECT_EQ(VfsGetBaseDir(), "");
+    ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+}
