@@ -1,36 +1,20 @@
 #include "modifier_icons.h"
 
-#include "defines_registry.h"
+#include "marrun_core_registrations.h"
 #include "marrun_text_icon.h"
 #include "parser/token_tree.h"
 #include "qel_log.h"
 #include "qel_paths.h"
 #include "virtualfilesystem.h"
 
-#include <variant>
-
 namespace
 {
-const char kIconDefinesGroup[] = "NMarrunIcons";
-
 CModifierIconDatabase* g_ModifierIconDatabase = nullptr;
 
 std::string GetConfiguredIconFolder()
 {
     const std::string* folder = FindPathSetting(LookupKeywordToken("modifier_icons"));
     return folder ? *folder : std::string();
-}
-
-template <typename T>
-T GetIconDefine(const char* name)
-{
-    const TDefineValue value = GetDefine(kIconDefinesGroup, name);
-    if (const T* typed = std::get_if<T>(&value))
-        return *typed;
-    // An unregistered define comes as the integer 0 and was logged by the registry already.
-    if (!std::holds_alternative<int32_t>(value))
-        QEL_LOG_ERROR("Define %s::%s has an unexpected type", kIconDefinesGroup, name);
-    return T{};
 }
 
 // The picture's path when the file system holds it; otherwise "" after the message.
@@ -85,9 +69,9 @@ void CModifierIconType::PostLoad()
 SModifierTextIconFrame GetModifierTextIconFrame()
 {
     SModifierTextIconFrame frame;
-    frame.m_FontSize = GetIconDefine<int32_t>("MODIFIER_TEXT_ICON_FONT_SIZE");
-    frame.m_Size = GetIconDefine<CVector2i>("MODIFIER_TEXT_ICON_SIZE");
-    frame.m_Offset = GetIconDefine<CVector2i>("MODIFIER_TEXT_ICON_OFFSET");
+    frame.m_FontSize = NMarrunIcons::MODIFIER_TEXT_ICON_FONT_SIZE;
+    frame.m_Size = NMarrunIcons::MODIFIER_TEXT_ICON_SIZE;
+    frame.m_Offset = NMarrunIcons::MODIFIER_TEXT_ICON_OFFSET;
     return frame;
 }
 

@@ -17,18 +17,6 @@ namespace
 const char kBom[] = "\xEF\xBB\xBF";
 const char kFolder[] = "gfx/modifier_icons";
 
-// The shared library registers the icon defines; these stand in where that registration is not linked, and step
-// aside (the registry keeps the first) where it is. Either way the values come from the defines file of the test.
-int32_t s_TestFontSize = 0;
-CVector2i s_TestIconSize;
-CVector2i s_TestIconOffset;
-const NDefines::TDefineRegistryHelper<int32_t> s_TestFontSizeDefine("NMarrunIcons", "MODIFIER_TEXT_ICON_FONT_SIZE",
-                                                                    &s_TestFontSize);
-const NDefines::TDefineRegistryHelper<CVector2i> s_TestSizeDefine("NMarrunIcons", "MODIFIER_TEXT_ICON_SIZE",
-                                                                  &s_TestIconSize);
-const NDefines::TDefineRegistryHelper<CVector2i> s_TestOffsetDefine("NMarrunIcons", "MODIFIER_TEXT_ICON_OFFSET",
-                                                                    &s_TestIconOffset);
-
 struct SRegisteredIcon
 {
     std::string m_Name;
