@@ -2,12 +2,12 @@
 
 #include "marrun_automation_stats.h"
 #include "marrun_date.h"
+#include "marrun_launch_state.h"
 #include "platform_local_date.h"
 #include "qel_log.h"
 #include "qelsysinfo.h"
 #include "virtualfilesystem.h"
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -17,8 +17,6 @@ namespace
 const char kResultsFileName[] = "tests.txt";
 // More timer logs than this opened within one clock second means something loops; it then gets no file.
 constexpr int32_t kMaxTimerLogNamesPerSecond = 100;
-
-std::atomic<bool> g_TestGameFlag{false};
 
 // Characters that XML 1.0 does not allow anywhere, not even as references.
 bool IsForbiddenInXml(unsigned char c)
@@ -47,16 +45,6 @@ std::set<std::string>& GetUsedTimerLogPaths()
 } // namespace
 
 STimerLog::~STimerLog() = default;
-
-bool GetTestGameFlag()
-{
-    return g_TestGameFlag.load(std::memory_order_relaxed);
-}
-
-void SetTestGameFlag(bool set)
-{
-    g_TestGameFlag.store(set, std::memory_order_relaxed);
-}
 
 std::string EscapeXmlAttribute(const std::string& text)
 {
@@ -100,7 +88,7 @@ std::string EscapeXmlCData(const std::string& text)
     return out;
 }
 
-CMarrunTestManager::CMarrunTestManager() : m_ResultsEnabled(GetTestGameFlag()) {}
+CMarrunTestManager::CMarrunTestManager() : m_ResultsEnabled(GetMarrunLaunchState().m_Test) {}
 
 CMarrunTestManager::~CMarrunTestManager()
 {

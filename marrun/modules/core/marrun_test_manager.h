@@ -126,10 +126,6 @@ private:
 // The one manager, made on first use and kept to the end of the process.
 CMarrunTestManager& GetTestManager();
 
-// The game flag "test" (automated test run).
-bool GetTestGameFlag();
-void SetTestGameFlag(bool set);
-
 // Texts made safe for a JUnit report: an attribute value, and CDATA content (without its markers) whose "]]>"
 // cannot end the section. Characters that XML cannot hold become '?'.
 std::string EscapeXmlAttribute(const std::string& text);

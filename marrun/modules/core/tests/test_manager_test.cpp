@@ -2,6 +2,7 @@
 
 #include "marrun_automation_stats.h"
 #include "marrun_date.h"
+#include "marrun_launch_state.h"
 #include "platform_child_process.h"
 #include "qel_testing.h"
 #include "virtualfilesystem.h"
@@ -145,10 +146,12 @@ TEST_F(TestManagerTest, WithoutAWritableFolderResultsStayOffAndChecksAreDropped)
 
 TEST(TestManager, ResultsStartAsTheTestFlagAndTheManagerIsOne)
 {
-    SetTestGameFlag(true);
+    const bool saved = GetMarrunLaunchState().m_Test;
+    GetMarrunLaunchState().m_Test = true;
     CMarrunTestManager withFlag;
-    SetTestGameFlag(false);
+    GetMarrunLaunchState().m_Test = false;
     CMarrunTestManager withoutFlag;
+    GetMarrunLaunchState().m_Test = saved;
     EXPECT_TRUE(withFlag.AreResultsEnabled());
     EXPECT_FALSE(withoutFlag.AreResultsEnabled());
     EXPECT_EQ(&GetTestManager(), &GetTestManager());
