@@ -5,10 +5,14 @@
 #include "checksum.h"
 #include "gfx_render_backend.h"
 #include "qel_clock.h"
+#include "qel_context_owner.h"
+#include "qel_engine_settings.h"
 #include "qel_events.h"
+#include "qel_game_setup.h"
 #include "qel_log.h"
 #include "qel_mouse.h"
 #include "platform_signals.h"
+#include "platform_thread.h"
 #include "qel_program.h"
 #include "qel_settings.h"
 #include "qel_window.h"
@@ -16,6 +20,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace
@@ -36,6 +42,33 @@ CApplication* GetApplication()
 uint32_t GetFrameNumber()
 {
     return s_FrameNumber;
+}
+
+int32_t ChooseMainThreadProcessor(uint64_t processMask)
+{
+    const int32_t count = std::popcount(processMask);
+    if (count < 2)
+        return -1;
+    const int32_t wanted = std::min(count, count / 2 + 1);
+    int32_t seen = 0;
+    for (int32_t processor = 0; processor < 64; ++processor)
+    {
+        if (((processMask >> processor) & 1) != 0 && ++seen == wanted)
+            return processor;
+    }
+    return -1;
+}
+
+void PinMainThread()
+{
+    uint64_t mask = 0;
+    if (!PlatformGetCurrentThreadAffinityMask(mask))
+        return;
+    const int32_t processor = ChooseMainThreadProcessor(mask);
+    if (processor < 0)
+        return;
+    if (!PlatformSetCurrentThreadAffinityMask(uint64_t{1} << processor))
+        QEL_LOG_ERROR("The main thread could not be tied to processor %d", processor);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -140,6 +173,8 @@ CApplication::CApplication(const std::string& name, const SApplicationModeFlags&
     : m_Name(name), m_QuitHandshake(new CQuitHandshake), m_ModeFlags(modeFlags),
       m_Checksum(std::make_unique<CChecksum>(versionName))
 {
+    if (CQelGameSetup* setup = GetGameSetup())
+        m_ContextOwner = &setup->GetContextOwner();
     s_Application = this;
     SetApplicationWindowHooks(this);
     CQelProgram* program = GetProgram();
@@ -163,10 +198,20 @@ void CApplication::Init()
 {
     m_WorkingBuffer.reset(new uint8_t[kWorkingBufferSize]);
     m_WorkingBufferSize = kWorkingBufferSize;
+    ApplyInputTypeSetting();
+    CQelProgram* program = GetProgram();
+    if (program && m_ContextOwner)
+        program->SetControllerGroup(m_ContextOwner->GetControllerGroup());
+    PinMainThread();
     OnInit();
     // The settings file always holds every registered setting after a start, also on the first start.
     if (CQelSettingsManager* settings = GetSettingsManager())
         settings->SaveSettingsFile();
+    if (program && program->HasGraphics())
+    {
+        CQelCompoundSettingsReader reader;
+        ReadCompoundSettingsFile(reader);
+    }
 }
 
 void CApplication::Shutdown()
@@ -178,6 +223,8 @@ void CApplication::Update()
 {
     if (m_Quit || m_QuitConfirmed)
         return;
+    // Whatever else set SDL's cursor in between, the one the mouse chose is shown.
+    ApplyRequestedCursor();
     DoFrame();
 }
 

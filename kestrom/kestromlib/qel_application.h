@@ -14,6 +14,7 @@
 
 class CChecksum;
 class CClock;
+class CContextOwner;
 class CQelEvents;
 class CShutdownController;
 
@@ -143,6 +144,11 @@ public:
     std::string GetApplicationChecksumText() const;
     size_t GetWorkingBufferSize() const { return m_WorkingBufferSize; }
 
+    // The game setup's context owner at construction (none without a setup); its controller group goes to the
+    // program at Init.
+    CContextOwner* GetContextOwner() const { return m_ContextOwner; }
+    void SetContextOwner(CContextOwner* owner) { m_ContextOwner = owner; }
+
     // Where the frame reads its events and time; the process's event pump and global clock unless set.
     void SetEventPump(CQelEvents* pump) { m_EventPump = pump; }
     void SetClock(CClock* clock) { m_Clock = clock; }
@@ -180,7 +186,14 @@ private:
     int32_t m_LastHeight = -1;
     CQelEvents* m_EventPump = nullptr;
     CClock* m_Clock = nullptr;
+    CContextOwner* m_ContextOwner = nullptr;
 };
+
+// The processor the main thread is tied to, given the processors the process may use (one bit each): of n usable
+// processors the (n / 2 + 1)-th counted from the lowest; -1 with fewer than two.
+int32_t ChooseMainThreadProcessor(uint64_t processMask);
+// Ties the calling thread to that processor; nothing with fewer than two usable processors.
+void PinMainThread();
 
 // The application object while one exists, else null.
 CApplication* GetApplication();

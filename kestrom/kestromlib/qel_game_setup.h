@@ -11,6 +11,7 @@
 
 class CContextOwner;
 class CQelApplicationWindow;
+class CSystemSettings;
 class CQelRunner;
 struct CQelRunnerHost;
 struct SBuildRevision;
@@ -57,6 +58,14 @@ public:
     virtual void HandleCommandLine(int32_t argc, const char* const* argv);
     // One record per source tree of the build.
     virtual void GetBuildRevisions(std::vector<SBuildRevision>& revisions) const = 0;
+    // Made on the first request and kept by the setup. Its graphics settings list the displays when it is made,
+    // so the first request comes after SDL's video part started.
+    virtual CSystemSettings* GetSystemSettings();
+
+    // SDL's event and video parts, the system settings (marked started), the settings file with the editor
+    // settings handed to the process logger, the system object and clock, and the program with its input devices.
+    // False when SDL's event part cannot start, or its video part while the program has graphics.
+    bool InitSdlAndProgram();
 
     // Deletes every window and empties the list.
     void DestroyWindows();
@@ -73,6 +82,7 @@ public:
 
 protected:
     std::unique_ptr<CContextOwner> m_ContextOwner;
+    std::unique_ptr<CSystemSettings> m_SystemSettings;
     CQelArray<CQelApplicationWindow*> m_Windows;
     SQelConnectRequest m_ConnectRequest;
 };

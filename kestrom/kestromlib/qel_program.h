@@ -87,6 +87,8 @@ public:
     // The group stays the caller's.
     void SetControllerGroup(CQelGameControllerGroup* group) { m_ControllerGroup = group; }
     CSystemSettings* GetSystemSettings() const { return m_SystemSettings; }
+    // The settings stay their owner's (the game setup's).
+    void SetSystemSettings(CSystemSettings* systemSettings) { m_SystemSettings = systemSettings; }
     bool HasGraphics() const { return m_Graphics; }
 
 private:

@@ -12,6 +12,7 @@
 #include "qel_crash_report.h"
 #include "qel_events.h"
 #include "qel_game_setup.h"
+#include "qel_graphics_settings.h"
 #include "qel_launch_flags.h"
 #include "qel_log.h"
 #include "qel_program.h"
@@ -127,35 +128,6 @@ bool ShutdownProgram(SProgramParts& parts)
     return VfsShutdown();
 }
 
-// False when SDL's event part, or with graphics its video part, cannot start.
-bool InitSdlAndProgram()
-{
-    // SIGINT and SIGTERM stay with the engine's handlers.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_EVENTS) != 0)
-    {
-        QEL_LOG_ERROR("SDL_Init failed: %s\n", SDL_GetError());
-        return false;
-    }
-    const bool videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-
-    if (CQelSettingsManager* settings = GetSettingsManager())
-        settings->LoadSettingsFile();
-    CreateSystemAndClock();
-
-    CQelProgram* program = CreateProgram(nullptr);
-    SInputDeviceSettings deviceSettings;
-    deviceSettings.m_NoGraphicsFlag = g_NoGraphics;
-    CreateInputDevices(program, SInputDeviceChoice{}, deviceSettings);
-
-    if (!videoStarted && program->HasGraphics())
-    {
-        QEL_LOG_ERROR("SDL_InitSubsystem( SDL_INIT_VIDEO ) failed.\n");
-        return false;
-    }
-    return true;
-}
-
 // With graphics: the setup's windows. A window that could not be made leaves the render back end without one,
 // which then fails.
 void CreateProgramWindows(CQelGameSetup& setup)
@@ -167,7 +139,8 @@ void CreateProgramWindows(CQelGameSetup& setup)
     DrainSdlEventQueue();
 }
 
-// The swap interval of every native window, once the render back end is up.
+// The swap interval of every native window, once the render back end is up; from then on the window follows the
+// display-mode and fullscreen-resolution settings.
 void InitProgramWindowGraphics(CQelGameSetup& setup)
 {
     CQelArray<CQelApplicationWindowSDL*> sdlWindows;
@@ -177,8 +150,10 @@ void InitProgramWindowGraphics(CQelGameSetup& setup)
         if (sdlWindow && sdlWindow->GetNativeWindow())
             sdlWindows.Add(sdlWindow);
     }
-    if (!sdlWindows.IsEmpty())
-        InitWindowGraphics(sdlWindows.begin(), sdlWindows.GetSize(), SQelWindowSettings());
+    if (sdlWindows.IsEmpty())
+        return;
+    InitWindowGraphics(sdlWindows.begin(), sdlWindows.GetSize(), MakeWindowSettings());
+    ConnectWindowToGraphicsSettings(&setup, setup.AllowsWindowModeChange());
 }
 } // namespace
 
@@ -238,7 +213,7 @@ int QelMain(int argc, char** argv)
     RunStartupObjects();
     parts.m_StartupObjects = true;
 
-    if (!InitSdlAndProgram())
+    if (!setup.InitSdlAndProgram())
     {
         ShutdownProgram(parts);
         return SDL_FAILED_EXIT_CODE;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 bool PlatformSetCurrentThreadName(const char* name)
@@ -41,4 +42,33 @@ void PlatformSleepMilliseconds(int32_t milliseconds)
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool PlatformGetCurrentThreadAffinityMask(uint64_t& mask)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::pthread_getaffinity_np(::pthread_self(), sizeof(set), &set) != 0)
+        return false;
+    mask = 0;
+    for (int processor = 0; processor < 64 && processor < CPU_SETSIZE; ++processor)
+    {
+        if (CPU_ISSET(processor, &set))
+            mask |= uint64_t{1} << processor;
+    }
+    return true;
+}
+
+bool PlatformSetCurrentThreadAffinityMask(uint64_t mask)
+{
+    if (mask == 0)
+        return false;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int processor = 0; processor < 64; ++processor)
+    {
+        if ((mask >> processor) & 1)
+            CPU_SET(processor, &set);
+    }
+    return ::pthread_setaffinity_np(::pthread_self(), sizeof(set), &set) == 0;
 }

@@ -16,3 +16,9 @@ std::string PlatformGetCurrentThreadName();
 
 // Suspends the calling thread for about the given time; 0 or less only yields.
 void PlatformSleepMilliseconds(int32_t milliseconds);
+
+// The processors the calling thread may run on, one bit each for the first 64; false when the system does not say.
+// A new thread starts with its creator's set.
+bool PlatformGetCurrentThreadAffinityMask(uint64_t& mask);
+// Lets the calling thread run only on the processors of the mask (the first 64); false when the system refused.
+bool PlatformSetCurrentThreadAffinityMask(uint64_t mask);

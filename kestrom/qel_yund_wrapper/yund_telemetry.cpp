@@ -16,6 +16,8 @@ namespace
 std::mutex g_TelemetryLogMutex;
 std::atomic<bool> g_AutoStandardTelemetry{false};
 std::atomic<bool> g_AutoStandardTelemetryLogged{false};
+std::atomic<uint64_t> g_LastSendHandle{0};
+std::atomic<uint64_t> g_LastAutoStandardHandle{0};
 
 // Length of the well-formed UTF-8 character at text, 0 when the bytes there do not form one.
 int Utf8CharLength(const unsigned char* text)
@@ -130,9 +132,10 @@ void YundMakeValidUtf8(const char* text, char* out, int outSize)
     out[written] = '\0';
 }
 
-int Yund_TelemetrySendMulti(uint64_t /*handle*/, const char* const* names, int count, const char* const* pairAreas,
+int Yund_TelemetrySendMulti(uint64_t handle, const char* const* names, int count, const char* const* pairAreas,
                             const int32_t* pairCounts)
 {
+    g_LastSendHandle.store(handle);
     if (count <= 0 || !names || !pairAreas || !pairCounts)
         return 0;
 
@@ -160,8 +163,9 @@ int Yund_TelemetrySendMulti(uint64_t /*handle*/, const char* const* names, int c
     return 0;
 }
 
-int Yund_AutoStandardTelemetryEnable(uint64_t /*handle*/, int enable, int /*flags*/)
+int Yund_AutoStandardTelemetryEnable(uint64_t handle, int enable, int /*flags*/)
 {
+    g_LastAutoStandardHandle.store(handle);
     g_AutoStandardTelemetry.store(enable != 0);
     if (enable != 0 && !g_AutoStandardTelemetryLogged.exchange(true))
         QEL_LOG_DEBUG("Telemetry: automatic standard telemetry is switched on, but this layer has none of its own to send");
@@ -171,4 +175,14 @@ int Yund_AutoStandardTelemetryEnable(uint64_t /*handle*/, int enable, int /*flag
 bool YundIsAutoStandardTelemetryEnabled()
 {
     return g_AutoStandardTelemetry.load();
+}
+
+uint64_t YundGetLastTelemetrySendHandle()
+{
+    return g_LastSendHandle.load();
+}
+
+uint64_t YundGetLastAutoStandardTelemetryHandle()
+{
+    return g_LastAutoStandardHandle.load();
 }

@@ -18,5 +18,9 @@ int Yund_TelemetrySendMulti(uint64_t handle, const char* const* names, int count
 int Yund_AutoStandardTelemetryEnable(uint64_t handle, int enable, int flags);
 bool YundIsAutoStandardTelemetryEnabled();
 
+// The handles the last send and the last switch of the automatic telemetry were given, for the engine's checks.
+uint64_t YundGetLastTelemetrySendHandle();
+uint64_t YundGetLastAutoStandardTelemetryHandle();
+
 // The text as valid UTF-8: each byte that does not belong to a well-formed character becomes '?'.
 void YundMakeValidUtf8(const char* text, char* out, int outSize);

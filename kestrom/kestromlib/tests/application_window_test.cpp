@@ -1,5 +1,6 @@
 #include "qel_application_window.h"
 
+#include "qel_application.h"
 #include "qel_event_handler.h"
 #include "qel_mouse.h"
 #include "qel_program.h"
@@ -515,4 +516,36 @@ TEST_F(WindowTest, CursorFilesBecomeSystemCursors)
     mouse->LoadCursors({});
     EXPECT_EQ(GetRequestedCursor(), nullptr);
     EXPECT_TRUE(mouse->GetCursorHandle(0)->m_IsArrow);
+}
+
+TEST_F(WindowTest, EachFrameShowsTheCursorTheMouseChoseWhateverWasSetBetween)
+{
+    CScopedXvfbSdl display;
+    SKIP_WITHOUT_DISPLAY(display);
+    const fs::path fixtures =
+        fs::path(DRAVIK_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "qel_input/tests/data/cursors";
+    fs::create_directories(m_Folder.GetPath() / "cursors");
+    fs::copy_file(fixtures / "mono32.cur", m_Folder.GetPath() / "cursors" / "normal.cur");
+    fs::copy_file(fixtures / "spinner.ani", m_Folder.GetPath() / "cursors" / "busy.ani");
+    StartProgram(true);
+    CQelMouse* mouse = dynamic_cast<CQelMouse*>(GetProgram()->GetMouse());
+    ASSERT_NE(mouse, nullptr);
+    mouse->LoadCursors({"cursors/normal.cur", "cursors/busy.ani"});
+    const SQelCursor* normal = mouse->GetCursorHandle(0);
+    const SQelCursor* busy = mouse->GetCursorHandle(1);
+    ASSERT_TRUE(normal && !normal->m_Frames.empty() && busy && busy->m_Frames.size() == 2u);
+
+    CApplication application("Test", SApplicationModeFlags{});
+    mouse->SetCursor(1);
+    SDL_SetCursor(normal->m_Frames[0]);
+    application.Update();
+    const SDL_Cursor* shown = SDL_GetCursor();
+    EXPECT_TRUE(shown == busy->m_Frames[0] || shown == busy->m_Frames[1]);
+
+    // A quitting application runs no frame and leaves the cursor alone.
+    application.RequestQuit();
+    SDL_SetCursor(normal->m_Frames[0]);
+    application.Update();
+    EXPECT_EQ(SDL_GetCursor(), normal->m_Frames[0]);
+    mouse->LoadCursors({});
 }

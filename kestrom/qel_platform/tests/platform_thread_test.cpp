@@ -66,3 +66,30 @@ TEST(PlatformTime, SleepLastsAtLeastTheAskedTime)
     PlatformSleepMilliseconds(0);
     PlatformSleepMilliseconds(-3);
 }
+
+// Run on a thread of its own so that the test program's threads keep their processors.
+TEST(PlatformThread, AThreadCanBeTiedToOneOfItsProcessorsAndFreedAgain)
+{
+    std::thread worker([] {
+        uint64_t all = 0;
+        ASSERT_TRUE(PlatformGetCurrentThreadAffinityMask(all));
+        ASSERT_NE(all, 0u);
+        // The highest processor the thread may use.
+        int highest = 63;
+        while (((all >> highest) & 1) == 0)
+            --highest;
+        const uint64_t one = uint64_t{1} << highest;
+        ASSERT_TRUE(PlatformSetCurrentThreadAffinityMask(one));
+        uint64_t now = 0;
+        ASSERT_TRUE(PlatformGetCurrentThreadAffinityMask(now));
+        EXPECT_EQ(now, one);
+        // No processor at all is refused and changes nothing.
+        EXPECT_FALSE(PlatformSetCurrentThreadAffinityMask(0));
+        ASSERT_TRUE(PlatformGetCurrentThreadAffinityMask(now));
+        EXPECT_EQ(now, one);
+        EXPECT_TRUE(PlatformSetCurrentThreadAffinityMask(all));
+        ASSERT_TRUE(PlatformGetCurrentThreadAffinityMask(now));
+        EXPECT_EQ(now, all);
+    });
+    worker.join();
+}

@@ -4,9 +4,12 @@
 #include "dlc_manager.h"
 #include "platform_sysinfo.h"
 #include "qel_commandline.h"
+#include "qel_context_owner.h"
+#include "qel_game_setup.h"
 #include "qel_graphics_settings.h"
 #include "qel_language_setting.h"
 #include "qel_telemetry_batch.h"
+#include "qel_yund_wrapper.h"
 #include "qelsysinfo.h"
 #include "thread/qel_task_pool.h"
 #include "yund_telemetry.h"
@@ -20,9 +23,6 @@ namespace
 // Main thread only.
 bool g_ReportStarted = false;
 std::atomic<uint32_t> g_DelayMilliseconds{HARDWARE_REPORT_DELAY_MILLISECONDS};
-
-// The online services' context; this platform has one local store, so the handle is 0.
-constexpr uint64_t ONLINE_SERVICES_HANDLE = 0;
 
 std::string Number(int64_t value)
 {
@@ -82,14 +82,25 @@ void StartHardwareReport(CQelPtr<CTask>& taskHolder)
         taskHolder->Wait();
         taskHolder = nullptr;
     }
-    taskHolder = StartLongTask(&HardwareReportTask);
+    // Read here, not on the worker: the setup and the session may be gone by the time the task runs.
+    const SHardwareReportHandles handles = GetHardwareReportHandles();
+    taskHolder = StartLongTask([handles] { HardwareReportTask(handles); });
 }
 
-void HardwareReportTask()
+SHardwareReportHandles GetHardwareReportHandles()
+{
+    SHardwareReportHandles handles;
+    if (CQelGameSetup* setup = GetGameSetup())
+        handles.m_Session = setup->GetContextOwner().GetOnlineServicesHandle();
+    handles.m_OnlineServices = GetYundWrapper().GetHandle();
+    return handles;
+}
+
+void HardwareReportTask(const SHardwareReportHandles& handles)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(g_DelayMilliseconds.load()));
-    Yund_AutoStandardTelemetryEnable(ONLINE_SERVICES_HANDLE, 1, 0);
-    SendHardwareReport();
+    Yund_AutoStandardTelemetryEnable(handles.m_OnlineServices, 1, 0);
+    SendHardwareReport(handles.m_Session);
 }
 
 SHardwareReportData GatherHardwareReportData()
@@ -168,9 +179,9 @@ void AddHardwareReportEvents(STelemetryBatch& batch, const SHardwareReportData& 
     AddField(batch, "avx512", YesNo(data.m_Avx512));
 }
 
-void SendHardwareReport()
+void SendHardwareReport(uint64_t sessionHandle)
 {
-    STelemetryBatch batch(ONLINE_SERVICES_HANDLE);
+    STelemetryBatch batch(sessionHandle);
     AddHardwareReportEvents(batch, GatherHardwareReportData());
     FlushAndFreeTelemetryBatch(batch);
 }

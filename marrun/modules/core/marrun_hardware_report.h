@@ -20,10 +20,19 @@ void StartHardwareReport(CQelPtr<CTask>& taskHolder);
 // The process-wide holder of the report's task.
 CQelPtr<CTask>& GetHardwareReportTaskHolder();
 
+// The online-services handles the report uses, read on the main thread when it starts: the game setup's context
+// owner's session (0 without a setup) for the events, and the online-services object's for its automatic telemetry.
+struct SHardwareReportHandles
+{
+    uint64_t m_Session = 0;
+    uint64_t m_OnlineServices = 0;
+};
+SHardwareReportHandles GetHardwareReportHandles();
+
 // The task body: waits the delay, switches the online services' automatic standard telemetry on and sends.
-void HardwareReportTask();
-// Builds the events in one telemetry batch and sends them.
-void SendHardwareReport();
+void HardwareReportTask(const SHardwareReportHandles& handles);
+// Builds the events in one telemetry batch for the session and sends them.
+void SendHardwareReport(uint64_t sessionHandle);
 
 // What the report says of the machine, gathered before the events are built.
 struct SHardwareReportData

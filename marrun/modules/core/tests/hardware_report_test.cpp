@@ -1,6 +1,9 @@
 #include "marrun_hardware_report.h"
 
 #include "dlc_manager.h"
+#include "marrun_game_setup.h"
+#include "qel_context_owner.h"
+#include "qel_yund_wrapper.h"
 #include "qel_commandline.h"
 #include "qel_language_setting.h"
 #include "qel_telemetry_batch.h"
@@ -111,6 +114,37 @@ protected:
 
     CScopedTempDir m_User{"dravik_hardware_report"};
 };
+
+namespace
+{
+class CSessionSetup : public CMarrunGameSetup
+{
+public:
+    const char* GetName() const override { return "Dravik"; }
+    const char* GetArchiveName() const override { return "dravik.qel"; }
+    void GetBuildRevisions(std::vector<SBuildRevision>& revisions) const override {}
+};
+} // namespace
+
+TEST_F(HardwareReportTest, EventsGoToTheSessionOfTheGameSetupsContextOwner)
+{
+    UseCommandLine({"-gdpr-compliant"});
+    auto setup = std::make_unique<CSessionSetup>();
+    InitOnlineServices(setup->GetContextOwner(), "dravik_zarn", "1.0");
+    const uint64_t session = setup->GetContextOwner().GetOnlineServicesHandle();
+    ASSERT_NE(session, 0u);
+    EXPECT_EQ(GetHardwareReportHandles().m_Session, session);
+
+    // The handles are taken when the report starts: a session and setup gone before the task runs change nothing.
+    SetHardwareReportDelayForTests(200);
+    StartHardwareReport(GetHardwareReportTaskHolder());
+    setup.reset();
+    EXPECT_EQ(GetHardwareReportHandles().m_Session, 0u);
+    WaitForReport();
+    EXPECT_EQ(YundGetLastTelemetrySendHandle(), session);
+    EXPECT_EQ(YundGetLastAutoStandardTelemetryHandle(), session);
+    EXPECT_EQ(Names(ReadEvents()), (std::vector<std::string>{"language", "hardware_report", "cpuid_report"}));
+}
 
 TEST_F(HardwareReportTest, WithoutContentThreeEventsDescribeLanguageMachineAndProcessor)
 {
