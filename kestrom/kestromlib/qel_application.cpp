@@ -67,7 +67,7 @@ void PinMainThread()
     const int32_t processor = ChooseMainThreadProcessor(mask);
     if (processor < 0)
         return;
-    if (!PlatformSetCurrentThreadAffinityMask(uint64_t{1} << processor))
+    if (!PlatformPinCurrentThread(uint64_t{1} << processor))
         QEL_LOG_ERROR("The main thread could not be tied to processor %d", processor);
 }
 

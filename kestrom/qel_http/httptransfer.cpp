@@ -1,5 +1,6 @@
 #include "httptransfer.h"
 
+#include "platform_thread.h"
 #include "qel_log.h"
 
 #include <curl/curl.h>
@@ -111,6 +112,8 @@ void CHTTPTransferManager::Start()
 
 void CHTTPTransferManager::PollLoop()
 {
+    // Not tied to the processor of a pinned main thread that started it.
+    PlatformUseProcessProcessors();
     for (;;)
     {
         if (m_Stop.load() != 0)

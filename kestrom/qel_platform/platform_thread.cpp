@@ -1,10 +1,17 @@
 #include "platform_thread.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
+
+namespace
+{
+// The processors of the process as the first pinned thread had them; 0 before any pin.
+std::atomic<uint64_t> s_ProcessProcessors{0};
+} // namespace
 
 bool PlatformSetCurrentThreadName(const char* name)
 {
@@ -71,4 +78,21 @@ bool PlatformSetCurrentThreadAffinityMask(uint64_t mask)
             CPU_SET(processor, &set);
     }
     return ::pthread_setaffinity_np(::pthread_self(), sizeof(set), &set) == 0;
+}
+
+bool PlatformPinCurrentThread(uint64_t mask)
+{
+    uint64_t before = 0;
+    if (!PlatformGetCurrentThreadAffinityMask(before))
+        return false;
+    uint64_t none = 0;
+    s_ProcessProcessors.compare_exchange_strong(none, before);
+    return PlatformSetCurrentThreadAffinityMask(mask);
+}
+
+void PlatformUseProcessProcessors()
+{
+    const uint64_t processors = s_ProcessProcessors.load();
+    if (processors != 0)
+        PlatformSetCurrentThreadAffinityMask(processors);
 }

@@ -22,3 +22,10 @@ void PlatformSleepMilliseconds(int32_t milliseconds);
 bool PlatformGetCurrentThreadAffinityMask(uint64_t& mask);
 // Lets the calling thread run only on the processors of the mask (the first 64); false when the system refused.
 bool PlatformSetCurrentThreadAffinityMask(uint64_t mask);
+
+// Ties the calling thread to the processors of the mask. The processors it could use before count as the process's
+// from the first pin on: a new thread here inherits its creator's tie, so threads started later take the process's
+// processors again with PlatformUseProcessProcessors. False when the system refused.
+bool PlatformPinCurrentThread(uint64_t mask);
+// Lets the calling thread run on the process's processors; nothing while no thread was pinned.
+void PlatformUseProcessProcessors();

@@ -1,5 +1,6 @@
 #include "thread/qel_task.h"
 
+#include "platform_thread.h"
 #include "qel_log.h"
 #include "qel_system_utils.h"
 
@@ -45,6 +46,8 @@ bool StartLoopThread(CLoopThread& loopThread, CLoopThread::TStepFunction step, v
 void LoopThreadMain(CLoopThread* loopThread)
 {
     SetCurrentThreadName(loopThread->m_Name.c_str());
+    // Not tied to the processor of a pinned main thread that started it.
+    PlatformUseProcessProcessors();
     bool goOn = true;
     while (!loopThread->m_StopFlag.load() && goOn)
         goOn = loopThread->m_StepFunction(loopThread->m_UserData);

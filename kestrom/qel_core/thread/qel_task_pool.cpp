@@ -1,5 +1,6 @@
 #include "thread/qel_task_pool.h"
 
+#include "platform_thread.h"
 #include "qel_commandline.h"
 #include "qel_console_command.h"
 #include "qel_log.h"
@@ -278,6 +279,8 @@ bool CTaskThread::Start(CTaskThread* worker, CTaskPool* pool, const std::string&
 void CTaskThread::Run(CTaskThread* worker)
 {
     SetCurrentThreadName(worker->m_Name.c_str());
+    // Not tied to the processor of a pinned main thread that started it.
+    PlatformUseProcessProcessors();
     CTaskPool& pool = *worker->m_Pool;
     std::unique_lock<std::mutex> lock = LockBriefly(pool.m_Mutex);
     // Cleared when watching ends without seeing work, so an idle pool settles down to sleep.

@@ -93,3 +93,28 @@ TEST(PlatformThread, AThreadCanBeTiedToOneOfItsProcessorsAndFreedAgain)
     });
     worker.join();
 }
+
+// A new thread inherits its creator's processors here; after a pin, threads the engine starts later take the
+// process's processors again.
+TEST(PlatformThread, ThreadsStartedByAPinnedThreadCanTakeTheProcessesProcessorsAgain)
+{
+    std::thread pinned([] {
+        uint64_t all = 0;
+        ASSERT_TRUE(PlatformGetCurrentThreadAffinityMask(all));
+        if ((all & (all - 1)) == 0)
+            GTEST_SKIP() << "one processor only";
+        const uint64_t lowest = all & ~(all - 1);
+        ASSERT_TRUE(PlatformPinCurrentThread(lowest));
+        uint64_t inherited = 0;
+        uint64_t released = 0;
+        std::thread child([&] {
+            PlatformGetCurrentThreadAffinityMask(inherited);
+            PlatformUseProcessProcessors();
+            PlatformGetCurrentThreadAffinityMask(released);
+        });
+        child.join();
+        EXPECT_EQ(inherited, lowest);
+        EXPECT_EQ(released, all);
+    });
+    pinned.join();
+}
