@@ -1,5 +1,6 @@
 #include "platform_thread.h"
 #include "qel_application.h"
+#include "qel_application_window.h"
 #include "qel_build_revision.h"
 #include "qel_context_owner.h"
 #include "qel_events.h"
@@ -141,6 +142,14 @@ TEST_F(SdlAndProgram, TheProgramHoldsTheSetupsStartedSystemSettingsWithTheStored
     // The input devices follow the settings: the mouse is bounded by the stored window size.
     ASSERT_TRUE(program->HasGraphics());
     EXPECT_EQ(program->GetMouse()->GetBounds(), (CVector2i{1024, 768}));
+    // So does the window the setup describes.
+    m_Setup->CreateWindows();
+    ASSERT_EQ(m_Setup->GetWindows().GetSize(), 1);
+    const CQelApplicationWindow& window = *m_Setup->GetWindows()[0];
+    EXPECT_EQ(window.GetWidth(), 1024);
+    EXPECT_EQ(window.GetHeight(), 768);
+    EXPECT_FALSE(window.IsFullscreen());
+    EXPECT_FALSE(window.IsBorderless());
 
     CLogger* logger = GetGlobalLogger();
     EXPECT_EQ(logger->GetEditor(), "/usr/bin/ed");
