@@ -65,6 +65,11 @@ void CGameSetup::GetCrashReportSettings(SQelCrashReportSettings& settings) const
     settings.m_FilesToCopy = {"qel_settings.txt", "logs/debug.log", "logs/error.log", "logs/system.log"};
 }
 
+void CGameSetup::HandleCommandLine(int32_t argc, const char* const* argv)
+{
+    ParseLaunchOptions(argc, argv, "", nullptr);
+}
+
 void CGameSetup::CreateLoggers()
 {
     CMarrunGameSetup::CreateLoggers();

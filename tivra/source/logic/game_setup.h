@@ -15,6 +15,9 @@ public:
     void CreateLoggers() override;
     // The game's own log files first, then the shared library's.
     void DestroyLoggers() override;
+    // The launch options through the shared library's parser: engine flags, then the game's (none of its own yet,
+    // so the rest is dropped as before), and the connect request of "+connect", "+connect_lobby" and "+password".
+    void HandleCommandLine(int32_t argc, const char* const* argv) override;
     // The game's identity, upload name, folder prefix and the files each crash folder takes along.
     void GetCrashReportSettings(SQelCrashReportSettings& settings) const override;
     // The build does not record its source revisions yet: no records.

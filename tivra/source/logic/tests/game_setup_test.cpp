@@ -47,6 +47,19 @@ TEST(GameSetupTest, CrashReportSettingsNameTheGameAndKeepTheRestAtTheirDefaults)
                 settings.m_WriteScreenshot && settings.m_CopyFiles && settings.m_LaunchReportProgram);
 }
 
+TEST(GameSetupTest, TheCommandLineFillsTheConnectRequestOnlyWhenItNamesAServer)
+{
+    std::unique_ptr<CQelGameSetup> setup(CreateGameSetup());
+    const char* addressOnly[] = {"dravik", "-nographics", "+connect", "127.0.0.1:2000"};
+    setup->HandleCommandLine(4, addressOnly);
+    EXPECT_FALSE(setup->GetConnectRequest().HoldsServer());
+
+    const char* lobby[] = {"dravik", "-nographics", "+connect_lobby", "4242", "+password", "pass-word"};
+    setup->HandleCommandLine(6, lobby);
+    EXPECT_EQ(setup->GetConnectRequest().m_Address.m_Id, 4242u);
+    EXPECT_EQ(setup->GetConnectPassword(), "pass-word");
+}
+
 TEST(GameSetupTest, GameLogFilesBesideTheSharedOnesAndGoneAfterTeardown)
 {
     CScopedTempDir dir;
