@@ -19,6 +19,18 @@ public:
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
 
+    // Adds a reference only while another is held, so that a cache never revives an object that is being ended.
+    bool TryAddRef()
+    {
+        int32_t count = m_RefCount.load(std::memory_order_relaxed);
+        while (count > 0)
+        {
+            if (m_RefCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+                return true;
+        }
+        return false;
+    }
+
     // True for the caller that moved the count from 1 to 0; that caller ends the object.
     bool DropRef() { return m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1; }
 

@@ -2,11 +2,13 @@
 // vsync flag. The back end that made it decides how a new anisotropy level or vsync value reaches the driver.
 #pragma once
 
+#include "gfx_resources.h"
 #include "qel_array.h"
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 class CGfxDevice
 {
@@ -14,6 +16,20 @@ public:
     CGfxDevice() = default;
     CGfxDevice(const CGfxDevice&) = delete;
     CGfxDevice& operator=(const CGfxDevice&) = delete;
+    virtual ~CGfxDevice() = default;
+
+    // Resource makers. This device keeps what it is given and draws nothing; a drawing back end's device derives
+    // and makes its driver objects too. Each gives an empty pointer after a log line when it cannot.
+    // A zero-filled constant buffer; size 0 is refused.
+    virtual CQelPtr<CGfxBuffer> CreateConstantBuffer(uint32_t size);
+    // count vertices of stride bytes copied from data; a zero stride or count, or no data, is refused.
+    virtual CQelPtr<CGfxBuffer> CreateVertexBuffer(const void* data, uint32_t stride, uint32_t count);
+    // The named effect of a shader file of the virtual file system with the vertex layout it reads; refused when
+    // the file does not exist or the layout is empty.
+    virtual CQelPtr<CGfxEffect> CreateEffect(const char* shaderFile, const char* effectName,
+                                             const std::vector<SGfxVertexElement>& layout);
+    // A texture of the decoded picture.
+    virtual CQelPtr<CGfxTexture> CreateTexture(const SGfxTextureKey& key, const SGfxImage& image);
 
     // In the device's order.
     const CQelArray<uint32_t>& GetSampleCounts() const { return m_SampleCounts; }

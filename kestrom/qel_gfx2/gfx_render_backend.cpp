@@ -1,6 +1,7 @@
 #include "gfx_render_backend.h"
 
 #include "gfx_device.h"
+#include "gfx_render_context.h"
 #include "qel_log.h"
 
 #include <algorithm>
@@ -27,6 +28,8 @@ CGfxRenderBackend::CGfxRenderBackend(CGfxMasterContextInterface* masterContext, 
 
 CGfxRenderBackend::~CGfxRenderBackend()
 {
+    // Bindings may hold the last references of resources of the device.
+    m_RenderContext.reset();
     if (m_MasterContext)
         m_MasterContext->Shutdown();
 }
@@ -60,6 +63,7 @@ bool CGfxRenderBackend::Init(const SGfxRenderBackendInit& init)
         m_MainViewWidth = device->GetScreenWidth();
         m_MainViewHeight = device->GetScreenHeight();
     }
+    m_RenderContext = std::make_unique<CGfxRenderContext>(m_MasterContext.get());
     m_Initialised = true;
     return true;
 }
@@ -157,4 +161,15 @@ CQelPtr<CGfxTask> QueueRenderThreadTask(std::function<void()> function)
         function();
     task->m_Done = true;
     return task;
+}
+
+CGfxRenderContext* GetRenderContext()
+{
+    return s_RenderBackend ? s_RenderBackend->GetRenderContext() : nullptr;
+}
+
+void MakeMainRenderTargetCurrent()
+{
+    if (CGfxRenderContext* context = GetRenderContext())
+        context->MakeMainTargetCurrent();
 }

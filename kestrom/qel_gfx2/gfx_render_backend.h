@@ -9,6 +9,7 @@
 #include <functional>
 
 class CGfxDevice;
+class CGfxRenderContext;
 
 class CGfxRenderBackend
 {
@@ -30,6 +31,8 @@ public:
     void ResizeMainView(int32_t width, int32_t height);
     int32_t GetMainViewWidth() const { return m_MainViewWidth; }
     int32_t GetMainViewHeight() const { return m_MainViewHeight; }
+    // Null before Init.
+    CGfxRenderContext* GetRenderContext() const { return m_RenderContext.get(); }
     // Presents the finished frame.
     void EndFrame();
     uint64_t GetFrameCount() const { return m_FrameCount; }
@@ -37,6 +40,7 @@ public:
 private:
     std::unique_ptr<CGfxMasterContextInterface> m_MasterContext;
     std::unique_ptr<CGfxDevice> m_TestDevice;
+    std::unique_ptr<CGfxRenderContext> m_RenderContext;
     EGfxRenderType m_Kind;
     bool m_Initialised = false;
     int32_t m_MainViewWidth = 0;
@@ -83,3 +87,8 @@ private:
 };
 
 CQelPtr<CGfxTask> QueueRenderThreadTask(std::function<void()> function);
+
+// The process's render context; null without an initialised back end.
+CGfxRenderContext* GetRenderContext();
+// Makes the device's main render target current through the render context; nothing without one.
+void MakeMainRenderTargetCurrent();

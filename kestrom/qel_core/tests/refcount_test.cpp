@@ -168,3 +168,18 @@ TEST(QelScopedPtrImpl, OwnsAndHandsOver)
     }
     EXPECT_EQ(deaths, 3);
 }
+
+TEST(QelPtr, TryAddRefNeverRevivesAnObjectWithoutReferences)
+{
+    int deaths = 0;
+    STracked* raw = new STracked(&deaths);
+    EXPECT_FALSE(raw->TryAddRef());
+    EXPECT_EQ(raw->GetRefCount(), 0);
+    {
+        CQelPtr<STracked> held(raw);
+        EXPECT_TRUE(raw->TryAddRef());
+        EXPECT_EQ(raw->GetRefCount(), 2);
+        EXPECT_FALSE(raw->DropRef());
+    }
+    EXPECT_EQ(deaths, 1);
+}

@@ -1,0 +1,264 @@
+#include "gfx_device.h"
+#include "gfx_render_backend.h"
+#include "gfx_render_context.h"
+#include "gfx_resources.h"
+#include "qel_testing.h"
+#include "virtualfilesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+void PutU32(std::string& bytes, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// An uncompressed 32-bit DDS picture: pixel (x, y) has blue x, green y, red 7, alpha 255.
+std::string MakeDds(uint32_t width, uint32_t height)
+{
+    std::string bytes = "DDS ";
+    PutU32(bytes, 124);                       // header size
+    PutU32(bytes, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000); // caps, height, width, pitch, pixel format
+    PutU32(bytes, height);
+    PutU32(bytes, width);
+    PutU32(bytes, width * 4);
+    PutU32(bytes, 0); // depth
+    PutU32(bytes, 0); // mipmaps
+    for (int i = 0; i < 11; ++i)
+        PutU32(bytes, 0);
+    PutU32(bytes, 32);          // pixel format size
+    PutU32(bytes, 0x40 | 0x1);  // RGB with alpha
+    PutU32(bytes, 0);           // no four-character code
+    PutU32(bytes, 32);          // bits
+    PutU32(bytes, 0x00FF0000);  // red
+    PutU32(bytes, 0x0000FF00);  // green
+    PutU32(bytes, 0x000000FF);  // blue
+    PutU32(bytes, 0xFF000000);  // alpha
+    PutU32(bytes, 0x1000);      // texture
+    for (int i = 0; i < 4; ++i) // caps 2 to 4, reserved
+        PutU32(bytes, 0);
+    for (uint32_t y = 0; y < height; ++y)
+    {
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            bytes.push_back(static_cast<char>(x));
+            bytes.push_back(static_cast<char>(y));
+            bytes.push_back(7);
+            bytes.push_back(static_cast<char>(0xFF));
+        }
+    }
+    return bytes;
+}
+
+class GfxResources : public CRecordingLoggerTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+        const std::string root = m_Dir.GetPath().string();
+        const char* paths[] = {root.c_str()};
+        MountArchives(paths, 1);
+        ConstructRenderBackend(new CGfxNullMasterContext, GFX_RENDER_TYPE_NULL);
+        SGfxRenderBackendInit init;
+        ASSERT_TRUE(InitRenderBackend(init));
+    }
+
+    void TearDown() override
+    {
+        ReleaseRenderBackend();
+        VfsShutdown();
+    }
+
+    CGfxDevice& Device() { return *GetRenderBackend()->GetDevice(); }
+    CGfxRenderContext& Context() { return *GetRenderContext(); }
+
+    CQelPtr<CGfxEffect> MakeEffect()
+    {
+        m_Dir.WriteFile("gfx/FX/test.shader", "effect\n");
+        return Device().CreateEffect("gfx/FX/test.shader", "Test", {{"POSITION", GFX_VERTEX_FLOAT3, 0}});
+    }
+
+    CScopedTempDir m_Dir{"dravik_gfx"};
+};
+} // namespace
+
+TEST_F(GfxResources, TextureKeyTurnsBackslashesAndComplainsOnlyThen)
+{
+    SGfxTextureKey key = SGfxTextureKey::FromPath("gfx\\loadingscreens\\a.dds");
+    EXPECT_EQ(key.m_Path, "gfx/loadingscreens/a.dds");
+    EXPECT_EQ(key.m_Flags, 0u);
+    EXPECT_EQ(m_Log.GetTexts(LOG_KESTROM_ERROR),
+              std::vector<std::string>{"Path 'gfx\\loadingscreens\\a.dds' differs from 'gfx/loadingscreens/a.dds', "
+                                       "why did you format it like this?\n"});
+    m_Log.Clear();
+    EXPECT_EQ(SGfxTextureKey::FromPath("gfx/a.dds").m_Path, "gfx/a.dds");
+    EXPECT_TRUE(m_Log.GetText().empty()) << m_Log.Dump();
+}
+
+TEST_F(GfxResources, DecodesDdsTopRowFirst)
+{
+    m_Dir.WriteFile("gfx/small.dds", MakeDds(5, 3));
+    SGfxImage image;
+    ASSERT_TRUE(DecodeImageFile("gfx/small.dds", image)) << m_Log.Dump();
+    EXPECT_EQ(image.m_Width, 5);
+    EXPECT_EQ(image.m_Height, 3);
+    ASSERT_EQ(image.m_Pixels.size(), 5u * 3u * 4u);
+    // Pixel (4, 2): blue 4, green 2, red 7, alpha 255.
+    const uint8_t* pixel = &image.m_Pixels[(2 * 5 + 4) * 4];
+    EXPECT_EQ(pixel[0], 4);
+    EXPECT_EQ(pixel[1], 2);
+    EXPECT_EQ(pixel[2], 7);
+    EXPECT_EQ(pixel[3], 255);
+}
+
+TEST_F(GfxResources, BadPicturesDoNotLoad)
+{
+    m_Dir.WriteFile("gfx/empty.dds", "");
+    m_Dir.WriteFile("gfx/garbage.dds", "DDS but not really a picture at all");
+    for (const char* path : {"gfx/missing.dds", "gfx/empty.dds", "gfx/garbage.dds"})
+    {
+        SGfxImage image;
+        EXPECT_FALSE(DecodeImageFile(path, image)) << path;
+        EXPECT_EQ(image.m_Width, 0) << path;
+        EXPECT_FALSE(GetOrLoadTextureByPath(path)) << path;
+        EXPECT_GE(m_Log.Count(LOG_KESTROM_ERROR, path), 1) << path << m_Log.Dump();
+    }
+    EXPECT_EQ(GetCachedTextureCount(), 0);
+}
+
+TEST_F(GfxResources, TextureCacheSharesAndForgetsWithTheLastReference)
+{
+    m_Dir.WriteFile("gfx/a.dds", MakeDds(8, 4));
+    CQelPtr<CGfxTexture> first = GetOrLoadTextureByPath("gfx/a.dds");
+    ASSERT_TRUE(first) << m_Log.Dump();
+    EXPECT_EQ(first->GetWidth(), 8);
+    EXPECT_EQ(first->GetHeight(), 4);
+    CQelPtr<CGfxTexture> second = GetOrLoadTexture(SGfxTextureKey::FromPath("gfx/a.dds"));
+    EXPECT_EQ(first.Get(), second.Get());
+    EXPECT_EQ(GetCachedTextureCount(), 1);
+    first.Reset();
+    EXPECT_EQ(GetCachedTextureCount(), 1);
+    second.Reset();
+    EXPECT_EQ(GetCachedTextureCount(), 0);
+    // Loaded again after it went.
+    EXPECT_TRUE(GetOrLoadTextureByPath("gfx/a.dds"));
+}
+
+TEST_F(GfxResources, NoTexturesWithoutADevice)
+{
+    m_Dir.WriteFile("gfx/a.dds", MakeDds(8, 4));
+    ReleaseRenderBackend();
+    EXPECT_FALSE(GetOrLoadTextureByPath("gfx/a.dds"));
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "No graphics device to load the texture 'gfx/a.dds' on"), 1);
+}
+
+TEST_F(GfxResources, DeviceRefusesResourcesItCannotMake)
+{
+    EXPECT_FALSE(Device().CreateConstantBuffer(0));
+    const float vertex[3] = {};
+    EXPECT_FALSE(Device().CreateVertexBuffer(nullptr, 12, 1));
+    EXPECT_FALSE(Device().CreateVertexBuffer(vertex, 0, 1));
+    EXPECT_FALSE(Device().CreateVertexBuffer(vertex, 12, 0));
+    EXPECT_FALSE(Device().CreateEffect("gfx/FX/none.shader", "Simple", {{"POSITION", GFX_VERTEX_FLOAT3, 0}}));
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find the shader file 'gfx/FX/none.shader' of the effect 'Simple'"),
+              1);
+    m_Dir.WriteFile("gfx/FX/test.shader", "effect\n");
+    EXPECT_FALSE(Device().CreateEffect("gfx/FX/test.shader", "Test", {}));
+
+    CQelPtr<CGfxBuffer> constants = Device().CreateConstantBuffer(64);
+    ASSERT_TRUE(constants);
+    EXPECT_EQ(constants->GetSize(), 64u);
+    EXPECT_EQ(constants->GetBytes(), std::vector<uint8_t>(64, 0));
+}
+
+TEST_F(GfxResources, PrimitiveCounts)
+{
+    struct SCase
+    {
+        EGfxPrimitive m_Primitive;
+        uint32_t m_Vertices;
+        uint32_t m_Primitives;
+    };
+    const SCase cases[] = {
+        {GFX_PRIMITIVE_TRIANGLE_STRIP, 4, 2}, {GFX_PRIMITIVE_TRIANGLE_STRIP, 2, 0}, {GFX_PRIMITIVE_TRIANGLE_LIST, 7, 2},
+        {GFX_PRIMITIVE_LINE_LIST, 5, 2},      {GFX_PRIMITIVE_LINE_STRIP, 1, 0},     {GFX_PRIMITIVE_LINE_STRIP, 5, 4},
+        {GFX_PRIMITIVE_POINT_LIST, 3, 3},     {static_cast<EGfxPrimitive>(99), 9, 0},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(GetPrimitiveCount(c.m_Primitive, c.m_Vertices), c.m_Primitives) << c.m_Primitive << " " << c.m_Vertices;
+}
+
+TEST_F(GfxResources, DrawUsesFlushedBindingsAndStaysInsideItsBuffer)
+{
+    CQelPtr<CGfxEffect> effect = MakeEffect();
+    ASSERT_TRUE(effect);
+    const float vertices[4 * 3] = {};
+    CQelPtr<CGfxBuffer> buffer = Device().CreateVertexBuffer(vertices, 12, 4);
+    CGfxStateCache& cache = Context().GetStateCache();
+
+    // Nothing to draw with yet.
+    EXPECT_FALSE(Context().Draw(4, 0));
+    cache.ApplyShaderState(effect.Get());
+    cache.SetVertexBuffer(0, buffer.Get());
+    EXPECT_TRUE(cache.HasDirtyBindings());
+    EXPECT_FALSE(Context().Draw(4, 0)) << "the vertex buffer is not flushed yet";
+    cache.FlushDirtyBindings();
+    cache.SetPrimitive(GFX_PRIMITIVE_TRIANGLE_STRIP);
+    EXPECT_FALSE(Context().Draw(4, 1));
+    EXPECT_FALSE(Context().Draw(0xFFFFFFFFu, 2));
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "runs past the 4 vertices of its buffer"), 2) << m_Log.Dump();
+    ASSERT_TRUE(Context().Draw(4, 0));
+    EXPECT_EQ(Context().GetDrawCount(), 1u);
+    const SGfxDrawRecord& draw = Context().GetLastDraw();
+    EXPECT_EQ(draw.m_Effect.Get(), effect.Get());
+    EXPECT_EQ(draw.m_PrimitiveCount, 2u);
+    EXPECT_EQ(draw.m_Bindings.m_VertexBuffers[0].Get(), buffer.Get());
+
+    // Slots outside the cache are refused.
+    cache.SetTexture(SGfxBindings::SLOT_COUNT, nullptr);
+    cache.SetConstantBuffer(-1, nullptr);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Binding slot"), 2);
+}
+
+TEST_F(GfxResources, BufferUpdatesFitTheBuffer)
+{
+    CQelPtr<CGfxBuffer> constants = Device().CreateConstantBuffer(8);
+    const uint8_t bytes[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_FALSE(Context().UpdateBuffer(constants.Get(), bytes, 9));
+    EXPECT_FALSE(Context().UpdateBuffer(nullptr, bytes, 1));
+    EXPECT_EQ(constants->GetBytes(), std::vector<uint8_t>(8, 0));
+    EXPECT_TRUE(Context().UpdateBuffer(constants.Get(), bytes, 4));
+    EXPECT_EQ(constants->GetBytes(), (std::vector<uint8_t>{1, 2, 3, 4, 0, 0, 0, 0}));
+}
+
+TEST_F(GfxResources, MainTargetStartsWithAnEmptyStateCache)
+{
+    CQelPtr<CGfxEffect> effect = MakeEffect();
+    CGfxStateCache& cache = Context().GetStateCache();
+    cache.ApplyShaderState(effect.Get());
+    EXPECT_FALSE(Context().IsMainTargetCurrent());
+    MakeMainRenderTargetCurrent();
+    EXPECT_TRUE(Context().IsMainTargetCurrent());
+    EXPECT_EQ(cache.GetEffect(), nullptr);
+    // Staying on the target keeps the state.
+    cache.ApplyShaderState(effect.Get());
+    MakeMainRenderTargetCurrent();
+    EXPECT_EQ(cache.GetEffect(), effect.Get());
+}
+
+TEST_F(GfxResources, PassesPairUp)
+{
+    Context().EndPass();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "A graphics pass ended that had not begun"), 1);
+    Context().BeginPass();
+    EXPECT_TRUE(Context().IsInPass());
+    Context().EndPass();
+    EXPECT_FALSE(Context().IsInPass());
+    EXPECT_EQ(Context().GetPassCount(), 1u);
+}

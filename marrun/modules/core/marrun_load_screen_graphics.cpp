@@ -1,0 +1,221 @@
+#include "marrun_load_screen_graphics.h"
+
+#include "gfx_device.h"
+#include "gfx_render_backend.h"
+#include "gfx_render_context.h"
+#include "gfx_resources.h"
+#include "parser/token_tree.h"
+#include "qel_application.h"
+#include "qel_application_window.h"
+#include "qel_context_owner.h"
+#include "qel_game_setup.h"
+#include "qel_log.h"
+#include "qel_paths.h"
+#include "qelsysinfo.h"
+#include "virtualfilesystem.h"
+
+#include <vector>
+
+namespace
+{
+const char kShaderFile[] = "gfx/FX/marrun/simple.shader";
+const char kEffectName[] = "Simple";
+constexpr uint32_t kConstantBufferSize = 64;
+constexpr uint32_t kQuadVertexCount = 4;
+
+const std::vector<SGfxVertexElement>& GetVertexLayout()
+{
+    static const std::vector<SGfxVertexElement> layout = {
+        {"POSITION", GFX_VERTEX_FLOAT3, 0},
+        {"TEXCOORD", GFX_VERTEX_FLOAT2, 12},
+        {"COLOR", GFX_VERTEX_UBYTE4_NORM, 20},
+    };
+    return layout;
+}
+
+CGfxDevice* GetDevice()
+{
+    CGfxRenderBackend* backend = GetRenderBackend();
+    return backend ? backend->GetDevice() : nullptr;
+}
+} // namespace
+
+std::array<SMarrunLoadScreenVertex, 4> BuildLoadScreenQuad(float screenWidth, float screenHeight, float pictureWidth,
+                                                           float pictureHeight)
+{
+    float left = 0.0f;
+    float right = 1.0f;
+    float top = 0.0f;
+    float bottom = 1.0f;
+    // A minimised window has no shape to crop to; dividing by its size would give coordinates that are no numbers.
+    if (screenWidth > 0.0f && screenHeight > 0.0f && pictureWidth > 0.0f && pictureHeight > 0.0f)
+    {
+        if (pictureHeight / screenHeight <= pictureWidth / screenWidth)
+        {
+            const float kept = (screenWidth / pictureWidth) * (pictureHeight / screenHeight);
+            left = (1.0f - kept) / 2.0f;
+            right = left + kept;
+        }
+        else
+        {
+            const float kept = (screenHeight / pictureHeight) * (pictureWidth / screenWidth);
+            top = (1.0f - kept) / 2.0f;
+            bottom = top + kept;
+        }
+    }
+    return {{
+        {-1.0f, 1.0f, 0.5f, left, top, {255, 255, 255, 255}},
+        {1.0f, 1.0f, 0.5f, right, top, {255, 255, 255, 255}},
+        {-1.0f, -1.0f, 0.5f, left, bottom, {255, 255, 255, 255}},
+        {1.0f, -1.0f, 0.5f, right, bottom, {255, 255, 255, 255}},
+    }};
+}
+
+uint32_t HashLoadScreenCounter(uint64_t counter)
+{
+    uint32_t x = static_cast<uint32_t>(counter);
+    x *= 0xB5297A4Du;
+    x ^= x >> 8;
+    x += 0x68E31DA4u;
+    x ^= x << 8;
+    x *= 0x1B56C4E9u;
+    x ^= x >> 8;
+    x *= 0x92D68CA2u;
+    x ^= x >> 8;
+    return x & 0x7FFFFFFFu;
+}
+
+CMarrunLoadScreenGraphics::CMarrunLoadScreenGraphics(const SQelWindowDescription& window) : m_Window(&window)
+{
+    // The load screen's own GUI context is made here once the GUI core exists.
+    CGfxDevice* device = GetDevice();
+    if (!device)
+    {
+        QEL_LOG_ERROR("The load screen has no graphics device to draw with");
+        return;
+    }
+    m_Effect = device->CreateEffect(kShaderFile, kEffectName, GetVertexLayout());
+    m_ConstantBuffer = device->CreateConstantBuffer(kConstantBufferSize);
+}
+
+CMarrunLoadScreenGraphics::~CMarrunLoadScreenGraphics()
+{
+    m_VertexBuffer.Reset();
+    m_ConstantBuffer.Reset();
+    m_Effect.Reset();
+    m_Texture.Reset();
+}
+
+void CMarrunLoadScreenGraphics::PickPicture(const char* requested)
+{
+    PickPicture(requested, static_cast<uint64_t>(ReadPerformanceCounter()));
+}
+
+void CMarrunLoadScreenGraphics::PickPicture(const char* requested, uint64_t counter)
+{
+    m_Candidates.Clear();
+    const std::string* folder = FindPathSetting(LookupKeywordToken("loadingscreens"));
+    if (folder && !folder->empty())
+    {
+        std::vector<std::string> names;
+        VfsListFilesCached(folder->c_str(), names, ".dds", 0);
+        for (std::string& name : names)
+            m_Candidates.Add(std::move(name));
+    }
+
+    int32_t width = MARRUN_LOAD_SCREEN_DEFAULT_WIDTH;
+    int32_t height = MARRUN_LOAD_SCREEN_DEFAULT_HEIGHT;
+    const bool hasRequest = requested && requested[0] != '\0';
+    // A picture kept from an earlier pick would be drawn through a quad cut for another size.
+    m_Texture.Reset();
+    if (hasRequest || m_Candidates.GetSize() > 0)
+    {
+        std::string path;
+        if (hasRequest)
+        {
+            path = requested;
+        }
+        else
+        {
+            const uint32_t index = HashLoadScreenCounter(counter) % static_cast<uint32_t>(m_Candidates.GetSize());
+            path = *folder + "/" + m_Candidates[static_cast<int32_t>(index)];
+        }
+        m_Texture = GetOrLoadTextureByPath(path.c_str());
+        if (m_Texture)
+        {
+            width = m_Texture->GetWidth();
+            height = m_Texture->GetHeight();
+        }
+    }
+
+    if (m_VertexBuffer && (width != m_Width || height != m_Height))
+        m_VertexBuffer.Reset();
+    m_Width = width;
+    m_Height = height;
+
+    if (!m_VertexBuffer)
+    {
+        CGfxDevice* device = GetDevice();
+        if (!device)
+            return;
+        const std::array<SMarrunLoadScreenVertex, 4> quad =
+            BuildLoadScreenQuad(static_cast<float>(m_Window->m_Width), static_cast<float>(m_Window->m_Height),
+                                static_cast<float>(width), static_cast<float>(height));
+        m_VertexBuffer = device->CreateVertexBuffer(quad.data(), sizeof(SMarrunLoadScreenVertex), kQuadVertexCount);
+    }
+}
+
+void CMarrunLoadScreenGraphics::Render()
+{
+    QueueRenderThreadTask([] { MakeMainRenderTargetCurrent(); });
+    // The task keeps its own reference, so the texture outlives a task still waiting on the render thread.
+    CQelPtr<CGfxTexture> texture = m_Texture;
+    QueueRenderThreadTask([this, texture] { DrawGui(texture.Get()); });
+    if (CGfxRenderBackend* backend = GetRenderBackend())
+        backend->EndFrame();
+}
+
+void CMarrunLoadScreenGraphics::DrawPicture()
+{
+    CGfxRenderContext* context = GetRenderContext();
+    if (!context || !m_Effect || !m_VertexBuffer || !m_ConstantBuffer)
+        return;
+    static const float kIdentity[16] = {
+        1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+    };
+    static_assert(sizeof(kIdentity) == kConstantBufferSize);
+    CGfxStateCache& cache = context->GetStateCache();
+    context->UpdateBuffer(m_ConstantBuffer.Get(), kIdentity, sizeof(kIdentity));
+    cache.SetConstantBuffer(m_Effect->GetConstantBufferSlot(), m_ConstantBuffer.Get());
+    cache.SetVertexBuffer(0, m_VertexBuffer.Get());
+    cache.SetPrimitive(GFX_PRIMITIVE_TRIANGLE_STRIP);
+    cache.ApplyShaderState(m_Effect.Get());
+    if (m_Texture)
+        cache.SetTexture(m_Effect->GetTextureSlot(), m_Texture.Get());
+    cache.FlushDirtyBindings();
+    context->Draw(kQuadVertexCount, 0);
+}
+
+void CMarrunLoadScreenGraphics::DrawGui(CGfxTexture*)
+{
+    CGfxRenderContext* context = GetRenderContext();
+    if (!context)
+        return;
+    // The load screen's GUI context prepares and draws its layers inside the pass once the GUI core exists.
+    context->BeginPass();
+    context->EndPass();
+}
+
+void CMarrunFrontendGuiIdlerGfx::RenderFrame()
+{
+    CQelGameSetup* setup = GetGameSetup();
+    CApplication* application = GetApplication();
+    if (setup && application)
+    {
+        const float delta = static_cast<float>(application->GetFrameDelta());
+        UpdateContexts(setup->GetContextOwner(), delta, delta, nullptr, 0, -1);
+    }
+    QueueRenderThreadTask([] { MakeMainRenderTargetCurrent(); });
+    CQelPtr<CGfxTask> task = QueueRenderThreadTask([this] { DrawGui(); });
+    task->Wait();
+}

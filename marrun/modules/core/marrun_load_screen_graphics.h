@@ -1,0 +1,92 @@
+// The load screen: a picture chosen at random from the loading-screen folder, cropped to the window's shape and
+// drawn through render-thread tasks while the main thread loads; and the frame step of the front-end screens that
+// draw only a GUI, which uses the same tasks.
+#pragma once
+
+#include "marrun_idler.h"
+#include "qel_array.h"
+#include "qel_refcount.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class CGfxBuffer;
+class CGfxEffect;
+class CGfxTexture;
+struct SQelWindowDescription;
+
+// One vertex of the picture quad: position, texture coordinate and colour, 24 bytes.
+struct SMarrunLoadScreenVertex
+{
+    float m_X;
+    float m_Y;
+    float m_Z;
+    float m_U;
+    float m_V;
+    uint8_t m_Color[4];
+};
+static_assert(sizeof(SMarrunLoadScreenVertex) == 24, "the effect's vertex layout reads 24-byte vertices");
+
+constexpr int32_t MARRUN_LOAD_SCREEN_DEFAULT_WIDTH = 1024;
+constexpr int32_t MARRUN_LOAD_SCREEN_DEFAULT_HEIGHT = 768;
+
+// The screen-filling quad for a picture of pictureWidth x pictureHeight on a screen of screenWidth x screenHeight:
+// the picture is cut left and right, or top and bottom, to the screen's shape. Top left, top right, bottom left,
+// bottom right. A size that is not positive shows the whole picture.
+std::array<SMarrunLoadScreenVertex, 4> BuildLoadScreenQuad(float screenWidth, float screenHeight, float pictureWidth,
+                                                           float pictureHeight);
+// The hash of the counter's low 32 bits that picks a candidate, with bit 31 clear.
+uint32_t HashLoadScreenCounter(uint64_t counter);
+
+class CMarrunLoadScreenGraphics
+{
+public:
+    // The description stays the caller's and must outlive the load screen.
+    explicit CMarrunLoadScreenGraphics(const SQelWindowDescription& window);
+    virtual ~CMarrunLoadScreenGraphics();
+    CMarrunLoadScreenGraphics(const CMarrunLoadScreenGraphics&) = delete;
+    CMarrunLoadScreenGraphics& operator=(const CMarrunLoadScreenGraphics&) = delete;
+
+    // Loads the requested picture (null or empty: one of the folder's, picked by the performance counter) and
+    // builds the quad for its size; the quad is rebuilt only when that size changes.
+    void PickPicture(const char* requested);
+    // The same with the counter given.
+    void PickPicture(const char* requested, uint64_t counter);
+    // One frame: the GUI drawn through the render thread, then the frame presented.
+    void Render();
+    // On the render thread: the picture quad.
+    void DrawPicture();
+    // On the render thread: the load screen's GUI; the texture is not used.
+    void DrawGui(CGfxTexture* texture);
+
+    const CQelArray<std::string>& GetCandidates() const { return m_Candidates; }
+    CGfxTexture* GetTexture() const { return m_Texture.Get(); }
+    CGfxEffect* GetEffect() const { return m_Effect.Get(); }
+    CGfxBuffer* GetVertexBuffer() const { return m_VertexBuffer.Get(); }
+    CGfxBuffer* GetConstantBuffer() const { return m_ConstantBuffer.Get(); }
+    int32_t GetPictureWidth() const { return m_Width; }
+    int32_t GetPictureHeight() const { return m_Height; }
+
+private:
+    const SQelWindowDescription* m_Window;
+    CQelArray<std::string> m_Candidates;
+    CQelPtr<CGfxTexture> m_Texture;
+    CQelPtr<CGfxEffect> m_Effect;
+    CQelPtr<CGfxBuffer> m_VertexBuffer;
+    CQelPtr<CGfxBuffer> m_ConstantBuffer;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+};
+
+// The graphics part of the front-end screens that draw only a GUI.
+class CMarrunFrontendGuiIdlerGfx : public CIdlerGfxBase
+{
+public:
+    // On the render thread: the screen's GUI.
+    virtual void DrawGui() = 0;
+
+    // One frame: the contexts' update with the application's frame time, then DrawGui on the render thread,
+    // waited for.
+    void RenderFrame();
+};
