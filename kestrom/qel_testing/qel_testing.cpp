@@ -1,5 +1,7 @@
 #include "qel_testing.h"
 
+#include "virtualfilesystem.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -125,4 +127,21 @@ std::string CaptureDebugOutput(const std::function<void()>& action)
     testing::internal::CaptureStderr();
     action();
     return testing::internal::GetCapturedStderr();
+}
+
+bool MountTestContentFolder(const std::filesystem::path& folder)
+{
+    if (!InitVirtualFileSystem(nullptr, false))
+        return false;
+    const std::string root = folder.string();
+    const char* paths[] = {root.c_str()};
+    MountArchives(paths, 1);
+    VfsClearListCache();
+    return true;
+}
+
+void UnmountTestContent()
+{
+    VfsClearListCache();
+    VfsShutdown();
 }

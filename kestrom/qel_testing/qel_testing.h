@@ -97,6 +97,22 @@ private:
     std::filesystem::path m_Path;
 };
 
+// Starts the virtual file system with the folder as its only content folder and an empty listing cache. False when
+// the file system does not start.
+bool MountTestContentFolder(const std::filesystem::path& folder);
+// Ends the file system that MountTestContentFolder started.
+void UnmountTestContent();
+
+// A test whose content folder is a fresh temporary folder, mounted for the test's duration.
+class CMountedFolderTest : public CRecordingLoggerTest
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(MountTestContentFolder(m_Dir.GetPath())); }
+    void TearDown() override { UnmountTestContent(); }
+
+    CScopedTempDir m_Dir;
+};
+
 // Reads a whole real file as bytes; empty when it cannot be read.
 std::string ReadRealFile(const std::filesystem::path& path);
 // Writes a real file whole, making its folders.

@@ -1,3 +1,4 @@
+#include "dds_test_picture.h"
 #include "gfx_device.h"
 #include "gfx_render_backend.h"
 #include "gfx_render_context.h"
@@ -12,58 +13,12 @@
 
 namespace
 {
-void PutU32(std::string& bytes, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
-// An uncompressed 32-bit DDS picture: pixel (x, y) has blue x, green y, red 7, alpha 255.
-std::string MakeDds(uint32_t width, uint32_t height)
-{
-    std::string bytes = "DDS ";
-    PutU32(bytes, 124);                       // header size
-    PutU32(bytes, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000); // caps, height, width, pitch, pixel format
-    PutU32(bytes, height);
-    PutU32(bytes, width);
-    PutU32(bytes, width * 4);
-    PutU32(bytes, 0); // depth
-    PutU32(bytes, 0); // mipmaps
-    for (int i = 0; i < 11; ++i)
-        PutU32(bytes, 0);
-    PutU32(bytes, 32);          // pixel format size
-    PutU32(bytes, 0x40 | 0x1);  // RGB with alpha
-    PutU32(bytes, 0);           // no four-character code
-    PutU32(bytes, 32);          // bits
-    PutU32(bytes, 0x00FF0000);  // red
-    PutU32(bytes, 0x0000FF00);  // green
-    PutU32(bytes, 0x000000FF);  // blue
-    PutU32(bytes, 0xFF000000);  // alpha
-    PutU32(bytes, 0x1000);      // texture
-    for (int i = 0; i < 4; ++i) // caps 2 to 4, reserved
-        PutU32(bytes, 0);
-    for (uint32_t y = 0; y < height; ++y)
-    {
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            bytes.push_back(static_cast<char>(x));
-            bytes.push_back(static_cast<char>(y));
-            bytes.push_back(7);
-            bytes.push_back(static_cast<char>(0xFF));
-        }
-    }
-    return bytes;
-}
-
-class GfxResources : public CRecordingLoggerTest
+class GfxResources : public CMountedFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
-        const std::string root = m_Dir.GetPath().string();
-        const char* paths[] = {root.c_str()};
-        MountArchives(paths, 1);
+        ASSERT_NO_FATAL_FAILURE(CMountedFolderTest::SetUp());
         ConstructRenderBackend(new CGfxNullMasterContext, GFX_RENDER_TYPE_NULL);
         SGfxRenderBackendInit init;
         ASSERT_TRUE(InitRenderBackend(init));
@@ -72,7 +27,7 @@ protected:
     void TearDown() override
     {
         ReleaseRenderBackend();
-        VfsShutdown();
+        CMountedFolderTest::TearDown();
     }
 
     CGfxDevice& Device() { return *GetRenderBackend()->GetDevice(); }
@@ -83,8 +38,6 @@ protected:
         m_Dir.WriteFile("gfx/FX/test.shader", "effect\n");
         return Device().CreateEffect("gfx/FX/test.shader", "Test", {{"POSITION", GFX_VERTEX_FLOAT3, 0}});
     }
-
-    CScopedTempDir m_Dir{"dravik_gfx"};
 };
 } // namespace
 
@@ -103,7 +56,7 @@ TEST_F(GfxResources, TextureKeyTurnsBackslashesAndComplainsOnlyThen)
 
 TEST_F(GfxResources, DecodesDdsTopRowFirst)
 {
-    m_Dir.WriteFile("gfx/small.dds", MakeDds(5, 3));
+    m_Dir.WriteFile("gfx/small.dds", MakeTestDds(5, 3));
     SGfxImage image;
     ASSERT_TRUE(DecodeImageFile("gfx/small.dds", image)) << m_Log.Dump();
     EXPECT_EQ(image.m_Width, 5);
@@ -134,7 +87,7 @@ TEST_F(GfxResources, BadPicturesDoNotLoad)
 
 TEST_F(GfxResources, TextureCacheSharesAndForgetsWithTheLastReference)
 {
-    m_Dir.WriteFile("gfx/a.dds", MakeDds(8, 4));
+    m_Dir.WriteFile("gfx/a.dds", MakeTestDds(8, 4));
     CQelPtr<CGfxTexture> first = GetOrLoadTextureByPath("gfx/a.dds");
     ASSERT_TRUE(first) << m_Log.Dump();
     EXPECT_EQ(first->GetWidth(), 8);
@@ -152,7 +105,7 @@ TEST_F(GfxResources, TextureCacheSharesAndForgetsWithTheLastReference)
 
 TEST_F(GfxResources, NoTexturesWithoutADevice)
 {
-    m_Dir.WriteFile("gfx/a.dds", MakeDds(8, 4));
+    m_Dir.WriteFile("gfx/a.dds", MakeTestDds(8, 4));
     ReleaseRenderBackend();
     EXPECT_FALSE(GetOrLoadTextureByPath("gfx/a.dds"));
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "No graphics device to load the texture 'gfx/a.dds' on"), 1);

@@ -23,23 +23,13 @@ namespace
 {
 const char kBom[] = "\xEF\xBB\xBF";
 
-class DefinesRegistryTest : public CRecordingLoggerTest
+class DefinesRegistryTest : public CMountedFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
-        const std::string root = m_Dir.GetPath().string();
-        const char* paths[] = {root.c_str()};
-        MountArchives(paths, 1);
-    }
-    void TearDown() override { VfsShutdown(); }
     void WriteDefines(const std::string& name, const std::string& text)
     {
         m_Dir.WriteFile("common/defines/" + name, kBom + text);
     }
-
-    CScopedTempDir m_Dir;
 };
 
 TEST_F(DefinesRegistryTest, LoadFillsRegisteredDefinesFromEveryFile)

@@ -35,27 +35,20 @@ public:
     CTestUnitDatabase() : TSingleObjectGameDatabase("common/units") {}
 };
 
-class GameDatabaseTest : public CRecordingLoggerTest
+class GameDatabaseTest : public CMountedFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
-        const std::string root = m_Dir.GetPath().string();
-        const char* paths[] = {root.c_str()};
-        MountArchives(paths, 1);
-        VfsClearListCache();
+        ASSERT_NO_FATAL_FAILURE(CMountedFolderTest::SetUp());
         CreateKestromReloadManager();
     }
     void TearDown() override
     {
         InstallReloadManager(nullptr);
-        VfsClearListCache();
-        VfsShutdown();
+        CMountedFolderTest::TearDown();
     }
     void WriteUnits(const std::string& name, const std::string& text) { m_Dir.WriteFile("common/units/" + name, kBom + text); }
-
-    CScopedTempDir m_Dir;
 };
 
 TEST_F(GameDatabaseTest, FolderOfSeveralFilesWithAnOverridingKey)

@@ -1,5 +1,6 @@
 #include "marrun_load_screen_graphics.h"
 
+#include "../../../../kestrom/qel_gfx2/tests/dds_test_picture.h"
 #include "application_test_support.h"
 #include "audio2_null.h"
 #include "gfx_device.h"
@@ -21,24 +22,6 @@
 
 namespace
 {
-void PutU32(std::string& bytes, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
-// An uncompressed 32-bit DDS picture of one grey.
-std::string MakeDds(uint32_t width, uint32_t height)
-{
-    std::string bytes = "DDS ";
-    const uint32_t header[31] = {124, 0x100F, height, width, width * 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 32, 0x41, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, 0x1000, 0, 0, 0, 0};
-    for (uint32_t value : header)
-        PutU32(bytes, value);
-    bytes.append(static_cast<size_t>(width) * height * 4, static_cast<char>(0x80));
-    return bytes;
-}
-
 SQelWindowDescription Window(int32_t width, int32_t height)
 {
     SQelWindowDescription window;
@@ -67,16 +50,12 @@ SCrop CropOf(const SMarrunLoadScreenVertex* quad)
     return {quad[0].m_U, quad[3].m_U, quad[0].m_V, quad[3].m_V};
 }
 
-class LoadScreen : public CRecordingLoggerTest
+class LoadScreen : public CMountedFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
-        const std::string root = m_Dir.GetPath().string();
-        const char* paths[] = {root.c_str()};
-        MountArchives(paths, 1);
-        VfsClearListCache();
+        ASSERT_NO_FATAL_FAILURE(CMountedFolderTest::SetUp());
         ConstructRenderBackend(new CGfxNullMasterContext, GFX_RENDER_TYPE_NULL);
         ASSERT_TRUE(InitRenderBackend(SGfxRenderBackendInit()));
         m_Dir.WriteFile("gfx/FX/marrun/simple.shader", "Simple\n");
@@ -88,7 +67,7 @@ protected:
         VfsClearListCache();
         m_Dir.WriteFile("paths.settings", "");
         ReadPathsSettings();
-        VfsShutdown();
+        CMountedFolderTest::TearDown();
     }
 
     // The loading-screen folder with DDS pictures of the given sizes and a file that is no picture.
@@ -97,11 +76,9 @@ protected:
         m_Dir.WriteFile("paths.settings", "loadingscreens = gfx/loadingscreens\n");
         m_Dir.WriteFile("gfx/loadingscreens/readme.txt", "not a picture\n");
         for (const auto& [name, size] : pictures)
-            m_Dir.WriteFile("gfx/loadingscreens/" + name, MakeDds(size.first, size.second));
+            m_Dir.WriteFile("gfx/loadingscreens/" + name, MakeTestDds(size.first, size.second));
         ReadPathsSettings();
     }
-
-    CScopedTempDir m_Dir{"dravik_loadscreen"};
 };
 } // namespace
 
@@ -197,7 +174,7 @@ TEST_F(LoadScreen, PicksACandidateOfTheFolderByTheCounterHash)
 TEST_F(LoadScreen, RequestedPathWinsOverTheFolder)
 {
     MakeFolder({{"a.dds", {64, 32}}});
-    m_Dir.WriteFile("gfx/chosen.dds", MakeDds(40, 30));
+    m_Dir.WriteFile("gfx/chosen.dds", MakeTestDds(40, 30));
     const SQelWindowDescription window = Window(1920, 1080);
     CMarrunLoadScreenGraphics screen(window);
     screen.PickPicture("gfx/chosen.dds", 0);
@@ -241,7 +218,7 @@ TEST_F(LoadScreen, APictureThatDoesNotLoadLeavesNoTextureAnd1024By768)
 {
     MakeFolder({{"broken.dds", {8, 8}}});
     m_Dir.WriteFile("gfx/loadingscreens/broken.dds", "DDS and nothing else");
-    m_Dir.WriteFile("gfx/good.dds", MakeDds(64, 32));
+    m_Dir.WriteFile("gfx/good.dds", MakeTestDds(64, 32));
     const SQelWindowDescription window = Window(1280, 1024);
     CMarrunLoadScreenGraphics screen(window);
     screen.PickPicture("gfx/good.dds", 0);
@@ -270,9 +247,9 @@ TEST_F(LoadScreen, APictureThatDoesNotLoadLeavesNoTextureAnd1024By768)
 
 TEST_F(LoadScreen, QuadIsRebuiltOnlyWhenThePictureSizeChanges)
 {
-    m_Dir.WriteFile("gfx/wide1.dds", MakeDds(64, 32));
-    m_Dir.WriteFile("gfx/wide2.dds", MakeDds(64, 32));
-    m_Dir.WriteFile("gfx/tall.dds", MakeDds(32, 64));
+    m_Dir.WriteFile("gfx/wide1.dds", MakeTestDds(64, 32));
+    m_Dir.WriteFile("gfx/wide2.dds", MakeTestDds(64, 32));
+    m_Dir.WriteFile("gfx/tall.dds", MakeTestDds(32, 64));
     const SQelWindowDescription window = Window(1920, 1080);
     CMarrunLoadScreenGraphics screen(window);
 
@@ -294,7 +271,7 @@ TEST_F(LoadScreen, QuadIsRebuiltOnlyWhenThePictureSizeChanges)
 
 TEST_F(LoadScreen, DrawPictureDrawsTheQuadWithTheEffectAndPicture)
 {
-    m_Dir.WriteFile("gfx/picture.dds", MakeDds(64, 32));
+    m_Dir.WriteFile("gfx/picture.dds", MakeTestDds(64, 32));
     const SQelWindowDescription window = Window(1920, 1080);
     CMarrunLoadScreenGraphics screen(window);
     ASSERT_NE(screen.GetEffect(), nullptr) << m_Log.Dump();
@@ -345,7 +322,7 @@ TEST_F(LoadScreen, RenderDrawsTheGuiPassAndPresents)
 
 TEST_F(LoadScreen, MissingShaderOrDeviceDrawsNothingAndDoesNotCrash)
 {
-    m_Dir.WriteFile("gfx/picture.dds", MakeDds(64, 32));
+    m_Dir.WriteFile("gfx/picture.dds", MakeTestDds(64, 32));
     std::filesystem::remove(m_Dir.GetPath() / "gfx/FX/marrun/simple.shader");
     const SQelWindowDescription window = Window(1920, 1080);
     {

@@ -80,20 +80,7 @@ TEST(CoreRegistrationsTest, CommandLineValuesReachTheCameraSwitches)
     EXPECT_TRUE(IsCameraWrapForcedOff());
 }
 
-class CoreDefinesTest : public CRecordingLoggerTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
-        const std::string root = m_Dir.GetPath().string();
-        const char* paths[] = {root.c_str()};
-        MountArchives(paths, 1);
-    }
-    void TearDown() override { VfsShutdown(); }
-
-    CScopedTempDir m_Dir;
-};
+using CoreDefinesTest = CMountedFolderTest;
 
 TEST_F(CoreDefinesTest, DefinesReadFromTheFilesAndAnswerLookups)
 {

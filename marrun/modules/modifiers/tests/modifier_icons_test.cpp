@@ -34,24 +34,19 @@ void PrintTo(const SRegisteredIcon& icon, std::ostream* out)
          << icon.m_Size.y << ", " << icon.m_Offset.x << "," << icon.m_Offset.y << "}";
 }
 
-class ModifierIconsTest : public CRecordingLoggerTest
+class ModifierIconsTest : public CMountedFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
-        const std::string root = m_Dir.GetPath().string();
-        const char* paths[] = {root.c_str()};
-        MountArchives(paths, 1);
-        VfsClearListCache();
+        ASSERT_NO_FATAL_FAILURE(CMountedFolderTest::SetUp());
         CreateKestromReloadManager();
     }
     void TearDown() override
     {
         DestroyModifierIconDatabase();
         InstallReloadManager(nullptr);
-        VfsClearListCache();
-        VfsShutdown();
+        CMountedFolderTest::TearDown();
     }
 
     void WriteIcons(const std::string& name, const std::string& text)
@@ -75,8 +70,6 @@ protected:
             });
         return registered;
     }
-
-    CScopedTempDir m_Dir;
 };
 } // namespace
 
