@@ -218,7 +218,7 @@ bool CDefinesContainer::ReadFixedVectorDefine(const char* group, const char* nam
 
 bool CDefinesContainer::ReadVector2fDefine(const char* group, const char* name, CVector2f& value) const
 {
-    float values[2];
+    float values[2] = {};
     if (!ReadFixedVectorDefine(group, name, values))
         return false;
     value = CVector2f{values[0], values[1]};
@@ -227,7 +227,7 @@ bool CDefinesContainer::ReadVector2fDefine(const char* group, const char* name, 
 
 bool CDefinesContainer::ReadVector4fDefine(const char* group, const char* name, CVector4f& value) const
 {
-    float values[4];
+    float values[4] = {};
     if (!ReadFixedVectorDefine(group, name, values))
         return false;
     value = CVector4f{values[0], values[1], values[2], values[3]};
@@ -236,7 +236,7 @@ bool CDefinesContainer::ReadVector4fDefine(const char* group, const char* name, 
 
 bool CDefinesContainer::ReadVector2iDefine(const char* group, const char* name, CVector2i& value) const
 {
-    int32_t values[2];
+    int32_t values[2] = {};
     if (!ReadFixedVectorDefine(group, name, values))
         return false;
     value = CVector2i{values[0], values[1]};
@@ -245,7 +245,7 @@ bool CDefinesContainer::ReadVector2iDefine(const char* group, const char* name, 
 
 bool CDefinesContainer::ReadCameraStartLookAt(CVector3f& lookAt) const
 {
-    float values[3];
+    float values[3] = {};
     if (!ReadFixedVectorDefine("NCamera", "START_LOOK_AT", values))
         return false;
     lookAt = CVector3f{values[0], values[1], values[2]};

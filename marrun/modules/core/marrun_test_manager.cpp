@@ -32,7 +32,10 @@ std::string MakeTimerLogPath(const SPlatformLocalDateTime& now, int32_t attempt)
     std::string result = path;
     // The logs of one run are opened in the same second; each later one gets a number so none truncates another.
     if (attempt > 1)
-        result += "_" + std::to_string(attempt);
+    {
+        result += '_';
+        result += std::to_string(attempt);
+    }
     return result + ".tsv";
 }
 
