@@ -5,11 +5,13 @@
 #include "parser/keyword_table.h"
 #include "qel_random_log.h"
 #include "qel_deterministic_random.h"
+#include "qel_commandline.h"
 #include "qel_system_utils.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 bool g_DebugMode = false;
 bool g_Develop = false;
@@ -277,4 +279,65 @@ std::string MaskLaunchArgumentText(const std::string& text)
             out += '"';
     }
     return out;
+}
+
+std::string MaskLaunchArguments(int argc, const char* const* argv)
+{
+    std::vector<std::string> masked;
+    bool maskNext = false;
+    for (int index = 1; index < argc; ++index)
+    {
+        const std::string argument = argv[index] ? argv[index] : "";
+        if (maskNext)
+        {
+            masked.push_back("***");
+            maskNext = false;
+            continue;
+        }
+        size_t nameStart = 0;
+        while (nameStart < argument.size() && IsOptionMark(argument[nameStart]))
+            ++nameStart;
+        const size_t equals = argument.find('=', nameStart);
+        const std::string name =
+            argument.substr(nameStart, equals == std::string::npos ? std::string::npos : equals - nameStart);
+        if (nameStart == 0 || !IsSensitiveOptionName(name))
+        {
+            masked.push_back(argument);
+            continue;
+        }
+        if (equals == std::string::npos)
+        {
+            masked.push_back(argument);
+            maskNext = true;
+            continue;
+        }
+        masked.push_back(argument.substr(0, equals + 1) + "***");
+    }
+    std::vector<const char*> maskedArgv;
+    maskedArgv.push_back(argc > 0 && argv[0] ? argv[0] : "");
+    for (const std::string& argument : masked)
+        maskedArgv.push_back(argument.c_str());
+    CQelCommandLine commandLine;
+    commandLine.ParseArguments(static_cast<int>(maskedArgv.size()), maskedArgv.data());
+    // The text goes through the text masker as well, for option forms the argument walk does not know.
+    return MaskLaunchArgumentText(commandLine.ToText());
+}
+
+namespace
+{
+std::string& MaskedLaunchArgumentsStore()
+{
+    static std::string* text = new std::string;
+    return *text;
+}
+} // namespace
+
+void SetMaskedLaunchArguments(int argc, const char* const* argv)
+{
+    MaskedLaunchArgumentsStore() = MaskLaunchArguments(argc, argv);
+}
+
+const std::string& GetMaskedLaunchArguments()
+{
+    return MaskedLaunchArgumentsStore();
 }

@@ -68,3 +68,12 @@ bool ParseEngineLaunchFlag(const std::string& piece);
 // "passwd", "pwd", "secret" or "token" (any letter case, any of the option marks '-', '--', '+', '/') is replaced
 // by "***", whether it follows '=' or comes as the next argument. Everything else is kept as it was.
 std::string MaskLaunchArgumentText(const std::string& text);
+
+// The program's arguments as the command line reads them (its ToText form), with the value of every sensitive option
+// masked before parsing: an option without '=' has its next argument replaced by "***" whatever that argument looks
+// like ("+password -secret" must not leave "-secret" behind as an option of its own).
+std::string MaskLaunchArguments(int argc, const char* const* argv);
+// Keeps MaskLaunchArguments of the program's arguments for the log and the crash report.
+void SetMaskedLaunchArguments(int argc, const char* const* argv);
+// What SetMaskedLaunchArguments kept; empty when nothing was kept.
+const std::string& GetMaskedLaunchArguments();

@@ -188,8 +188,11 @@ std::string CQelCrashReport::BuildMetaText() const
     line("SystemMemory", std::to_string(m_SystemInfo->m_Memory));
     if (const CQelCommandLine* commandLine = GetCommandLine())
     {
-        // Passwords and login tokens given on the command line stay out of the report.
-        const std::string arguments = MaskLaunchArgumentText(commandLine->ToText());
+        // Passwords and login tokens given on the command line stay out of the report; the program keeps its
+        // arguments masked before parsing, which also catches a password that looks like an option.
+        const std::string arguments = GetMaskedLaunchArguments().empty()
+                                          ? MaskLaunchArgumentText(commandLine->ToText())
+                                          : GetMaskedLaunchArguments();
         if (!arguments.empty())
         {
             line("LaunchArguments", arguments);

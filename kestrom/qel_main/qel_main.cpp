@@ -175,8 +175,9 @@ int QelMain(int argc, char** argv)
     CreateCommandLine(argc, argv);
     ApplyTweakablesFromCommandLine(argc, argv);
     const CQelCommandLine& commandLine = *GetCommandLine();
-    // Passwords and tokens given on the command line never reach a log file.
-    const std::string options = MaskLaunchArgumentText(commandLine.ToText());
+    // Passwords and tokens given on the command line never reach a log file or a crash report.
+    SetMaskedLaunchArguments(argc, argv);
+    const std::string& options = GetMaskedLaunchArguments();
     QEL_LOG_DEBUG("Command line: %s", options.empty() ? "(no options)" : options.c_str());
 
     CQelWindow::GetOrCreate();

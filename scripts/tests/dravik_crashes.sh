@@ -23,7 +23,7 @@ printf '%s\n' "$@" > "$(dirname "$0")/../arguments.txt"
 EOF
 chmod +x "$morvel/binaries/Morvel"
 
-start_program -nographics "-userdir=$userdir" "-morvel_dir=$morvel" -taskthreads=2 +password=hunter2
+start_program -nographics "-userdir=$userdir" "-morvel_dir=$morvel" -taskthreads=2 +password -hunter2
 kill -SEGV "$pid"
 wait_for_end "its crash"
 [ "$code" -eq 139 ] || fail "exit code $code: the program did not end by its crash signal"

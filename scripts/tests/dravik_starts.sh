@@ -18,7 +18,7 @@ output_file="$scratch/out.txt"
 
 for signal in TERM INT; do
   rm -rf "$userdir"
-  start_program -nographics -debug "-userdir=$userdir" -taskthreads=4 +password=hunter2
+  start_program -nographics -debug "-userdir=$userdir" -taskthreads=4 +password -hunter2
   kill "-$signal" "$pid"
   wait_for_end "SIG$signal"
   [ "$code" -eq 0 ] || fail "exit code $code after SIG$signal"

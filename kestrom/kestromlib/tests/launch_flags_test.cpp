@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 std::string WriteText(const COOSCheckSettings& settings)
@@ -155,4 +157,27 @@ TEST(LaunchArgumentMasking, PasswordsNeverShow)
     };
     for (const SCase& c : cases)
         EXPECT_EQ(MaskLaunchArgumentText(c.m_Text), c.m_Masked) << c.m_Text;
+}
+
+// Masked before parsing, so a password that looks like an option cannot become one of its own.
+TEST(LaunchArgumentMasking, ArgumentsAreMaskedBeforeTheyAreParsed)
+{
+    const std::vector<std::vector<const char*>> cases = {
+        {"dravik", "+connect_lobby", "5", "+password", "-hunter2", "-debug_mode"},
+        {"dravik", "+password", "/hunter2", "-debug_mode"},
+        {"dravik", "-password", "+hunter2", "-debug_mode"},
+        {"dravik", "-debug_mode", "--ServerPassword=hunter2"},
+        {"dravik", "-debug_mode", "-api_token", "hunter2"},
+        {"dravik", "-debug_mode", "+password"},
+    };
+    for (const std::vector<const char*>& argv : cases)
+    {
+        const std::string text = MaskLaunchArguments(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+        EXPECT_NE(text.find("debug_mode"), std::string::npos) << text;
+    }
+    const char* argv[] = {"dravik", "+password", "-hunter2", "-userdir=/tmp/u"};
+    SetMaskedLaunchArguments(4, argv);
+    EXPECT_EQ(GetMaskedLaunchArguments().find("hunter2"), std::string::npos);
+    EXPECT_NE(GetMaskedLaunchArguments().find("userdir"), std::string::npos);
 }
