@@ -50,6 +50,9 @@ public:
     // its contexts. False when the render back end could not be made (the user has been told).
     virtual bool InitPlatformServices();
     virtual void OnGameStep() {}
+    // Main thread, first thing of the shutdown: the windows, the online-services session and the task pools are
+    // still there. Work that must not outlive them is stopped here.
+    virtual void BeforeShutdown() {}
     virtual bool AllowsWindowModeChange() const { return false; }
     virtual bool IsCrashReportEnabled() const { return true; }
     // Fills in the program's crash-report settings over the record's defaults; the engine's setup keeps them.

@@ -90,6 +90,8 @@ void StopTaskPools()
 
 bool ShutdownProgram(SProgramParts& parts)
 {
+    if (parts.m_Setup)
+        parts.m_Setup->BeforeShutdown();
     if (parts.m_RunnerHost)
     {
         SetRunnerHost(nullptr);

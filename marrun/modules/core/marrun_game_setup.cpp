@@ -1,6 +1,7 @@
 #include "marrun_game_setup.h"
 
 #include "dlc_manager.h"
+#include "marrun_hardware_report.h"
 #include "qel_connect_arguments.h"
 #include "qel_commandline.h"
 #include "qel_file_logger.h"
@@ -153,6 +154,11 @@ void CMarrunGameSetup::CreateLoggers()
 void CMarrunGameSetup::DestroyLoggers()
 {
     DestroyGameLoggers();
+}
+
+void CMarrunGameSetup::BeforeShutdown()
+{
+    CancelHardwareReport();
 }
 
 void CMarrunGameSetup::ChooseContent()

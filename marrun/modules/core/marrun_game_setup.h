@@ -22,6 +22,8 @@ public:
     void DestroyLoggers() override;
     // Discovers and mounts downloadable content and mods unless the option nodlc is given.
     void ChooseContent() override;
+    // Cancels the hardware report so that it neither holds up the task pools nor sends on a closed session.
+    void BeforeShutdown() override;
 };
 
 // Opens "logs/" + prefix + name + postfix + ".log" for each game log, routes the categories to them and installs

@@ -14,15 +14,36 @@
 #include "thread/qel_task_pool.h"
 #include "yund_telemetry.h"
 
-#include <atomic>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 namespace
 {
 // Main thread only.
 bool g_ReportStarted = false;
-std::atomic<uint32_t> g_DelayMilliseconds{HARDWARE_REPORT_DELAY_MILLISECONDS};
+uint32_t g_DelayMilliseconds = HARDWARE_REPORT_DELAY_MILLISECONDS;
+
+// Set by CancelHardwareReport; the task waits on it instead of sleeping so that shutdown need not wait the delay.
+struct SReportStop
+{
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_Stopped = false;
+};
+
+SReportStop& GetReportStop()
+{
+    static SReportStop stop;
+    return stop;
+}
+
+bool IsReportStopped()
+{
+    SReportStop& stop = GetReportStop();
+    std::lock_guard lock(stop.m_Mutex);
+    return stop.m_Stopped;
+}
 
 std::string Number(int64_t value)
 {
@@ -71,7 +92,7 @@ CQelPtr<CTask>& GetHardwareReportTaskHolder()
 void StartHardwareReport(CQelPtr<CTask>& taskHolder)
 {
     // Set before the option is looked at: the question is asked once per process.
-    if (g_ReportStarted)
+    if (g_ReportStarted || IsReportStopped())
         return;
     g_ReportStarted = true;
     const CQelCommandLine* commandLine = GetCommandLine();
@@ -82,9 +103,30 @@ void StartHardwareReport(CQelPtr<CTask>& taskHolder)
         taskHolder->Wait();
         taskHolder = nullptr;
     }
-    // Read here, not on the worker: the setup and the session may be gone by the time the task runs.
+    // Read here, not on the worker: settings, window, content and graphics belong to the main thread, and the setup
+    // and the session may be gone by the time the task runs.
     const SHardwareReportHandles handles = GetHardwareReportHandles();
-    taskHolder = StartLongTask([handles] { HardwareReportTask(handles); });
+    SHardwareReportData data = GatherHardwareReportData();
+    const uint32_t delay = g_DelayMilliseconds;
+    taskHolder = StartLongTask([handles, data = std::move(data), delay] { HardwareReportTask(handles, data, delay); });
+}
+
+void CancelHardwareReport()
+{
+    g_ReportStarted = true;
+    {
+        SReportStop& stop = GetReportStop();
+        std::lock_guard lock(stop.m_Mutex);
+        stop.m_Stopped = true;
+    }
+    GetReportStop().m_Changed.notify_all();
+    // A send already under way finishes before the session it uses closes.
+    CQelPtr<CTask>& task = GetHardwareReportTaskHolder();
+    if (task)
+    {
+        task->Wait();
+        task = nullptr;
+    }
 }
 
 SHardwareReportHandles GetHardwareReportHandles()
@@ -96,11 +138,18 @@ SHardwareReportHandles GetHardwareReportHandles()
     return handles;
 }
 
-void HardwareReportTask(const SHardwareReportHandles& handles)
+bool HardwareReportTask(const SHardwareReportHandles& handles, const SHardwareReportData& data,
+                        uint32_t delayMilliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(g_DelayMilliseconds.load()));
+    SReportStop& stop = GetReportStop();
+    std::unique_lock lock(stop.m_Mutex);
+    stop.m_Changed.wait_for(lock, std::chrono::milliseconds(delayMilliseconds), [&stop] { return stop.m_Stopped; });
+    if (stop.m_Stopped)
+        return false;
+    // Sent under the lock: CancelHardwareReport cannot return, and the session cannot close, halfway through.
     Yund_AutoStandardTelemetryEnable(handles.m_OnlineServices, 1, 0);
-    SendHardwareReport(handles.m_Session);
+    SendHardwareReport(handles.m_Session, data);
+    return true;
 }
 
 SHardwareReportData GatherHardwareReportData()
@@ -127,6 +176,26 @@ SHardwareReportData GatherHardwareReportData()
     data.m_Avx = features.m_Avx;
     data.m_Avx2 = features.m_Avx2;
     data.m_Avx512 = features.m_Avx512;
+    const CDLCManager& content = GetDLCManager();
+    for (const std::string& name : content.GetAllDLCNames())
+    {
+        const CDLCDescriptor* descriptor = content.FindDLC(name);
+        if (!descriptor)
+            continue;
+        SHardwareReportContent& dlc = data.m_Dlcs.emplace_back();
+        dlc.m_Name = descriptor->m_Name;
+        dlc.m_Active = content.IsContentActive(*descriptor);
+        dlc.m_SteamId = descriptor->m_SteamId;
+    }
+    for (const std::string& name : content.GetAllModNames())
+    {
+        const CDLCDescriptor* descriptor = content.FindMod(name);
+        if (!descriptor)
+            continue;
+        SHardwareReportContent& mod = data.m_Mods.emplace_back();
+        mod.m_Name = descriptor->m_Name;
+        mod.m_RemoteFileId = descriptor->m_RemoteFileId;
+    }
     return data;
 }
 
@@ -137,27 +206,20 @@ void AddHardwareReportEvents(STelemetryBatch& batch, const SHardwareReportData& 
     AddField(batch, "game_language", data.m_GameLanguage);
     AddField(batch, "os_language", data.m_OsLanguage);
 
-    const CDLCManager& content = GetDLCManager();
-    for (const std::string& name : content.GetAllDLCNames())
+    for (const SHardwareReportContent& dlc : data.m_Dlcs)
     {
-        const CDLCDescriptor* descriptor = content.FindDLC(name);
-        if (!descriptor)
-            continue;
         AddTelemetryEvent(batch, "dlc");
         AddField(batch, "variant", "");
-        AddField(batch, "dlc_name", descriptor->m_Name);
-        AddField(batch, "active", YesNo(content.IsContentActive(*descriptor)));
-        AddField(batch, "dlc_steam_id", Number(static_cast<int32_t>(descriptor->m_SteamId)));
+        AddField(batch, "dlc_name", dlc.m_Name);
+        AddField(batch, "active", YesNo(dlc.m_Active));
+        AddField(batch, "dlc_steam_id", Number(static_cast<int32_t>(dlc.m_SteamId)));
     }
-    for (const std::string& name : content.GetAllModNames())
+    for (const SHardwareReportContent& mod : data.m_Mods)
     {
-        const CDLCDescriptor* descriptor = content.FindMod(name);
-        if (!descriptor)
-            continue;
         AddTelemetryEvent(batch, "mod");
         AddField(batch, "variant", "");
-        AddField(batch, "mod_name", descriptor->m_Name);
-        AddField(batch, "mod_id", descriptor->m_RemoteFileId);
+        AddField(batch, "mod_name", mod.m_Name);
+        AddField(batch, "mod_id", mod.m_RemoteFileId);
     }
 
     AddTelemetryEvent(batch, "hardware_report");
@@ -179,19 +241,22 @@ void AddHardwareReportEvents(STelemetryBatch& batch, const SHardwareReportData& 
     AddField(batch, "avx512", YesNo(data.m_Avx512));
 }
 
-void SendHardwareReport(uint64_t sessionHandle)
+void SendHardwareReport(uint64_t sessionHandle, const SHardwareReportData& data)
 {
     STelemetryBatch batch(sessionHandle);
-    AddHardwareReportEvents(batch, GatherHardwareReportData());
+    AddHardwareReportEvents(batch, data);
     FlushAndFreeTelemetryBatch(batch);
 }
 
 void SetHardwareReportDelayForTests(uint32_t milliseconds)
 {
-    g_DelayMilliseconds.store(milliseconds);
+    g_DelayMilliseconds = milliseconds;
 }
 
 void ResetHardwareReportForTests()
 {
     g_ReportStarted = false;
+    SReportStop& stop = GetReportStop();
+    std::lock_guard lock(stop.m_Mutex);
+    stop.m_Stopped = false;
 }

@@ -16,6 +16,7 @@
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -262,5 +263,54 @@ TEST_F(HardwareReportTest, KnownDlcAndModsAreReportedInNameOrder)
     ASSERT_NE(alpha, nullptr);
     EXPECT_EQ(events[1].Get("active"), GetDLCManager().IsContentActive(*alpha) ? "1" : "0");
     EXPECT_EQ(events[3].m_Fields, (TFields{{"variant", ""}, {"mod_name", "Tweaks"}, {"mod_id", "1234567"}}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(HardwareReportTest, ShutdownWakesTheWaitingReportWhichThenSendsNothing)
+{
+    UseCommandLine({"-gdpr-compliant"});
+    CSessionSetup setup;
+    InitOnlineServices(setup.GetContextOwner(), "dravik_zarn", "1.0");
+    // A worker of its own, as in the game: the task waits there while the main thread goes on.
+    CTaskPool& pool = GetLongTaskPool();
+    ASSERT_EQ(StartTaskThreads(pool, 1), 1);
+    // Longer than the bound below, so a task that sleeps through the shutdown shows.
+    SetHardwareReportDelayForTests(60000);
+    StartHardwareReport(GetHardwareReportTaskHolder());
+    ASSERT_TRUE(GetHardwareReportTaskHolder());
+
+    // The shutdown cancels the report, then joins the workers.
+    const auto start = std::chrono::steady_clock::now();
+    setup.BeforeShutdown();
+    StopTaskThreads(pool, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_FALSE(GetHardwareReportTaskHolder());
+    EXPECT_TRUE(ReadEvents().empty());
+
+    // No report starts once the shutdown began.
+    SetHardwareReportDelayForTests(0);
+    StartHardwareReport(GetHardwareReportTaskHolder());
+    EXPECT_FALSE(GetHardwareReportTaskHolder());
+    EXPECT_TRUE(ReadEvents().empty());
+}
+
+TEST_F(HardwareReportTest, TheReportSaysWhatWasKnownWhenItStarted)
+{
+    m_User.WriteFile("mod/early.mod", "name=\"Early\"\npath=\"mod/early\"\nremote_file_id=\"1\"\n");
+    VfsClearListCache();
+    GetDLCManager().DiscoverContent();
+    const SHardwareReportData data = GatherHardwareReportData();
+    ASSERT_EQ(data.m_Mods.size(), 1u);
+
+    // Content found after the gathering is not in the report.
+    m_User.WriteFile("mod/late.mod", "name=\"Late\"\npath=\"mod/late\"\nremote_file_id=\"2\"\n");
+    VfsClearListCache();
+    GetDLCManager().DiscoverContent();
+    ASSERT_EQ(GetDLCManager().GetAllModNames().size(), 2u);
+    EXPECT_TRUE(HardwareReportTask(SHardwareReportHandles(), data, 0));
+    const std::vector<SEvent> events = ReadEvents();
+    EXPECT_EQ(Names(events), (std::vector<std::string>{"language", "mod", "hardware_report", "cpuid_report"}));
 }
 } // namespace
