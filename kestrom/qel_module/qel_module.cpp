@@ -170,34 +170,47 @@ bool CQelModuleManager::IsVisiting(const SQelModuleEntry& entry) const
 
 bool CQelModuleManager::StartModule(SQelModuleEntry& entry)
 {
+    return TryStart(entry) == EStartResult::Running;
+}
+
+CQelModuleManager::EStartResult CQelModuleManager::TryStart(SQelModuleEntry& entry)
+{
+    // Running with a stop requested is still running: it is kept, not started a second time.
+    if (entry.m_State == QEL_MODULE_STOP_REQUESTED)
+        entry.m_State = QEL_MODULE_RUNNING;
+    if (entry.m_State == QEL_MODULE_RUNNING)
+        return EStartResult::Running;
     // A module that needs itself, directly or through others, could never start; without this the start would recurse
     // until the stack runs out.
     if (IsVisiting(entry))
     {
         QEL_LOG_ERROR("Dependency cycle through module '%s'", entry.m_Name.c_str());
-        return false;
+        return EStartResult::Failed;
     }
     CScopedVisit visit(m_Visiting, entry);
 
     std::vector<SQelModuleEntry*> dependencies;
     if (!FindDependencies(entry, dependencies))
-        return false;
+        return EStartResult::Failed;
     for (SQelModuleEntry* dependency : dependencies)
     {
-        if (dependency->m_State != QEL_MODULE_RUNNING && !StartModule(*dependency))
+        const EStartResult result = TryStart(*dependency);
+        if (result == EStartResult::Failed)
         {
             QEL_LOG_ERROR("Could not initialize all dependencies for module '%s'", entry.m_Name.c_str());
-            return false;
+            return EStartResult::Failed;
         }
+        // A dependency whose own start did not succeed yet: this module waits for it, quietly as that one does.
+        if (result == EStartResult::NotYet)
+            return EStartResult::NotYet;
     }
-    if (entry.m_Module->Start())
-    {
-        for (SQelModuleEntry* dependency : dependencies)
-            dependency->m_Dependents.Add(entry.m_Name);
-        entry.m_State = QEL_MODULE_RUNNING;
-    }
-    // A start that fails stays requested and is tried again next frame.
-    return true;
+    // A start that fails leaves the state as it is: a requested start is tried again next frame.
+    if (!entry.m_Module->Start())
+        return EStartResult::NotYet;
+    for (SQelModuleEntry* dependency : dependencies)
+        dependency->m_Dependents.Add(entry.m_Name);
+    entry.m_State = QEL_MODULE_RUNNING;
+    return EStartResult::Running;
 }
 
 bool CQelModuleManager::StopModule(SQelModuleEntry& entry)

@@ -43,18 +43,22 @@ class CQelModuleManager
 public:
     // Registers the console command "module" and becomes the process's manager.
     CQelModuleManager();
-    // Stops every module that is not stopped.
+    // Stops every module that is not stopped, so every registered module object must outlive the manager.
     ~CQelModuleManager();
     CQelModuleManager(const CQelModuleManager&) = delete;
     CQelModuleManager& operator=(const CQelModuleManager&) = delete;
 
-    // Adds a stopped module; the caller keeps the module object alive while the manager holds it. False (logged)
-    // when the name is taken or there is no module.
+    // Adds a stopped module; the caller keeps the module object alive until the manager is destroyed (modules cannot
+    // be removed, and the manager stops the running ones when it goes). False (logged) when the name is taken or
+    // there is no module.
     bool RegisterModule(const std::string& name, IQelModule* module, const std::vector<std::string>& dependencies);
     SQelModuleEntry* FindEntry(const std::string& name);
     const std::unordered_map<std::string, SQelModuleEntry>& GetEntries() const { return m_Entries; }
 
-    // Starts the dependencies first. False when a dependency is missing or cannot start.
+    // Starts the dependencies first; the module starts only once every one of them runs. A running module (also one
+    // with a stop requested, whose request is dropped) is not started again. True when the module runs afterwards;
+    // false when a dependency is missing or in a cycle (logged), or when the module's or a dependency's Start() did
+    // not succeed (quiet; the state stays as it was, so a requested start is tried again next frame).
     bool StartModule(SQelModuleEntry& entry);
     // Stops the running dependents first. False when one of them or the module itself does not stop.
     bool StopModule(SQelModuleEntry& entry);
@@ -64,6 +68,15 @@ public:
     void Draw();
 
 private:
+    enum class EStartResult
+    {
+        Running,
+        // A Start() did not succeed; tried again on the next request.
+        NotYet,
+        // Missing dependency or cycle, logged.
+        Failed,
+    };
+    EStartResult TryStart(SQelModuleEntry& entry);
     bool IsVisiting(const SQelModuleEntry& entry) const;
     bool FindDependencies(const SQelModuleEntry& entry, std::vector<SQelModuleEntry*>& dependencies);
 

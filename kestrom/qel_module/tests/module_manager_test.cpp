@@ -152,6 +152,52 @@ TEST_F(ModuleManagerTest, FailingStartIsRetriedEveryFrameWithoutAReport)
     EXPECT_EQ(State("stubborn"), QEL_MODULE_RUNNING);
 }
 
+TEST_F(ModuleManagerTest, DependentWaitsForADependencyWhoseStartFails)
+{
+    CJournalModule& base = Add("base");
+    Add("top", {"base"});
+    base.m_StartSucceeds = false;
+    EXPECT_FALSE(m_Manager->StartModule(*m_Manager->FindEntry("top")));
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"start base"}));
+    EXPECT_EQ(State("top"), QEL_MODULE_STOPPED);
+
+    // Requested, it is retried every frame without a report until the dependency runs.
+    Command({"top"});
+    m_Manager->Update();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"start base"}));
+    EXPECT_EQ(State("top"), QEL_MODULE_START_REQUESTED);
+    EXPECT_EQ(State("base"), QEL_MODULE_STOPPED);
+    EXPECT_EQ(m_Log.GetText(), "");
+    base.m_StartSucceeds = true;
+    m_Manager->Update();
+    EXPECT_EQ(State("base"), QEL_MODULE_RUNNING);
+    EXPECT_EQ(State("top"), QEL_MODULE_RUNNING);
+    EXPECT_EQ(m_Manager->FindEntry("base")->m_Dependents.GetSize(), 1);
+}
+
+TEST_F(ModuleManagerTest, RunningModuleWithAStopRequestedIsKeptNotStartedAgain)
+{
+    Add("base");
+    Add("top", {"base"});
+    ASSERT_TRUE(m_Manager->StartModule(*m_Manager->FindEntry("base")));
+    Command({"base"});
+    ASSERT_EQ(State("base"), QEL_MODULE_STOP_REQUESTED);
+    TakeJournal();
+
+    // A dependent that needs it keeps it running.
+    ASSERT_TRUE(m_Manager->StartModule(*m_Manager->FindEntry("top")));
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"start top"}));
+    EXPECT_EQ(State("base"), QEL_MODULE_RUNNING);
+
+    // So does a direct start, and a running module is never started twice.
+    Command({"top"});
+    ASSERT_EQ(State("top"), QEL_MODULE_STOP_REQUESTED);
+    EXPECT_TRUE(m_Manager->StartModule(*m_Manager->FindEntry("top")));
+    EXPECT_TRUE(m_Manager->StartModule(*m_Manager->FindEntry("top")));
+    EXPECT_TRUE(TakeJournal().empty());
+    EXPECT_EQ(State("top"), QEL_MODULE_RUNNING);
+}
+
 TEST_F(ModuleManagerTest, MissingDependencyIsLoggedAndNothingStarts)
 {
     Add("lonely", {"absent"});
