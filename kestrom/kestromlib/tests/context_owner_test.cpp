@@ -21,6 +21,8 @@
 #include "yund_social.h"
 #include "yund_telemetry.h"
 
+#include <GL/glew.h>
+#include <SDL.h>
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
@@ -231,6 +233,41 @@ TEST_F(ContextOwner, OnADisplayTheDirect3DChoiceDrawsWithOpenGl)
     backend->EndFrame();
     backend->ResizeMainView(100, 100);
     ReleaseRenderBackend();
+}
+
+TEST_F(ContextOwner, AWindowContextOlderThanOpenGl4IsReplacedByACoreContext)
+{
+    CScopedXvfbSdl display;
+    SKIP_WITHOUT_DISPLAY(display);
+    SDL_Window* native = SDL_CreateWindow("Dravik", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(native, nullptr) << SDL_GetError();
+    // An embedded-profile 3.x context stands for a driver whose compatibility context stops at 3.x.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GLContext old = SDL_GL_CreateContext(native);
+    SDL_GL_ResetAttributes();
+    if (!old)
+    {
+        SDL_DestroyWindow(native);
+        GTEST_SKIP() << "no OpenGL ES 3 context here: " << SDL_GetError();
+    }
+    ASSERT_EQ(SDL_GL_MakeCurrent(native, old), 0) << SDL_GetError();
+
+    {
+        CGfxGL4MasterContext master;
+        SGfxRenderBackendInit init;
+        init.m_Kind = GFX_RENDER_TYPE_OPENGL;
+        init.m_Window = native;
+        ASSERT_TRUE(master.Init(init)) << m_Log.Dump();
+        EXPECT_TRUE(master.OwnsContext());
+        EXPECT_NE(master.GetContext(), old);
+        GLint major = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        EXPECT_GE(major, 4);
+    }
+    SDL_GL_DeleteContext(old);
+    SDL_DestroyWindow(native);
 }
 
 namespace

@@ -68,34 +68,38 @@ bool CGfxGL4MasterContext::Init(const SGfxRenderBackendInit& init)
     }
     m_Window = init.m_Window;
     m_WindowId = SDL_GetWindowID(m_Window);
+    // The window's current context is used when it is new enough; a compatibility context of an older version (some
+    // drivers give 3.x there while they offer 4.x core) is left to its owner and a core context is made instead.
     if (SDL_GL_GetCurrentWindow() == m_Window && SDL_GL_GetCurrentContext())
     {
         m_Context = SDL_GL_GetCurrentContext();
         m_OwnsContext = false;
+        int32_t major = 0;
+        if (ActivateContext(major) && major >= GL_REQUIRED_MAJOR)
+            return FinishInit();
+        QEL_LOG_DEBUG("The window's OpenGL context is version %d; making an OpenGL %d core context", major,
+                     GL_REQUIRED_MAJOR);
+        m_Context = nullptr;
     }
-    else
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, GL_REQUIRED_MAJOR);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_Context = SDL_GL_CreateContext(m_Window);
+    if (!m_Context)
     {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, GL_REQUIRED_MAJOR);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        m_Context = SDL_GL_CreateContext(m_Window);
-        if (!m_Context)
-        {
-            QEL_LOG_ERROR("Could not create an OpenGL %d core context: %s", GL_REQUIRED_MAJOR, SDL_GetError());
-            m_Window = nullptr;
-            m_WindowId = 0;
-            return false;
-        }
-        m_OwnsContext = true;
+        QEL_LOG_ERROR("Could not create an OpenGL %d core context: %s", GL_REQUIRED_MAJOR, SDL_GetError());
+        m_Window = nullptr;
+        m_WindowId = 0;
+        return false;
     }
-    if (SDL_GL_MakeCurrent(m_Window, m_Context) != 0 || !LoadGlFunctions())
+    m_OwnsContext = true;
+    int32_t major = 0;
+    if (!ActivateContext(major))
     {
         Shutdown();
         return false;
     }
-    GLint major = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
     if (major < GL_REQUIRED_MAJOR)
     {
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -103,7 +107,26 @@ bool CGfxGL4MasterContext::Init(const SGfxRenderBackendInit& init)
         Shutdown();
         return false;
     }
+    return FinishInit();
+}
 
+bool CGfxGL4MasterContext::ActivateContext(int32_t& major)
+{
+    major = 0;
+    if (SDL_GL_MakeCurrent(m_Window, m_Context) != 0 || !LoadGlFunctions())
+        return false;
+    GLint reported = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &reported);
+    // Before 3.0 the query is unknown and leaves an error behind.
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    major = reported;
+    return true;
+}
+
+bool CGfxGL4MasterContext::FinishInit()
+{
     m_Device = std::make_unique<CGfxDevice>();
     m_Device->SetSampleCounts(ListSampleCounts());
     m_Device->SetMaxAnisotropy(QueryMaxAnisotropy());
