@@ -9,6 +9,7 @@
 #include "virtualfilesystem.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -204,11 +205,34 @@ void CMarrunTestManager::WriteJUnitReports()
 
 void CMarrunTestManager::WriteJUnitReports(const std::string& folder)
 {
-    for (const STestSuite& suite : m_Suites)
-        WriteSuiteReport(suite, folder);
+    for (STestSuite& suite : m_Suites)
+    {
+        const std::string part = ReportFileNamePart(suite.m_Name);
+        if (part != suite.m_Name && !suite.m_RenameLogged)
+        {
+            suite.m_RenameLogged = true;
+            QEL_LOG_ERROR("Test suite name '%s' is not a safe file name; its report is '%s_testoutput.xml'",
+                          suite.m_Name.c_str(), part.c_str());
+        }
+        WriteSuiteReport(suite, folder + part + "_testoutput.xml");
+    }
 }
 
-void CMarrunTestManager::WriteSuiteReport(const STestSuite& suite, const std::string& folder) const
+std::string ReportFileNamePart(const std::string& name)
+{
+    std::string part = name;
+    for (char& character : part)
+    {
+        const unsigned char code = static_cast<unsigned char>(character);
+        if (code < 0x20 || code == 0x7F || std::strchr("/\\:*?\"<>|", character))
+            character = '_';
+    }
+    for (size_t found = part.find(".."); found != std::string::npos; found = part.find("..", found))
+        part.replace(found, 2, "__");
+    return part;
+}
+
+void CMarrunTestManager::WriteSuiteReport(const STestSuite& suite, const std::string& path) const
 {
     CQelInlineBufArray<STestStats, 8> classStats;
     STestStats suiteStats;
@@ -233,7 +257,7 @@ void CMarrunTestManager::WriteSuiteReport(const STestSuite& suite, const std::st
     }
 
     // A report that cannot be written is skipped without a message; the run goes on.
-    std::ofstream out(folder + suite.m_Name + "_testoutput.xml", std::ios::out | std::ios::trunc | std::ios::binary);
+    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out)
         return;
 

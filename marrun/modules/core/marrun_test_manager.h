@@ -71,7 +71,8 @@ public:
     void ReportTest(const char* name, bool passed, const char* message);
     void AddTestCase(const std::string& suiteName, const std::string& className, const std::string& caseClassName,
                      const std::string& caseName, const STestResult& result);
-    // One "<suite>_testoutput.xml" per suite in the program's folder.
+    // One "<suite>_testoutput.xml" per suite in the program's folder (the suite's name as ReportFileNamePart makes
+    // it, logged once per suite when that changed it).
     void WriteJUnitReports();
     // The same into another folder (with its trailing separator, or "" for the working folder).
     void WriteJUnitReports(const std::string& folder);
@@ -109,9 +110,10 @@ private:
     {
         std::string m_Name;
         CQelArray<STestClass> m_Classes;
+        bool m_RenameLogged = false;
     };
 
-    void WriteSuiteReport(const STestSuite& suite, const std::string& folder) const;
+    void WriteSuiteReport(const STestSuite& suite, const std::string& path) const;
     void CloseTimerLog(std::unique_ptr<STimerLog>& log);
 
     CQelUnorderedMap<std::string, SAutomationStat> m_AutomationStats;
@@ -129,4 +131,7 @@ CMarrunTestManager& GetTestManager();
 // Texts made safe for a JUnit report: an attribute value, and CDATA content (without its markers) whose "]]>"
 // cannot end the section. Characters that XML cannot hold become '?'.
 std::string EscapeXmlAttribute(const std::string& text);
+// A suite name (which scripted tests in mods may choose) as a piece of a file name in the report folder: path
+// separators, "..", ':', control characters and the characters some file systems refuse become '_'.
+std::string ReportFileNamePart(const std::string& name);
 std::string EscapeXmlCData(const std::string& text);

@@ -197,6 +197,44 @@ TEST_F(TestManagerTest, JUnitReportLinesCountsAndOrder)
               "</testsuites>\n");
 }
 
+TEST_F(TestManagerTest, SuiteNamesCannotPutAReportOutsideItsFolder)
+{
+    struct SCase
+    {
+        std::string m_Name;
+        std::string m_Part;
+    };
+    const SCase cases[] = {
+        {"plain suite.v2", "plain suite.v2"},
+        {"../../escape", "______escape"},
+        {"..\\up", "___up"},
+        {"/abs/path", "_abs_path"},
+        {"c:name", "c_name"},
+        {"a..b", "a__b"},
+        {"tab\there\nnew\x7f", "tab_here_new_"},
+        {std::string("a\0b", 3), "a_b"},
+        {"what?<x>|*\"", "what__x____"},
+        {"", ""},
+    };
+    for (const SCase& test : cases)
+        EXPECT_EQ(ReportFileNamePart(test.m_Name), test.m_Part) << test.m_Name;
+
+    const fs::path folder = m_Dir.GetPath() / "reports";
+    fs::create_directories(folder);
+    m_Manager.AddTestCase("../outside", "alpha", "alpha.cls", "passes", Result(CMarrunTestManager::STATUS_PASSED));
+    m_Manager.WriteJUnitReports(folder.string() + "/");
+    m_Manager.WriteJUnitReports(folder.string() + "/");
+    EXPECT_FALSE(fs::exists(m_Dir.GetPath() / "outside_testoutput.xml"));
+    const std::string report = ReadRealFile(folder / "___outside_testoutput.xml");
+    // The report itself still names the suite as it was given.
+    EXPECT_NE(report.find("<testsuites name=\"../outside\""), std::string::npos) << report;
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR,
+                          "Test suite name '../outside' is not a safe file name; its report is "
+                          "'___outside_testoutput.xml'"),
+              1)
+        << m_Log.Dump();
+}
+
 TEST_F(TestManagerTest, JUnitReportWithMarkupInItsTextsParsesAsXml)
 {
     m_Manager.AddTestCase("markup", "a<b>&\"c\"", "x'y", "name & <tag>",
