@@ -34,7 +34,8 @@ SGameStarted& GameStarted()
 // Written only by the thread that holds the mutex.
 int32_t s_AccessKind = 0;
 const char* s_AccessSite = "UNINITIALIZED";
-bool s_SharedHold = false;
+// Written under the mutex but read without it from other threads.
+std::atomic<bool> s_SharedHold{false};
 int32_t s_AccessState = 0;
 const char* s_AccessStateLabel = "";
 thread_local int32_t t_ThreadExecutionFlag = 0;
@@ -125,7 +126,7 @@ const char* GetGameStateAccessSite()
 
 bool IsGameStateSharedHold()
 {
-    return s_SharedHold;
+    return s_SharedHold.load();
 }
 
 int32_t GetThreadExecutionFlag()
@@ -164,15 +165,15 @@ CGameStateLockGuard::CGameStateLockGuard(int32_t accessKind, int32_t threadValue
     m_SavedThreadFlag = *m_ThreadFlag;
     *m_ThreadFlag = threadValue;
     m_ThreadFlagArmed = true;
-    m_SavedSharedHold = *m_SharedHold;
-    *m_SharedHold = m_SavedSharedHold || accessKind == GAME_STATE_ACCESS_INTERFACE;
+    m_SavedSharedHold = m_SharedHold->load();
+    m_SharedHold->store(m_SavedSharedHold || accessKind == GAME_STATE_ACCESS_INTERFACE);
     m_SharedHoldArmed = true;
 }
 
 CGameStateLockGuard::~CGameStateLockGuard()
 {
     if (m_SharedHoldArmed)
-        *m_SharedHold = m_SavedSharedHold;
+        m_SharedHold->store(m_SavedSharedHold);
     if (m_ThreadFlagArmed)
         *m_ThreadFlag = m_SavedThreadFlag;
     *m_Site = m_SavedSite;

@@ -6,6 +6,7 @@
 #include "parser/persistent.h"
 #include "qel_callback_list.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -57,6 +58,7 @@ void SetGameStateMutexOwner(std::recursive_mutex* mutex);
 int32_t GetGameStateAccessKind();
 // "file : line" of the innermost guard's caller, "UNINITIALIZED" before the first.
 const char* GetGameStateAccessSite();
+// Read by other threads (the player list) without the lock.
 bool IsGameStateSharedHold();
 // 1 while this thread runs synchronised game logic and may change game objects directly.
 int32_t GetThreadExecutionFlag();
@@ -86,7 +88,7 @@ private:
     int32_t* m_ThreadFlag;
     int32_t m_SavedThreadFlag;
     bool m_ThreadFlagArmed;
-    bool* m_SharedHold;
+    std::atomic<bool>* m_SharedHold;
     bool m_SavedSharedHold;
     bool m_SharedHoldArmed;
 };
