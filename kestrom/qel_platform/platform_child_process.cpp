@@ -1,5 +1,7 @@
 #include "platform_child_process.h"
 
+#include "platform_thread.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -44,7 +46,12 @@ bool PlatformSpawnWithOutput(const char* const* argv, SPlatformChild& child)
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int result = ::posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    int result = 0;
+    {
+        // A pinned caller's tie is not the child's.
+        CPlatformSpawnProcessors processors;
+        result = ::posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    }
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     if (result != 0)

@@ -1,6 +1,7 @@
 #include "platform_crash_handler.h"
 
 #include "platform_screenshot.h"
+#include "platform_thread.h"
 
 #include <errno.h>
 #include <execinfo.h>
@@ -446,6 +447,9 @@ void LaunchReporter()
     }
     char* argv[] = {const_cast<char*>(g_Config.m_ReporterPath.c_str()), g_CrashDirArg, g_UploadArg, nullptr};
     pid_t pid = -1;
+    // The reporter starts with this thread's processors; the crashing thread may be the pinned main thread. Only a
+    // system call, so safe here, and this thread has no further use for its tie.
+    PlatformUseProcessProcessors();
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
     {
         return;

@@ -1,5 +1,7 @@
 #include "platform_file_dialog.h"
 
+#include "platform_thread.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
@@ -43,8 +45,12 @@ EFileDialogResult PlatformShowFileOpenDialog(std::string& path, bool pickFolder)
     const char* fileArguments[] = {"zenity", "--file-selection", nullptr};
     const char* const* arguments = pickFolder ? folderArguments : fileArguments;
     pid_t child = 0;
-    const int spawned =
-        ::posix_spawnp(&child, arguments[0], &actions, nullptr, const_cast<char* const*>(arguments), environ);
+    int spawned = 0;
+    {
+        // A pinned caller's tie is not the child's.
+        CPlatformSpawnProcessors processors;
+        spawned = ::posix_spawnp(&child, arguments[0], &actions, nullptr, const_cast<char* const*>(arguments), environ);
+    }
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     if (spawned != 0)

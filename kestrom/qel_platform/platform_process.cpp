@@ -1,5 +1,7 @@
 #include "platform_process.h"
 
+#include "platform_thread.h"
+
 #include <cerrno>
 #include <spawn.h>
 #include <sys/types.h>
@@ -27,14 +29,22 @@ bool PlatformStartProcess(const char* const* argv, bool waitForExit, int* exitCo
     if (!argv || !argv[0] || !argv[0][0])
         return false;
     pid_t child = 0;
-    // posix_spawnp takes char* const*; it does not change the strings.
-    const int result = ::posix_spawnp(&child, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    int result = 0;
+    {
+        // A pinned caller's tie is not the child's.
+        CPlatformSpawnProcessors processors;
+        // posix_spawnp takes char* const*; it does not change the strings.
+        result = ::posix_spawnp(&child, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    }
     if (result != 0)
         return false;
     if (!waitForExit)
     {
         // Reaping in the background keeps a finished editor from staying behind as a zombie.
-        std::thread([child]() { WaitForChild(child); }).detach();
+        std::thread([child]() {
+            PlatformUseProcessProcessors();
+            WaitForChild(child);
+        }).detach();
         return true;
     }
     const int code = WaitForChild(child);

@@ -1,16 +1,58 @@
 #include "platform_thread.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
-// The processors of the process as the first pinned thread had them; 0 before any pin.
-std::atomic<uint64_t> s_ProcessProcessors{0};
+// A processor set sized for the machine: a fixed cpu_set_t only holds the first 1024, and a 64-bit mask only 64.
+struct SProcessorSet
+{
+    cpu_set_t* m_Set = nullptr;
+    size_t m_Bytes = 0;
+};
+
+// The processors of the process as the first pinned thread had them; null before any pin. Kept to the end of the
+// process once published.
+std::atomic<SProcessorSet*> s_ProcessProcessors{nullptr};
+
+void FreeProcessorSet(SProcessorSet* set)
+{
+    if (!set)
+        return;
+    CPU_FREE(set->m_Set);
+    delete set;
+}
+
+// The calling thread's processors; null when the system does not say.
+SProcessorSet* ReadThreadProcessors()
+{
+    const long configured = ::sysconf(_SC_NPROCESSORS_CONF);
+    int count = std::max<int>(CPU_SETSIZE, configured > 0 ? static_cast<int>(configured) : 0);
+    // The kernel refuses a set smaller than its own; grow until it fits.
+    for (int attempt = 0; attempt < 8; ++attempt, count *= 2)
+    {
+        cpu_set_t* set = CPU_ALLOC(count);
+        if (!set)
+            return nullptr;
+        const size_t bytes = CPU_ALLOC_SIZE(count);
+        CPU_ZERO_S(bytes, set);
+        const int result = ::pthread_getaffinity_np(::pthread_self(), bytes, set);
+        if (result == 0)
+            return new SProcessorSet{set, bytes};
+        CPU_FREE(set);
+        if (result != EINVAL)
+            return nullptr;
+    }
+    return nullptr;
+}
 } // namespace
 
 bool PlatformSetCurrentThreadName(const char* name)
@@ -82,17 +124,39 @@ bool PlatformSetCurrentThreadAffinityMask(uint64_t mask)
 
 bool PlatformPinCurrentThread(uint64_t mask)
 {
-    uint64_t before = 0;
-    if (!PlatformGetCurrentThreadAffinityMask(before))
-        return false;
-    uint64_t none = 0;
-    s_ProcessProcessors.compare_exchange_strong(none, before);
+    if (!s_ProcessProcessors.load())
+    {
+        SProcessorSet* before = ReadThreadProcessors();
+        if (!before)
+            return false;
+        SProcessorSet* none = nullptr;
+        if (!s_ProcessProcessors.compare_exchange_strong(none, before))
+            FreeProcessorSet(before);
+    }
     return PlatformSetCurrentThreadAffinityMask(mask);
 }
 
 void PlatformUseProcessProcessors()
 {
-    const uint64_t processors = s_ProcessProcessors.load();
-    if (processors != 0)
-        PlatformSetCurrentThreadAffinityMask(processors);
+    // Only an atomic load and a system call: the crash handler calls this.
+    if (const SProcessorSet* processors = s_ProcessProcessors.load())
+        ::pthread_setaffinity_np(::pthread_self(), processors->m_Bytes, processors->m_Set);
+}
+
+CPlatformSpawnProcessors::CPlatformSpawnProcessors()
+{
+    if (!s_ProcessProcessors.load())
+        return;
+    m_Saved = ReadThreadProcessors();
+    if (m_Saved)
+        PlatformUseProcessProcessors();
+}
+
+CPlatformSpawnProcessors::~CPlatformSpawnProcessors()
+{
+    SProcessorSet* saved = static_cast<SProcessorSet*>(m_Saved);
+    if (!saved)
+        return;
+    ::pthread_setaffinity_np(::pthread_self(), saved->m_Bytes, saved->m_Set);
+    FreeProcessorSet(saved);
 }

@@ -27,5 +27,21 @@ bool PlatformSetCurrentThreadAffinityMask(uint64_t mask);
 // from the first pin on: a new thread here inherits its creator's tie, so threads started later take the process's
 // processors again with PlatformUseProcessProcessors. False when the system refused.
 bool PlatformPinCurrentThread(uint64_t mask);
-// Lets the calling thread run on the process's processors; nothing while no thread was pinned.
+// Lets the calling thread run on the process's processors (every one of them, also past the first 64); nothing while
+// no thread was pinned. Safe in a signal handler.
 void PlatformUseProcessProcessors();
+
+// For the lifetime of the object the calling thread runs on the process's processors, then on its own set again:
+// a child started meanwhile begins with the process's processors, before it could start threads of its own.
+// Nothing while no thread was pinned.
+class CPlatformSpawnProcessors
+{
+public:
+    CPlatformSpawnProcessors();
+    ~CPlatformSpawnProcessors();
+    CPlatformSpawnProcessors(const CPlatformSpawnProcessors&) = delete;
+    CPlatformSpawnProcessors& operator=(const CPlatformSpawnProcessors&) = delete;
+
+private:
+    void* m_Saved = nullptr;
+};

@@ -1,8 +1,15 @@
 #include "platform_thread.h"
+
+#include "platform_child_process.h"
+#include "platform_process.h"
 #include "platform_time.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -117,4 +124,59 @@ TEST(PlatformThread, ThreadsStartedByAPinnedThreadCanTakeTheProcessesProcessorsA
         EXPECT_EQ(released, all);
     });
     pinned.join();
+}
+
+namespace
+{
+// The line "Cpus_allowed_list:..." of a status file: every processor, not only the first 64.
+std::string AllowedProcessors(const std::string& statusPath)
+{
+    std::ifstream status(statusPath);
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("Cpus_allowed_list:", 0) == 0)
+            return line;
+    }
+    return "<none>";
+}
+} // namespace
+
+// Children inherit the starting thread's processors; a pinned thread's children get the process's again.
+TEST(PlatformThread, ChildrenOfAPinnedThreadRunOnTheProcessesProcessors)
+{
+    const std::filesystem::path written =
+        std::filesystem::temp_directory_path() / ("dravik_processors_" + std::to_string(::getpid()));
+    std::thread pinned([&] {
+        uint64_t all = 0;
+        ASSERT_TRUE(PlatformGetCurrentThreadAffinityMask(all));
+        if ((all & (all - 1)) == 0)
+            GTEST_SKIP() << "one processor only";
+        const std::string process = AllowedProcessors("/proc/thread-self/status");
+        const uint64_t lowest = all & ~(all - 1);
+        ASSERT_TRUE(PlatformPinCurrentThread(lowest));
+        ASSERT_NE(AllowedProcessors("/proc/thread-self/status"), process);
+
+        const char* const readArguments[] = {"grep", "Cpus_allowed_list", "/proc/self/status", nullptr};
+        SPlatformChild child;
+        ASSERT_TRUE(PlatformSpawnWithOutput(readArguments, child));
+        std::string line;
+        EXPECT_TRUE(PlatformReadChildLine(child, 10000, line));
+        PlatformStopChild(child);
+        EXPECT_EQ(line, process);
+
+        const std::string command = "grep Cpus_allowed_list /proc/self/status > '" + written.string() + "'";
+        const char* const writeArguments[] = {"sh", "-c", command.c_str(), nullptr};
+        int exitCode = -1;
+        ASSERT_TRUE(PlatformStartProcess(writeArguments, true, &exitCode));
+        EXPECT_EQ(AllowedProcessors(written.string()), process);
+
+        // The starting thread keeps its own tie.
+        uint64_t after = 0;
+        ASSERT_TRUE(PlatformGetCurrentThreadAffinityMask(after));
+        EXPECT_EQ(after, lowest);
+    });
+    pinned.join();
+    std::error_code ignored;
+    std::filesystem::remove(written, ignored);
 }
