@@ -87,6 +87,26 @@ bool FormatFloatThousandths(float value, char* out, size_t& length)
     return true;
 }
 
+// Room for the longest number text: "-", 20 digits, or a float's 16 digits, its point and 3 decimals.
+constexpr size_t kLongestNumber = 31;
+
+// The decimal text of a number, printed straight into the token's buffer rather than copied there.
+template <typename T>
+void SetNumberText(SScriptToken& token, T value)
+{
+    char* out = TokenTextRoom(token, kLongestNumber);
+    if (!out)
+    {
+        char number[kLongestNumber];
+        const std::to_chars_result written = std::to_chars(number, number + sizeof(number), value);
+        token.SetText(number, static_cast<size_t>(written.ptr - number));
+        return;
+    }
+    const size_t length = static_cast<size_t>(std::to_chars(out, out + kLongestNumber, value).ptr - out);
+    token.m_Text.ResizeUninitialized(static_cast<int32_t>(length + 1));
+    out[length] = '\0';
+}
+
 // Bytes of a memory source, read in place.
 class CMemoryBytes
 {
@@ -186,11 +206,9 @@ bool CBinLexer::LexInPlace(const char* data, int64_t& position, int64_t length)
     const uint8_t* at = reinterpret_cast<const uint8_t*>(data + position);
     const uint32_t code = static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8);
     at += 2;
-    char number[32];
     auto setNumber = [&](int32_t type, auto value, int64_t size) {
-        const std::to_chars_result written = std::to_chars(number, number + sizeof(number), value);
         m_Token.m_Type = type;
-        m_Token.SetText(number, static_cast<size_t>(written.ptr - number));
+        SetNumberText(m_Token, value);
         position += 2 + size;
     };
     switch (code)
@@ -212,13 +230,15 @@ bool CBinLexer::LexInPlace(const char* data, int64_t& position, int64_t length)
         const uint32_t bits = static_cast<uint32_t>(ReadLittleEndian(at, 4));
         float value;
         std::memcpy(&value, &bits, sizeof(value));
+        char* out = TokenTextRoom(m_Token, kLongestNumber);
         size_t printed;
-        if (!FormatFloatThousandths(value, number, printed))
+        if (!out || !FormatFloatThousandths(value, out, printed))
         {
             return false;
         }
+        m_Token.m_Text.ResizeUninitialized(static_cast<int32_t>(printed + 1));
+        out[printed] = '\0';
         m_Token.m_Type = SCRIPT_TOKEN_FLOAT;
-        m_Token.SetText(number, printed);
         position += 6;
         return true;
     }
@@ -249,6 +269,20 @@ bool CBinLexer::LexInPlace(const char* data, int64_t& position, int64_t length)
     }
     m_Token.m_Type = static_cast<int32_t>(code);
     position += 2;
+    // Most codes are built-in keywords: their text in one 16-byte move.
+    const char* shortText;
+    size_t shortLength;
+    if (code != 0 && m_Tree->FindShortStaticText(static_cast<int32_t>(code), shortText, shortLength))
+    {
+        char* out = TokenTextRoom(m_Token, 16);
+        if (out)
+        {
+            std::memcpy(out, shortText, 16);
+            m_Token.m_Text.ResizeUninitialized(static_cast<int32_t>(shortLength + 1));
+            out[shortLength] = '\0';
+            return true;
+        }
+    }
     if (code == 0 || static_cast<int32_t>(code) >= m_Tree->GetTableSize())
     {
         m_Token.SetText("", 0);

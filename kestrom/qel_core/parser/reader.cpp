@@ -1,6 +1,7 @@
 #include "parser/reader.h"
 
 #include "parser/lexer.h"
+#include "parser/lexer_memory.h"
 #include "parser/persistent.h"
 #include "parser/script_numbers.h"
 #include "qel_fixed_point.h"
@@ -16,7 +17,19 @@ inline void CopyToken(SScriptToken& to, const SScriptToken& from)
 {
     to.m_Type = from.m_Type;
     to.m_Quoted = from.m_Quoted;
-    to.SetText(from.GetText(), static_cast<size_t>(from.GetTextLength()));
+    const size_t length = static_cast<size_t>(from.GetTextLength());
+    // Short texts in one fixed-size move: both buffers hold 32 bytes, so the bytes after the text are readable.
+    if (length < 32 && from.m_Text.GetCapacity() >= 32)
+    {
+        if (char* out = TokenTextRoom(to, 32))
+        {
+            std::memcpy(out, from.GetText(), 32);
+            to.m_Text.ResizeUninitialized(static_cast<int32_t>(length + 1));
+            out[length] = '\0';
+            return;
+        }
+    }
+    to.SetText(from.GetText(), length);
 }
 
 bool IsOperator(int32_t type)

@@ -64,6 +64,7 @@ CTokenTreeContainer::~CTokenTreeContainer()
     {
         delete chunk.load(std::memory_order_relaxed);
     }
+    delete m_ShortTexts.load(std::memory_order_relaxed);
 }
 
 void CTokenTreeContainer::InitGlobal()
@@ -94,6 +95,7 @@ void CTokenTreeContainer::LoadStaticKeywords()
     EndBulkInsert();
     m_TableSize.store(m_HighestStaticId + 1, std::memory_order_release);
     RebuildTokenTextTable();
+    BuildShortTexts();
     m_Loaded.store(true, std::memory_order_release);
 }
 
@@ -249,6 +251,34 @@ const std::string* CTokenTreeContainer::StoreText(const char* text)
 {
     m_TextStore.emplace_back(text);
     return &m_TextStore.back();
+}
+
+void CTokenTreeContainer::BuildShortTexts()
+{
+    if (m_ShortTexts.load(std::memory_order_relaxed))
+    {
+        return;
+    }
+    SShortTexts* table = new SShortTexts();
+    table->m_Count = m_HighestStaticId + 1;
+    table->m_Entries = std::make_unique<SShortText[]>(static_cast<size_t>(table->m_Count));
+    for (int32_t id = 0; id < table->m_Count; ++id)
+    {
+        SShortText& entry = table->m_Entries[static_cast<size_t>(id)];
+        std::memset(&entry, 0, sizeof(entry));
+        // The built-in ids' slots hold their final texts here.
+        const std::string& text = GetTokenText(id);
+        if (text.size() < sizeof(entry))
+        {
+            std::memcpy(entry.m_Text, text.data(), text.size());
+            entry.m_Length = static_cast<uint8_t>(text.size());
+        }
+        else
+        {
+            entry.m_Length = sizeof(entry);
+        }
+    }
+    m_ShortTexts.store(table, std::memory_order_release);
 }
 
 void CTokenTreeContainer::RetireNodes()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,19 @@ public:
     int32_t GetOrCreateKeywordToken(const std::string& text);
     // Text of an id below the table size; the empty text for ids without one.
     const std::string& GetTokenText(int32_t id) const;
+    // The same for the lexers, when the id is a built-in one whose text is shorter than 16 characters: the
+    // text is followed by at least 16 readable bytes, so it can be moved in one block. False otherwise.
+    bool FindShortStaticText(int32_t id, const char*& text, size_t& length) const
+    {
+        const SShortTexts* table = m_ShortTexts.load(std::memory_order_acquire);
+        if (!table || id < 0 || id >= table->m_Count || table->m_Entries[id].m_Length >= sizeof(SShortText))
+        {
+            return false;
+        }
+        text = table->m_Entries[id].m_Text;
+        length = table->m_Entries[id].m_Length;
+        return true;
+    }
     // Highest id in use + 1.
     int32_t GetTableSize() const { return m_TableSize.load(std::memory_order_acquire); }
     int32_t GetHighestStaticId() const { return m_HighestStaticId; }
@@ -63,11 +77,25 @@ private:
         std::atomic<const std::string*> m_Slots[kTextChunkSize];
     };
 
+    // A built-in text in one 16-byte record: one memory read gives the text where the id-to-text slots need
+    // two. Built-in texts never change, so the records are built once and never written again.
+    struct SShortText
+    {
+        char m_Text[15];
+        uint8_t m_Length;  // 16 and more: the text does not fit
+    };
+    struct SShortTexts
+    {
+        int32_t m_Count = 0;
+        std::unique_ptr<SShortText[]> m_Entries;
+    };
+
     // Lock held.
     void RebuildTokenTextTable();
     void SetTokenTextSlot(int32_t id, const std::string* text);
     const std::string* StoreText(const char* text);
     void RetireNodes();
+    void BuildShortTexts();
 
     std::atomic<bool> m_Loaded{false};
     CKeywordHashIndex m_Index;
@@ -80,6 +108,7 @@ private:
     std::atomic<STextChunk*> m_TextChunks[kTextChunkCount] = {};
     // Every text ever published; a deque keeps its elements in place as it grows.
     std::deque<std::string> m_TextStore;
+    std::atomic<const SShortTexts*> m_ShortTexts{nullptr};
     // Detached trees and their stored ids, freed with the container because readers may still walk them.
     std::vector<SNode*> m_RetiredRoots;
 };
