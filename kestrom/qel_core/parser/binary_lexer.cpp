@@ -196,7 +196,9 @@ int32_t CBinLexer::NextToken()
     return Lex(bytes);
 }
 
-bool CBinLexer::LexInPlace(const char* data, int64_t& position, int64_t length)
+// Forced into NextToken: it runs once per token, and the call costs more than most of its tokens.
+__attribute__((always_inline)) inline bool CBinLexer::LexInPlace(const char* data, int64_t& position,
+                                                                 int64_t length)
 {
     // The longest fixed-size token: a code and 8 bytes of payload.
     if (length - position < 10)
@@ -269,19 +271,24 @@ bool CBinLexer::LexInPlace(const char* data, int64_t& position, int64_t length)
     }
     m_Token.m_Type = static_cast<int32_t>(code);
     position += 2;
-    // Most codes are built-in keywords: their text in one 16-byte move.
-    const char* shortText;
-    size_t shortLength;
-    if (code != 0 && m_Tree->FindShortStaticText(static_cast<int32_t>(code), shortText, shortLength))
+    // Most codes are built-in keywords: their text from one record, a short one in one 16-byte move.
+    const char* staticText;
+    size_t staticLength;
+    bool padded;
+    if (code != 0 && m_Tree->FindStaticText(static_cast<int32_t>(code), staticText, staticLength, padded))
     {
-        char* out = TokenTextRoom(m_Token, 16);
+        char* out = padded ? TokenTextRoom(m_Token, 16) : nullptr;
         if (out)
         {
-            std::memcpy(out, shortText, 16);
-            m_Token.m_Text.ResizeUninitialized(static_cast<int32_t>(shortLength + 1));
-            out[shortLength] = '\0';
-            return true;
+            std::memcpy(out, staticText, 16);
+            m_Token.m_Text.ResizeUninitialized(static_cast<int32_t>(staticLength + 1));
+            out[staticLength] = '\0';
         }
+        else
+        {
+            m_Token.SetText(staticText, staticLength);
+        }
+        return true;
     }
     if (code == 0 || static_cast<int32_t>(code) >= m_Tree->GetTableSize())
     {

@@ -64,7 +64,7 @@ CTokenTreeContainer::~CTokenTreeContainer()
     {
         delete chunk.load(std::memory_order_relaxed);
     }
-    delete m_ShortTexts.load(std::memory_order_relaxed);
+    delete m_StaticTexts.load(std::memory_order_relaxed);
 }
 
 void CTokenTreeContainer::InitGlobal()
@@ -95,7 +95,7 @@ void CTokenTreeContainer::LoadStaticKeywords()
     EndBulkInsert();
     m_TableSize.store(m_HighestStaticId + 1, std::memory_order_release);
     RebuildTokenTextTable();
-    BuildShortTexts();
+    BuildStaticTexts();
     m_Loaded.store(true, std::memory_order_release);
 }
 
@@ -253,20 +253,20 @@ const std::string* CTokenTreeContainer::StoreText(const char* text)
     return &m_TextStore.back();
 }
 
-void CTokenTreeContainer::BuildShortTexts()
+void CTokenTreeContainer::BuildStaticTexts()
 {
-    if (m_ShortTexts.load(std::memory_order_relaxed))
+    if (m_StaticTexts.load(std::memory_order_relaxed))
     {
         return;
     }
-    SShortTexts* table = new SShortTexts();
+    SStaticTexts* table = new SStaticTexts();
     table->m_Count = m_HighestStaticId + 1;
-    table->m_Entries = std::make_unique<SShortText[]>(static_cast<size_t>(table->m_Count));
+    table->m_Entries = std::make_unique<SStaticText[]>(static_cast<size_t>(table->m_Count));
     for (int32_t id = 0; id < table->m_Count; ++id)
     {
-        SShortText& entry = table->m_Entries[static_cast<size_t>(id)];
+        SStaticText& entry = table->m_Entries[static_cast<size_t>(id)];
         std::memset(&entry, 0, sizeof(entry));
-        // The built-in ids' slots hold their final texts here.
+        // The built-in ids' slots hold their final texts here, in strings that are never moved or freed.
         const std::string& text = GetTokenText(id);
         if (text.size() < sizeof(entry))
         {
@@ -275,10 +275,14 @@ void CTokenTreeContainer::BuildShortTexts()
         }
         else
         {
-            entry.m_Length = sizeof(entry);
+            const char* data = text.c_str();
+            const uint32_t length = static_cast<uint32_t>(text.size());
+            std::memcpy(entry.m_Text, &data, sizeof(data));
+            std::memcpy(entry.m_Text + sizeof(data), &length, sizeof(length));
+            entry.m_Length = kStaticTextLong;
         }
     }
-    m_ShortTexts.store(table, std::memory_order_release);
+    m_StaticTexts.store(table, std::memory_order_release);
 }
 
 void CTokenTreeContainer::RetireNodes()

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -46,17 +47,29 @@ public:
     int32_t GetOrCreateKeywordToken(const std::string& text);
     // Text of an id below the table size; the empty text for ids without one.
     const std::string& GetTokenText(int32_t id) const;
-    // The same for the lexers, when the id is a built-in one whose text is shorter than 16 characters: the
-    // text is followed by at least 16 readable bytes, so it can be moved in one block. False otherwise.
-    bool FindShortStaticText(int32_t id, const char*& text, size_t& length) const
+    // The same for the lexers, for a built-in id, from one record: false for other ids. A text shorter than 16
+    // characters is followed by at least 16 readable bytes (padded), so it can be moved in one block.
+    bool FindStaticText(int32_t id, const char*& text, size_t& length, bool& padded) const
     {
-        const SShortTexts* table = m_ShortTexts.load(std::memory_order_acquire);
-        if (!table || id < 0 || id >= table->m_Count || table->m_Entries[id].m_Length >= sizeof(SShortText))
+        const SStaticTexts* table = m_StaticTexts.load(std::memory_order_acquire);
+        if (!table || id < 0 || id >= table->m_Count)
         {
             return false;
         }
-        text = table->m_Entries[id].m_Text;
-        length = table->m_Entries[id].m_Length;
+        const SStaticText& entry = table->m_Entries[id];
+        padded = entry.m_Length < kStaticTextLong;
+        if (padded)
+        {
+            text = entry.m_Text;
+            length = entry.m_Length;
+        }
+        else
+        {
+            std::memcpy(&text, entry.m_Text, sizeof(text));
+            uint32_t longLength;
+            std::memcpy(&longLength, entry.m_Text + sizeof(text), sizeof(longLength));
+            length = longLength;
+        }
         return true;
     }
     // Highest id in use + 1.
@@ -78,16 +91,19 @@ private:
     };
 
     // A built-in text in one 16-byte record: one memory read gives the text where the id-to-text slots need
-    // two. Built-in texts never change, so the records are built once and never written again.
-    struct SShortText
+    // three. Built-in texts never change, so the records are built once and never written again.
+    static constexpr uint8_t kStaticTextLong = 255;
+    struct SStaticText
     {
+        // The text when shorter than 16 characters; for longer ones a pointer to the stored text and its
+        // 32-bit length.
         char m_Text[15];
-        uint8_t m_Length;  // 16 and more: the text does not fit
+        uint8_t m_Length;  // kStaticTextLong: a longer text
     };
-    struct SShortTexts
+    struct SStaticTexts
     {
         int32_t m_Count = 0;
-        std::unique_ptr<SShortText[]> m_Entries;
+        std::unique_ptr<SStaticText[]> m_Entries;
     };
 
     // Lock held.
@@ -95,7 +111,7 @@ private:
     void SetTokenTextSlot(int32_t id, const std::string* text);
     const std::string* StoreText(const char* text);
     void RetireNodes();
-    void BuildShortTexts();
+    void BuildStaticTexts();
 
     std::atomic<bool> m_Loaded{false};
     CKeywordHashIndex m_Index;
@@ -108,7 +124,7 @@ private:
     std::atomic<STextChunk*> m_TextChunks[kTextChunkCount] = {};
     // Every text ever published; a deque keeps its elements in place as it grows.
     std::deque<std::string> m_TextStore;
-    std::atomic<const SShortTexts*> m_ShortTexts{nullptr};
+    std::atomic<const SStaticTexts*> m_StaticTexts{nullptr};
     // Detached trees and their stored ids, freed with the container because readers may still walk them.
     std::vector<SNode*> m_RetiredRoots;
 };

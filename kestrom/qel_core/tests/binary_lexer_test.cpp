@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -144,6 +145,26 @@ TEST(BinaryLexerTest, DynamicTokenIdsReadAsTheirText)
               (Tokens{std::to_string(id) + ":Binary_Lexer_Dynamic"}));
     EXPECT_EQ(LexMemory(CBinaryStream().Word("binary_lexer_DYNAMIC").Get()),
               (Tokens{std::to_string(id) + ":binary_lexer_DYNAMIC"}));
+}
+
+// Every built-in code in one stream read in place and one read through a file object: short and long
+// keyword texts, operator symbols and codes without a text all read as the token table gives them.
+TEST(BinaryLexerTest, EveryBuiltInCodeReadsAsItsTokenText)
+{
+    CBinaryStream stream;
+    Tokens expected;
+    // Codes with a payload are covered by the value cases.
+    const std::vector<int32_t> withPayload = {12, 13, 14, 15, 20, 23, 359, 668};
+    for (int32_t id = 1; id < FIRST_DYNAMIC_TOKEN_ID; ++id)
+    {
+        if (std::find(withPayload.begin(), withPayload.end(), id) == withPayload.end())
+        {
+            stream.Code(static_cast<uint32_t>(id));
+            expected.push_back(std::to_string(id) + ":" + GetTokenText(id));
+        }
+    }
+    EXPECT_EQ(LexMemory(stream.Get()), expected);
+    EXPECT_EQ(LexStream(stream.Get()), expected);
 }
 
 TEST(BinaryLexerTest, StringsAreNotMarkedQuotedAndTheFlagIsLeftAlone)
