@@ -9,6 +9,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // Binary codes that carry a payload after them.
@@ -87,14 +91,36 @@ bool FormatFloatThousandths(float value, char* out, size_t& length)
     return true;
 }
 
+// A short built-in text from its record, whose bytes after the text are zero up to the last one, into 16
+// bytes of a token's buffer, terminated. One 16-byte store where the processor can: the reader copies the
+// token in whole blocks next, and a block read of several smaller stores waits until they reach the cache.
+inline void StoreShortText(char* out, const char* record)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record));
+    // The last byte (the record's length) shifted out.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_srli_si128(_mm_slli_si128(bytes, 1), 1));
+#else
+    std::memcpy(out, record, 15);
+    out[15] = '\0';
+#endif
+}
+
 // Room for the longest number text: "-", 20 digits, or a float's 16 digits, its point and 3 decimals.
 constexpr size_t kLongestNumber = 31;
+
+// The token's buffer when it has room for any number text, null otherwise. Nothing is written yet: only the
+// text's own stores should stand before the reader's block copy of it.
+inline char* NumberRoom(SScriptToken& token)
+{
+    return token.m_Text.GetCapacity() > static_cast<int32_t>(kLongestNumber) ? token.m_Text.GetData() : nullptr;
+}
 
 // The decimal text of a number, printed straight into the token's buffer rather than copied there.
 template <typename T>
 void SetNumberText(SScriptToken& token, T value)
 {
-    char* out = TokenTextRoom(token, kLongestNumber);
+    char* out = NumberRoom(token);
     if (!out)
     {
         char number[kLongestNumber];
@@ -232,7 +258,7 @@ __attribute__((always_inline)) inline bool CBinLexer::LexInPlace(const char* dat
         const uint32_t bits = static_cast<uint32_t>(ReadLittleEndian(at, 4));
         float value;
         std::memcpy(&value, &bits, sizeof(value));
-        char* out = TokenTextRoom(m_Token, kLongestNumber);
+        char* out = NumberRoom(m_Token);
         size_t printed;
         if (!out || !FormatFloatThousandths(value, out, printed))
         {
@@ -277,12 +303,10 @@ __attribute__((always_inline)) inline bool CBinLexer::LexInPlace(const char* dat
     bool padded;
     if (code != 0 && m_Tree->FindStaticText(static_cast<int32_t>(code), staticText, staticLength, padded))
     {
-        char* out = padded ? TokenTextRoom(m_Token, 16) : nullptr;
-        if (out)
+        if (padded && m_Token.m_Text.GetCapacity() >= 16)
         {
-            std::memcpy(out, staticText, 16);
             m_Token.m_Text.ResizeUninitialized(static_cast<int32_t>(staticLength + 1));
-            out[staticLength] = '\0';
+            StoreShortText(m_Token.m_Text.GetData(), staticText);
         }
         else
         {
