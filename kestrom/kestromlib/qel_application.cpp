@@ -92,8 +92,12 @@ void CQuitHandshake::RemoveListener(const void* owner)
         if (m_Listeners[i].m_Owner != owner)
             continue;
         m_Listeners.EraseAt(i);
-        --m_Limit;
-        if (i < m_Index)
+        // A listener added after the handshake began lies past the limit and was never counted in it.
+        if (i < m_Limit)
+            --m_Limit;
+        // m_Index is the listener being asked; Advance steps past it, so the one that moves into a removed
+        // current slot must be stepped onto, not over.
+        if (i <= m_Index)
             --m_Index;
         return;
     }

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -291,6 +292,53 @@ TEST_F(Application, RemovingAListenerDuringTheHandshakeNeitherSkipsNorRepeats)
     m_Application.Frame();
     EXPECT_EQ(asked, (TCalls{"first", "second", "third"}));
     EXPECT_TRUE(m_Application.IsQuitConfirmed());
+}
+
+// Listeners that change the list while they are asked: nobody else is skipped or asked twice.
+TEST(QuitHandshake, AListenerRemovingItselfOrALaterAddedOneSkipsNobody)
+{
+    struct SCase
+    {
+        const char* m_Name;
+        // Run by the first listener when asked.
+        std::function<void(CQuitHandshake&, std::vector<std::string>&, int*)> m_FirstAction;
+        TCalls m_Expected;
+    };
+    const SCase cases[] = {
+        {"removes itself",
+         [](CQuitHandshake& handshake, std::vector<std::string>&, int* owners) {
+             handshake.RemoveListener(&owners[0]);
+         },
+         {"A", "B", "C"}},
+        {"adds a listener and removes it again",
+         [](CQuitHandshake& handshake, std::vector<std::string>& asked, int* owners) {
+             handshake.AddListener(&owners[3], [&asked](CQelPtr<CShutdownController>) { asked.push_back("D"); });
+             handshake.RemoveListener(&owners[3]);
+         },
+         {"A", "B", "C"}},
+        {"removes the one after it",
+         [](CQuitHandshake& handshake, std::vector<std::string>&, int* owners) {
+             handshake.RemoveListener(&owners[1]);
+         },
+         {"A", "C"}},
+    };
+    for (const SCase& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.m_Name);
+        CQelPtr<CQuitHandshake> handshake(new CQuitHandshake);
+        std::vector<std::string> asked;
+        int owners[4] = {};
+        handshake->AddListener(&owners[0], [&](CQelPtr<CShutdownController>) {
+            asked.push_back("A");
+            testCase.m_FirstAction(*handshake, asked, owners);
+        });
+        handshake->AddListener(&owners[1], [&](CQelPtr<CShutdownController>) { asked.push_back("B"); });
+        handshake->AddListener(&owners[2], [&](CQelPtr<CShutdownController>) { asked.push_back("C"); });
+        handshake->Begin();
+        handshake->Advance();
+        EXPECT_EQ(asked, testCase.m_Expected);
+        EXPECT_EQ(handshake->GetState(), QUIT_HANDSHAKE_AGREED);
+    }
 }
 
 TEST_F(Application, AQuitFromInsideIsLoggedAndEndsTheLoop)
