@@ -1,6 +1,7 @@
 #include "httpfileposttransfer.h"
 
 #include "file.h"
+#include "httpfileputtransfer.h"
 #include "qel_log.h"
 
 #include <curl/curl.h>
@@ -97,5 +98,7 @@ void CHTTPFormPostManager::Post(const char* url, std::unique_ptr<CHTTPFormPostEn
         request.m_Entries.back()->AddToForm(request);
     }
     curl_easy_setopt(request.m_Easy, CURLOPT_MIMEPOST, request.m_Form);
+    // Without a write function libcurl prints the server's answer on the game's standard output.
+    curl_easy_setopt(request.m_Easy, CURLOPT_WRITEFUNCTION, LogPostResponse);
     QueueRequest(&request);
 }

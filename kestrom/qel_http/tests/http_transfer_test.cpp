@@ -202,6 +202,26 @@ TEST_F(HttpTransferTest, FileTransferAnswerIsLogged)
     EXPECT_EQ(lines[0].rfind("POST response:\nstored as 42\n", 0), 0u) << lines[0];
 }
 
+TEST_F(HttpTransferTest, FormPostAnswerIsLoggedNotPrinted)
+{
+    m_Server.SetAnswer(200, "crash 17 received");
+    CNamedMemoryFile zipped("crash.zip", "PK");
+    CHTTPFormPostManager manager;
+    manager.Post(m_Server.Url("/upload").c_str(),
+                 std::make_unique<CHTTPFormPostFileEntry>("file", zipped.File(), "application/zip"),
+                 "multipart/form-data");
+    ::testing::internal::CaptureStdout();
+    manager.Start();
+    const bool idle = manager.WaitUntilIdle(kWaitMilliseconds);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(manager.GetRequestState(0), HTTP_REQUEST_COMPLETED);
+    EXPECT_EQ(printed.find("crash 17 received"), std::string::npos) << printed;
+    const std::vector<std::string> lines = m_Log.GetTexts(LOG_KESTROM_DEBUG);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("POST response:\ncrash 17 received\n", 0), 0u) << lines[0];
+}
+
 TEST_F(HttpTransferTest, CancelAllStopsARunningTransfer)
 {
     m_Server.SetHold(true);
