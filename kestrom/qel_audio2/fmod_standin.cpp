@@ -3,6 +3,7 @@
 #include "qel_log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@ namespace
 {
 CSystem* s_LastCreatedSystem = nullptr;
 bool s_LimitsLogged = false;
+std::atomic<bool> s_CallRecording{false};
 
 // Byte offset of the float below which a voice becomes virtual.
 constexpr int32_t VIRTUAL_VOLUME_OFFSET = 68;
@@ -678,6 +680,8 @@ int32_t CSystem::GetCpuUsage(float* dsp, float* stream, float* geometry, float* 
 // Instances may be driven from several threads.
 void CSystem::Record(const std::string& call)
 {
+    if (!s_CallRecording.load(std::memory_order_relaxed))
+        return;
     std::lock_guard<std::mutex> guard(m_CallsLock);
     m_Calls.push_back(call);
 }
@@ -691,6 +695,16 @@ std::vector<std::string> CSystem::GetCalls() const
 int32_t DebugInitialize(uint32_t, int32_t, const char*)
 {
     return RESULT_UNSUPPORTED;
+}
+
+void SetCallRecording(bool on)
+{
+    s_CallRecording.store(on, std::memory_order_relaxed);
+}
+
+bool IsCallRecording()
+{
+    return s_CallRecording.load(std::memory_order_relaxed);
 }
 
 CSystem* GetLastCreatedSystem()

@@ -1,6 +1,6 @@
 // Our own stand-in for the sound system the FMOD back end talks to: banks, event descriptions, instances,
 // buses and VCAs with the calls and result codes the back end relies on. It plays nothing; it keeps the state
-// it was given and records every call by name, so the back end's behaviour can be checked.
+// it was given and, when asked to, records every call by name, so the back end's behaviour can be checked.
 //
 // A bank file here is text, one item a line: "event <path> [3d] [min=<m>] [max=<m>]", "param <name> <min> <max>
 // <default>" (belongs to the event above it), "bus <path>", "vca <path>". Lines starting with '#' are comments.
@@ -192,6 +192,7 @@ public:
     int32_t SetAdvancedSettings(const void* record);
     int32_t GetCpuUsage(float* dsp, float* stream, float* geometry, float* update, float* total) const;
 
+    // Appends to the call log while recording is on (SetCallRecording); otherwise does nothing.
     void Record(const std::string& call);
     std::vector<std::string> GetCalls() const;
     void UnloadBank(SBank* bank);
@@ -223,6 +224,10 @@ private:
 
 // The debug-log set-up; the stand-in writes no log and says so.
 int32_t DebugInitialize(uint32_t flags, int32_t mode, const char* fileName);
+
+// Call recording for tests; off by default, since a running game would grow the log every frame without end.
+void SetCallRecording(bool on);
+bool IsCallRecording();
 
 // The system the back end created last (null when none); lets tests look at what it was asked.
 CSystem* GetLastCreatedSystem();

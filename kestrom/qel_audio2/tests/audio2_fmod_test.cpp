@@ -43,6 +43,7 @@ protected:
         const char* paths[] = {root.c_str()};
         MountArchives(paths, 1);
         ASSERT_TRUE(CreateSettingsManager());
+        NFmodStandIn::SetCallRecording(true);
         m_Audio.reset(static_cast<NAudio2Fmod::SContext*>(CreateAudio2(SAudio2CreateParams{1})));
         ASSERT_NE(m_Audio, nullptr);
         m_System = NFmodStandIn::GetLastCreatedSystem();
@@ -52,6 +53,7 @@ protected:
     void TearDown() override
     {
         m_Audio.reset();
+        NFmodStandIn::SetCallRecording(false);
         DestroySettingsManager();
         VfsShutdown();
     }
@@ -315,3 +317,17 @@ TEST_F(FmodAudio, ConsoleCommands)
     EXPECT_EQ(result.m_Message.rfind("FMOD Cpu Usage: 0.0 \ndsp: 0.0", 0), 0u);
     SetAudio2Instance(nullptr);
 }
+
+TEST_F(FmodAudio, TheCallLogStaysEmptyWhileRecordingIsOff)
+{
+    NFmodStandIn::SetCallRecording(false);
+    const size_t before = m_System->GetCalls().size();
+    ASSERT_TRUE(m_Audio->LoadBank("sound/main.bank"));
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        PlayOneShot(m_Audio->GetEventInfo("event:/UI/Click", true));
+        m_Audio->Update();
+    }
+    EXPECT_EQ(m_System->GetCalls().size(), before);
+}
+
