@@ -499,7 +499,17 @@ int32_t CSystem::LoadBankFile(const char* fileName, uint32_t, SBank** bank)
             SParameterDescription parameter;
             parameter.m_Index = static_cast<int32_t>(description->m_Parameters.size());
             if (!(words >> parameter.m_Name >> parameter.m_Minimum >> parameter.m_Maximum >> parameter.m_DefaultValue))
+            {
                 bad = true;
+            }
+            else if (!(parameter.m_Minimum <= parameter.m_Maximum))
+            {
+                // Values are clamped into [minimum, maximum]; a reversed or NaN range has no values to clamp to.
+                QEL_LOG_ERROR("QelAudio2: bank '%s' has parameter '%s' with range %g..%g; the bank is not loaded",
+                              fileName, parameter.m_Name.c_str(), static_cast<double>(parameter.m_Minimum),
+                              static_cast<double>(parameter.m_Maximum));
+                bad = true;
+            }
             description->m_Parameters.push_back(parameter);
         }
         else if (kind == "bus")

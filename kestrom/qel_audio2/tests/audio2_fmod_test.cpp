@@ -331,3 +331,25 @@ TEST_F(FmodAudio, TheCallLogStaysEmptyWhileRecordingIsOff)
     EXPECT_EQ(m_System->GetCalls().size(), before);
 }
 
+TEST_F(FmodAudio, ABankWithAnEmptyParameterRangeIsRefused)
+{
+    // Clamping into a reversed or NaN range is undefined, so neither may reach an event.
+    const struct
+    {
+        const char* m_File;
+        const char* m_Line;
+        const char* m_Log;
+    } cases[] = {
+        {"sound/reversed.bank", "param Intensity 1 0 0.5", "parameter 'Intensity' with range 1..0"},
+        {"sound/nan.bank", "param Intensity nan 1 0.5", "couldn't load bank 'sound/nan.bank'"},
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.m_File);
+        m_TempDir.WriteFile(testCase.m_File, std::string("event event:/UI/Odd\n") + testCase.m_Line + "\n");
+        EXPECT_FALSE(m_Audio->LoadBank(testCase.m_File));
+        EXPECT_TRUE(m_Log.Contains(testCase.m_Log)) << m_Log.Dump();
+        EXPECT_EQ(m_Audio->GetEventInfo("event:/UI/Odd", false), nullptr);
+    }
+}
+
