@@ -12,6 +12,8 @@ namespace NFmodStandIn
 {
 namespace
 {
+using TStateGuard = std::lock_guard<std::recursive_mutex>;
+
 CSystem* s_LastCreatedSystem = nullptr;
 bool s_LimitsLogged = false;
 std::atomic<bool> s_CallRecording{false};
@@ -55,6 +57,7 @@ int32_t WriteList(const std::vector<T*>& items, T** list, int32_t capacity, int3
 
 int32_t SEventInstance::Start()
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     m_Description->m_System->Record("EventInstance::start " + m_Description->m_Path);
     m_State = 0;
     return RESULT_OK;
@@ -62,6 +65,7 @@ int32_t SEventInstance::Start()
 
 int32_t SEventInstance::Stop(int32_t mode)
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     m_Description->m_System->Record("EventInstance::stop " + std::to_string(mode));
     if (mode != 0 && mode != 1)
         return RESULT_INVALID_PARAM;
@@ -71,6 +75,7 @@ int32_t SEventInstance::Stop(int32_t mode)
 
 int32_t SEventInstance::Release()
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     m_Description->m_System->Record("EventInstance::release " + m_Description->m_Path);
     m_Released = true;
     return RESULT_OK;
@@ -78,12 +83,14 @@ int32_t SEventInstance::Release()
 
 int32_t SEventInstance::GetParameterCount(int32_t* count) const
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     *count = static_cast<int32_t>(m_ParameterValues.size());
     return RESULT_OK;
 }
 
 int32_t SEventInstance::GetParameterValue(const char* name, float* value) const
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     const SParameterDescription* parameter = nullptr;
     const int32_t result = m_Description->GetParameter(name, &parameter);
     if (result != RESULT_OK)
@@ -94,6 +101,7 @@ int32_t SEventInstance::GetParameterValue(const char* name, float* value) const
 
 int32_t SEventInstance::GetParameterValueByIndex(int32_t index, float* value) const
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     if (index < 0 || index >= static_cast<int32_t>(m_ParameterValues.size()))
         return RESULT_INVALID_PARAM;
     *value = m_ParameterValues[static_cast<size_t>(index)];
@@ -102,6 +110,7 @@ int32_t SEventInstance::GetParameterValueByIndex(int32_t index, float* value) co
 
 int32_t SEventInstance::SetParameterValue(const char* name, float value)
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     m_Description->m_System->Record(std::string("EventInstance::setParameterValue ") + (name ? name : ""));
     const SParameterDescription* parameter = nullptr;
     const int32_t result = m_Description->GetParameter(name, &parameter);
@@ -114,6 +123,7 @@ int32_t SEventInstance::SetParameterValue(const char* name, float value)
 
 int32_t SEventInstance::SetParameterValueByIndex(int32_t index, float value)
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     if (index < 0 || index >= static_cast<int32_t>(m_ParameterValues.size()))
         return RESULT_INVALID_PARAM;
     const SParameterDescription& parameter = m_Description->m_Parameters[static_cast<size_t>(index)];
@@ -123,6 +133,7 @@ int32_t SEventInstance::SetParameterValueByIndex(int32_t index, float value)
 
 int32_t SEventInstance::Get3DAttributes(SAttributes3D* attributes) const
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     if (!m_Description->m_Is3D)
         return RESULT_UNSUPPORTED;
     *attributes = m_Attributes;
@@ -131,28 +142,51 @@ int32_t SEventInstance::Get3DAttributes(SAttributes3D* attributes) const
 
 int32_t SEventInstance::Set3DAttributes(const SAttributes3D* attributes)
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     if (!attributes)
         return RESULT_INVALID_PARAM;
     m_Attributes = *attributes;
     return RESULT_OK;
 }
 
-int32_t SEventInstance::GetPaused(bool* paused) const { *paused = m_Paused; return RESULT_OK; }
-int32_t SEventInstance::SetPaused(bool paused) { m_Paused = paused; return RESULT_OK; }
-int32_t SEventInstance::GetVolume(float* volume) const { *volume = m_Volume; return RESULT_OK; }
+int32_t SEventInstance::GetPaused(bool* paused) const
+{
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
+    *paused = m_Paused;
+    return RESULT_OK;
+}
+int32_t SEventInstance::SetPaused(bool paused)
+{
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
+    m_Paused = paused;
+    return RESULT_OK;
+}
+int32_t SEventInstance::GetVolume(float* volume) const
+{
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
+    *volume = m_Volume;
+    return RESULT_OK;
+}
 
 int32_t SEventInstance::SetVolume(float volume)
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     if (!(volume >= 0.0f))
         return RESULT_INVALID_PARAM;
     m_Volume = volume;
     return RESULT_OK;
 }
 
-int32_t SEventInstance::GetListenerMask(uint32_t* mask) const { *mask = m_ListenerMask; return RESULT_OK; }
+int32_t SEventInstance::GetListenerMask(uint32_t* mask) const
+{
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
+    *mask = m_ListenerMask;
+    return RESULT_OK;
+}
 
 int32_t SEventInstance::SetListenerMask(uint32_t mask)
 {
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
     if (mask == 0)
         return RESULT_INVALID_PARAM;
     m_ListenerMask = mask;
@@ -160,18 +194,49 @@ int32_t SEventInstance::SetListenerMask(uint32_t mask)
 }
 
 // Nothing is played, so the timeline never moves.
-int32_t SEventInstance::GetTimelinePosition(int32_t* milliseconds) const { *milliseconds = 0; return RESULT_OK; }
-int32_t SEventInstance::IsVirtual(bool* isVirtual) const { *isVirtual = false; return RESULT_OK; }
-int32_t SEventInstance::GetPlaybackState(int32_t* state) const { *state = m_State; return RESULT_OK; }
-int32_t SEventInstance::GetDescription(SEventDescription** description) const { *description = m_Description; return RESULT_OK; }
-int32_t SEventInstance::GetUserData(void** userData) const { *userData = m_UserData; return RESULT_OK; }
-int32_t SEventInstance::SetUserData(void* userData) { m_UserData = userData; return RESULT_OK; }
+int32_t SEventInstance::GetTimelinePosition(int32_t* milliseconds) const
+{
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
+    *milliseconds = 0;
+    return RESULT_OK;
+}
+int32_t SEventInstance::IsVirtual(bool* isVirtual) const
+{
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
+    *isVirtual = false;
+    return RESULT_OK;
+}
+int32_t SEventInstance::GetPlaybackState(int32_t* state) const
+{
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
+    *state = m_State;
+    return RESULT_OK;
+}
+int32_t SEventInstance::GetDescription(SEventDescription** description) const
+{
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
+    *description = m_Description;
+    return RESULT_OK;
+}
+int32_t SEventInstance::GetUserData(void** userData) const
+{
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
+    *userData = m_UserData;
+    return RESULT_OK;
+}
+int32_t SEventInstance::SetUserData(void* userData)
+{
+    const TStateGuard guard(m_Description->m_System->GetStateLock());
+    m_UserData = userData;
+    return RESULT_OK;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Event descriptions
 
 int32_t SEventDescription::CreateInstance(SEventInstance** instance)
 {
+    const TStateGuard guard(m_System->GetStateLock());
     m_System->Record("EventDescription::createInstance " + m_Path);
     SEventInstance* created = new SEventInstance;
     created->m_Description = this;
@@ -184,27 +249,46 @@ int32_t SEventDescription::CreateInstance(SEventInstance** instance)
 
 int32_t SEventDescription::GetInstanceCount(int32_t* count) const
 {
+    const TStateGuard guard(m_System->GetStateLock());
     *count = static_cast<int32_t>(m_Instances.size());
     return RESULT_OK;
 }
 
 int32_t SEventDescription::GetInstanceList(SEventInstance** list, int32_t capacity, int32_t* written) const
 {
+    const TStateGuard guard(m_System->GetStateLock());
     return WriteList(m_Instances, list, capacity, written);
 }
 
-int32_t SEventDescription::Is3D(bool* is3D) const { *is3D = m_Is3D; return RESULT_OK; }
-int32_t SEventDescription::GetMinimumDistance(float* distance) const { *distance = m_MinimumDistance; return RESULT_OK; }
-int32_t SEventDescription::GetMaximumDistance(float* distance) const { *distance = m_MaximumDistance; return RESULT_OK; }
+int32_t SEventDescription::Is3D(bool* is3D) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *is3D = m_Is3D;
+    return RESULT_OK;
+}
+int32_t SEventDescription::GetMinimumDistance(float* distance) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *distance = m_MinimumDistance;
+    return RESULT_OK;
+}
+int32_t SEventDescription::GetMaximumDistance(float* distance) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *distance = m_MaximumDistance;
+    return RESULT_OK;
+}
 
 int32_t SEventDescription::GetParameterCount(int32_t* count) const
 {
+    const TStateGuard guard(m_System->GetStateLock());
     *count = static_cast<int32_t>(m_Parameters.size());
     return RESULT_OK;
 }
 
 int32_t SEventDescription::GetParameter(const char* name, const SParameterDescription** parameter) const
 {
+    const TStateGuard guard(m_System->GetStateLock());
     if (!name)
         return RESULT_INVALID_PARAM;
     for (const SParameterDescription& entry : m_Parameters)
@@ -220,6 +304,7 @@ int32_t SEventDescription::GetParameter(const char* name, const SParameterDescri
 
 int32_t SEventDescription::GetParameterByIndex(int32_t index, const SParameterDescription** parameter) const
 {
+    const TStateGuard guard(m_System->GetStateLock());
     if (index < 0 || index >= static_cast<int32_t>(m_Parameters.size()))
         return RESULT_INVALID_PARAM;
     *parameter = &m_Parameters[static_cast<size_t>(index)];
@@ -228,6 +313,7 @@ int32_t SEventDescription::GetParameterByIndex(int32_t index, const SParameterDe
 
 int32_t SEventDescription::LoadSampleData()
 {
+    const TStateGuard guard(m_System->GetStateLock());
     m_System->Record("EventDescription::loadSampleData " + m_Path);
     m_SampleDataLoaded = true;
     return RESULT_OK;
@@ -235,6 +321,7 @@ int32_t SEventDescription::LoadSampleData()
 
 int32_t SEventDescription::UnloadSampleData()
 {
+    const TStateGuard guard(m_System->GetStateLock());
     m_System->Record("EventDescription::unloadSampleData " + m_Path);
     m_SampleDataLoaded = false;
     return RESULT_OK;
@@ -242,23 +329,60 @@ int32_t SEventDescription::UnloadSampleData()
 
 int32_t SEventDescription::GetPath(char* buffer, int32_t capacity, int32_t* length) const
 {
+    const TStateGuard guard(m_System->GetStateLock());
     return WritePath(m_Path, buffer, capacity, length);
 }
 
-int32_t SEventDescription::GetUserData(void** userData) const { *userData = m_UserData; return RESULT_OK; }
-int32_t SEventDescription::SetUserData(void* userData) { m_UserData = userData; return RESULT_OK; }
+int32_t SEventDescription::GetUserData(void** userData) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *userData = m_UserData;
+    return RESULT_OK;
+}
+int32_t SEventDescription::SetUserData(void* userData)
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    m_UserData = userData;
+    return RESULT_OK;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Buses and VCAs
 
-int32_t SBus::GetPaused(bool* paused) const { *paused = m_Paused; return RESULT_OK; }
-int32_t SBus::SetPaused(bool paused) { m_Paused = paused; return RESULT_OK; }
-int32_t SBus::GetMute(bool* muted) const { *muted = m_Muted; return RESULT_OK; }
-int32_t SBus::SetMute(bool muted) { m_Muted = muted; return RESULT_OK; }
-int32_t SBus::GetVolume(float* volume) const { *volume = m_Volume; return RESULT_OK; }
+int32_t SBus::GetPaused(bool* paused) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *paused = m_Paused;
+    return RESULT_OK;
+}
+int32_t SBus::SetPaused(bool paused)
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    m_Paused = paused;
+    return RESULT_OK;
+}
+int32_t SBus::GetMute(bool* muted) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *muted = m_Muted;
+    return RESULT_OK;
+}
+int32_t SBus::SetMute(bool muted)
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    m_Muted = muted;
+    return RESULT_OK;
+}
+int32_t SBus::GetVolume(float* volume) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *volume = m_Volume;
+    return RESULT_OK;
+}
 
 int32_t SBus::SetVolume(float volume)
 {
+    const TStateGuard guard(m_System->GetStateLock());
     m_System->Record("Bus::setVolume " + m_Path + " " + std::to_string(volume));
     if (!(volume >= 0.0f))
         return RESULT_INVALID_PARAM;
@@ -268,19 +392,27 @@ int32_t SBus::SetVolume(float volume)
 
 int32_t SBus::StopAllEvents(int32_t mode)
 {
+    const TStateGuard guard(m_System->GetStateLock());
     m_System->Record("Bus::stopAllEvents " + m_Path + " " + std::to_string(mode));
     return RESULT_OK;
 }
 
 int32_t SBus::GetPath(char* buffer, int32_t capacity, int32_t* length) const
 {
+    const TStateGuard guard(m_System->GetStateLock());
     return WritePath(m_Path, buffer, capacity, length);
 }
 
-int32_t SVca::GetVolume(float* volume) const { *volume = m_Volume; return RESULT_OK; }
+int32_t SVca::GetVolume(float* volume) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *volume = m_Volume;
+    return RESULT_OK;
+}
 
 int32_t SVca::SetVolume(float volume)
 {
+    const TStateGuard guard(m_System->GetStateLock());
     m_System->Record("VCA::setVolume " + m_Path + " " + std::to_string(volume));
     if (!(volume >= 0.0f))
         return RESULT_INVALID_PARAM;
@@ -290,32 +422,62 @@ int32_t SVca::SetVolume(float volume)
 
 int32_t SVca::GetPath(char* buffer, int32_t capacity, int32_t* length) const
 {
+    const TStateGuard guard(m_System->GetStateLock());
     return WritePath(m_Path, buffer, capacity, length);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Banks
 
-int32_t SBank::GetEventCount(int32_t* count) const { *count = static_cast<int32_t>(m_Events.size()); return RESULT_OK; }
+int32_t SBank::GetEventCount(int32_t* count) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *count = static_cast<int32_t>(m_Events.size());
+    return RESULT_OK;
+}
 int32_t SBank::GetEventList(SEventDescription** list, int32_t capacity, int32_t* written) const
 {
+    const TStateGuard guard(m_System->GetStateLock());
     return WriteList(m_Events, list, capacity, written);
 }
-int32_t SBank::GetVcaCount(int32_t* count) const { *count = static_cast<int32_t>(m_Vcas.size()); return RESULT_OK; }
+int32_t SBank::GetVcaCount(int32_t* count) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *count = static_cast<int32_t>(m_Vcas.size());
+    return RESULT_OK;
+}
 int32_t SBank::GetVcaList(SVca** list, int32_t capacity, int32_t* written) const
 {
+    const TStateGuard guard(m_System->GetStateLock());
     return WriteList(m_Vcas, list, capacity, written);
 }
-int32_t SBank::GetBusCount(int32_t* count) const { *count = static_cast<int32_t>(m_Buses.size()); return RESULT_OK; }
+int32_t SBank::GetBusCount(int32_t* count) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *count = static_cast<int32_t>(m_Buses.size());
+    return RESULT_OK;
+}
 int32_t SBank::GetBusList(SBus** list, int32_t capacity, int32_t* written) const
 {
+    const TStateGuard guard(m_System->GetStateLock());
     return WriteList(m_Buses, list, capacity, written);
 }
-int32_t SBank::GetUserData(void** userData) const { *userData = m_UserData; return RESULT_OK; }
-int32_t SBank::SetUserData(void* userData) { m_UserData = userData; return RESULT_OK; }
+int32_t SBank::GetUserData(void** userData) const
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    *userData = m_UserData;
+    return RESULT_OK;
+}
+int32_t SBank::SetUserData(void* userData)
+{
+    const TStateGuard guard(m_System->GetStateLock());
+    m_UserData = userData;
+    return RESULT_OK;
+}
 
 int32_t SBank::LoadSampleData()
 {
+    const TStateGuard guard(m_System->GetStateLock());
     m_System->Record("Bank::loadSampleData " + m_FileName);
     m_SampleDataLoaded = true;
     return RESULT_OK;
@@ -323,6 +485,7 @@ int32_t SBank::LoadSampleData()
 
 int32_t SBank::UnloadSampleData()
 {
+    const TStateGuard guard(m_System->GetStateLock());
     m_System->Record("Bank::unloadSampleData " + m_FileName);
     m_SampleDataLoaded = false;
     return RESULT_OK;
@@ -330,6 +493,7 @@ int32_t SBank::UnloadSampleData()
 
 int32_t SBank::Unload()
 {
+    const TStateGuard guard(m_System->GetStateLock());
     m_System->Record("Bank::unload " + m_FileName);
     m_System->UnloadBank(this);
     return RESULT_OK;
@@ -366,6 +530,7 @@ CSystem::~CSystem()
 
 int32_t CSystem::Initialize(int32_t maxChannels, uint32_t studioFlags, uint32_t coreFlags, void*)
 {
+    const TStateGuard guard(m_StateLock);
     Record("Studio::System::initialize " + std::to_string(maxChannels));
     if (maxChannels <= 0)
         return RESULT_INVALID_PARAM;
@@ -404,6 +569,7 @@ void CSystem::FreeReleasedInstances(bool all)
 
 int32_t CSystem::Update()
 {
+    const TStateGuard guard(m_StateLock);
     Record("Studio::System::update");
     if (!m_Initialized)
         return RESULT_NOT_INITIALIZED;
@@ -444,6 +610,7 @@ SVca* CSystem::FindOrAddVca(const std::string& path)
 
 int32_t CSystem::LoadBankFile(const char* fileName, uint32_t, SBank** bank)
 {
+    const TStateGuard guard(m_StateLock);
     Record(std::string("Studio::System::loadBankFile ") + (fileName ? fileName : ""));
     if (!bank || !fileName)
         return RESULT_INVALID_PARAM;
@@ -545,6 +712,7 @@ int32_t CSystem::LoadBankFile(const char* fileName, uint32_t, SBank** bank)
 
 void CSystem::UnloadBank(SBank* bank)
 {
+    const TStateGuard guard(m_StateLock);
     const auto found = std::find(m_Banks.begin(), m_Banks.end(), bank);
     if (found == m_Banks.end())
         return;
@@ -560,6 +728,7 @@ void CSystem::UnloadBank(SBank* bank)
 
 int32_t CSystem::GetBank(const char* path, SBank** bank) const
 {
+    const TStateGuard guard(m_StateLock);
     *bank = nullptr;
     for (SBank* loaded : m_Banks)
     {
@@ -574,6 +743,7 @@ int32_t CSystem::GetBank(const char* path, SBank** bank) const
 
 int32_t CSystem::GetBus(const char* path, SBus** bus) const
 {
+    const TStateGuard guard(m_StateLock);
     *bus = nullptr;
     for (SBank* loaded : m_Banks)
     {
@@ -591,6 +761,7 @@ int32_t CSystem::GetBus(const char* path, SBus** bus) const
 
 int32_t CSystem::GetVca(const char* path, SVca** vca) const
 {
+    const TStateGuard guard(m_StateLock);
     *vca = nullptr;
     for (SBank* loaded : m_Banks)
     {
@@ -608,6 +779,7 @@ int32_t CSystem::GetVca(const char* path, SVca** vca) const
 
 int32_t CSystem::GetEvent(const char* path, SEventDescription** description) const
 {
+    const TStateGuard guard(m_StateLock);
     *description = nullptr;
     for (SBank* loaded : m_Banks)
     {
@@ -623,16 +795,28 @@ int32_t CSystem::GetEvent(const char* path, SEventDescription** description) con
     return RESULT_EVENT_NOT_FOUND;
 }
 
-int32_t CSystem::GetBankCount(int32_t* count) const { *count = static_cast<int32_t>(m_Banks.size()); return RESULT_OK; }
+int32_t CSystem::GetBankCount(int32_t* count) const
+{
+    const TStateGuard guard(m_StateLock);
+    *count = static_cast<int32_t>(m_Banks.size());
+    return RESULT_OK;
+}
 int32_t CSystem::GetBankList(SBank** list, int32_t capacity, int32_t* written) const
 {
+    const TStateGuard guard(m_StateLock);
     return WriteList(m_Banks, list, capacity, written);
 }
 
-int32_t CSystem::GetNumListeners(int32_t* count) const { *count = static_cast<int32_t>(m_Listeners.size()); return RESULT_OK; }
+int32_t CSystem::GetNumListeners(int32_t* count) const
+{
+    const TStateGuard guard(m_StateLock);
+    *count = static_cast<int32_t>(m_Listeners.size());
+    return RESULT_OK;
+}
 
 int32_t CSystem::SetNumListeners(int32_t count)
 {
+    const TStateGuard guard(m_StateLock);
     // Eight listeners at most, as the mask of an instance has room for.
     if (count < 1 || count > 8)
         return RESULT_INVALID_PARAM;
@@ -642,6 +826,7 @@ int32_t CSystem::SetNumListeners(int32_t count)
 
 int32_t CSystem::GetListenerAttributes(int32_t listener, SAttributes3D* attributes) const
 {
+    const TStateGuard guard(m_StateLock);
     if (listener < 0 || listener >= static_cast<int32_t>(m_Listeners.size()) || !attributes)
         return RESULT_INVALID_PARAM;
     *attributes = m_Listeners[static_cast<size_t>(listener)];
@@ -650,6 +835,7 @@ int32_t CSystem::GetListenerAttributes(int32_t listener, SAttributes3D* attribut
 
 int32_t CSystem::SetListenerAttributes(int32_t listener, const SAttributes3D* attributes)
 {
+    const TStateGuard guard(m_StateLock);
     if (listener < 0 || listener >= static_cast<int32_t>(m_Listeners.size()) || !attributes)
         return RESULT_INVALID_PARAM;
     m_Listeners[static_cast<size_t>(listener)] = *attributes;
@@ -658,6 +844,7 @@ int32_t CSystem::SetListenerAttributes(int32_t listener, const SAttributes3D* at
 
 int32_t CSystem::GetAdvancedSettings(void* record) const
 {
+    const TStateGuard guard(m_StateLock);
     if (!record || *static_cast<const int32_t*>(record) != ADVANCED_SETTINGS_SIZE)
         return RESULT_INVALID_PARAM;
     std::memcpy(record, m_AdvancedSettings, ADVANCED_SETTINGS_SIZE);
@@ -666,6 +853,7 @@ int32_t CSystem::GetAdvancedSettings(void* record) const
 
 int32_t CSystem::SetAdvancedSettings(const void* record)
 {
+    const TStateGuard guard(m_StateLock);
     Record("System::setAdvancedSettings");
     if (!record || *static_cast<const int32_t*>(record) != ADVANCED_SETTINGS_SIZE)
         return RESULT_INVALID_PARAM;
@@ -675,6 +863,7 @@ int32_t CSystem::SetAdvancedSettings(const void* record)
 
 float CSystem::GetVirtualVolume() const
 {
+    const TStateGuard guard(m_StateLock);
     float value = 0.0f;
     std::memcpy(&value, m_AdvancedSettings + VIRTUAL_VOLUME_OFFSET, sizeof(value));
     return value;
@@ -683,6 +872,7 @@ float CSystem::GetVirtualVolume() const
 // Nothing is mixed, so no time is spent.
 int32_t CSystem::GetCpuUsage(float* dsp, float* stream, float* geometry, float* update, float* total) const
 {
+    const TStateGuard guard(m_StateLock);
     *dsp = *stream = *geometry = *update = *total = 0.0f;
     return RESULT_OK;
 }

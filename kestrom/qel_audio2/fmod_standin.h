@@ -201,8 +201,11 @@ public:
     uint32_t GetCoreFlags() const { return m_CoreFlags; }
     float GetVirtualVolume() const;
 
-    // The banks and instances a test or a tool can look at.
+    // The banks and instances a test or a tool can look at; not while other threads use the system.
     const std::vector<SBank*>& GetBanks() const { return m_Banks; }
+    // Held by every call that touches banks, descriptions, instances, buses or VCAs: the back end creates,
+    // releases and updates events from several threads. Recursive since unloading goes through the system.
+    std::recursive_mutex& GetStateLock() const { return m_StateLock; }
 
 private:
     CSystem() = default;
@@ -210,6 +213,7 @@ private:
     SVca* FindOrAddVca(const std::string& path);
     void FreeReleasedInstances(bool all);
 
+    mutable std::recursive_mutex m_StateLock;
     mutable std::mutex m_CallsLock;
     std::vector<std::string> m_Calls;
     std::vector<SBank*> m_Banks;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -353,3 +355,38 @@ TEST_F(FmodAudio, ABankWithAnEmptyParameterRangeIsRefused)
     }
 }
 
+// Events created, played and given back on several threads while the update frees given-back instances.
+TEST_F(FmodAudio, EventsFromSeveralThreadsWhileTheUpdateRuns)
+{
+    ASSERT_TRUE(m_Audio->LoadBank("sound/main.bank"));
+    CQelAudio2EventInfo* click = m_Audio->GetEventInfo("event:/UI/Click", true);
+    ASSERT_NE(click, nullptr);
+    std::atomic<int> workersLeft{4};
+    std::vector<std::thread> threads;
+    for (int worker = 0; worker < 4; ++worker)
+    {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 300; ++round)
+            {
+                CQelAudio2Event* event = click->CreateEvent();
+                if (event)
+                {
+                    event->Play();
+                    event->SetParameterValue("Intensity", 0.5f);
+                    event->Release();
+                }
+            }
+            --workersLeft;
+        });
+    }
+    threads.emplace_back([&] {
+        while (workersLeft.load() > 0)
+            m_Audio->Update();
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    m_Audio->Update();
+    CQelArray<CQelAudio2Event*> live;
+    click->GetEvents(live);
+    EXPECT_EQ(live.GetSize(), 0);
+}
