@@ -32,6 +32,8 @@ size_t g_MetaDateOffset = 0;
 long g_UtcOffsetSeconds = 0;
 int g_ProbePipe[2] = {-1, -1};
 std::atomic<int> g_Handling{0};
+// The thread writing the crash folder; a crash signal it raises itself must not wait for itself.
+std::atomic<long> g_HandlingThread{0};
 bool g_Installed = false;
 
 constexpr size_t ALT_STACK_SIZE = 256 * 1024;
@@ -499,9 +501,15 @@ void WriteCrashData(int signal, const siginfo_t* info, const void* context)
 
 void CrashSignalHandler(int signal, siginfo_t* info, void* context)
 {
+    const long thread = syscall(SYS_gettid);
     if (g_Handling.exchange(1) == 0)
     {
+        g_HandlingThread.store(thread);
         WriteCrashData(signal, info, context);
+    }
+    else if (g_HandlingThread.load() == thread)
+    {
+        // The handler itself crashed (an abort unblocks its signal): end with this signal now.
     }
     else
     {
@@ -550,8 +558,14 @@ bool PlatformInstallCrashHandler(const SPlatformCrashConfig& config)
         g_Config.m_CrashesFolder.pop_back();
     }
     // The handler overwrites the fixed-width date of the "DateTime: " line with the time of the crash.
-    const size_t dateLine = g_Config.m_MetaText.find("DateTime: ");
-    g_MetaDateOffset = dateLine == std::string::npos ? g_Config.m_MetaText.size() : dateLine + 10;
+    // Only at a line's start: an earlier value may hold the same text.
+    const std::string& meta = g_Config.m_MetaText;
+    size_t dateLine = meta.rfind("DateTime: ", 0) == 0 ? 0 : meta.find("\nDateTime: ");
+    if (dateLine != std::string::npos && meta[dateLine] == '\n')
+    {
+        ++dateLine;
+    }
+    g_MetaDateOffset = dateLine == std::string::npos ? meta.size() : dateLine + 10;
 
     g_CopySources.clear();
     g_CopyNames.clear();
@@ -586,7 +600,13 @@ bool PlatformInstallCrashHandler(const SPlatformCrashConfig& config)
     struct sigaction action{};
     action.sa_sigaction = CrashSignalHandler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // A second crash signal waits while the folder is written instead of re-entering the handler; a fault with
+    // its signal blocked ends the process at once.
     sigemptyset(&action.sa_mask);
+    for (int signal : CRASH_SIGNALS)
+    {
+        sigaddset(&action.sa_mask, signal);
+    }
     for (int signal : CRASH_SIGNALS)
     {
         if (sigaction(signal, &action, nullptr) != 0)
@@ -602,6 +622,7 @@ void PlatformSimulateCrash()
 {
     if (g_Handling.exchange(1) == 0)
     {
+        g_HandlingThread.store(syscall(SYS_gettid));
         WriteCrashData(0, nullptr, nullptr);
     }
     struct sigaction fallback{};

@@ -106,11 +106,13 @@ private:
     bool m_Enabled;
 };
 
-// The reporter stand-in writes its arguments, one a line, to morvel/arguments.txt in the user folder.
-void WriteReporterStandIn(const CScopedTempDir& user)
+// The reporter stand-in writes its arguments, one a line, to morvel/arguments.txt in the user folder, then runs
+// the extra shell lines given.
+void WriteReporterStandIn(const CScopedTempDir& user, const std::string& extra = "")
 {
     const fs::path reporter = user.WriteFile(
-        "morvel/binaries/Morvel", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../arguments.txt\"\n");
+        "morvel/binaries/Morvel",
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../arguments.txt\"\n" + extra);
     fs::permissions(reporter, fs::perms::owner_all, fs::perm_options::add);
 }
 
@@ -174,10 +176,15 @@ TEST(CrashChild, CrashesAsAsked)
     }
     SQelCrashReportSettings settings = TestSettings();
     settings.m_DeleteOldCrashesAtStart = false;
+    if (std::string(mode) == "odd_branch")
+    {
+        // A value before the date line that holds the date line's own text.
+        settings.m_SCMBranch = "fix DateTime: 1999";
+    }
     auto* report = new CQelCrashReport(settings, folder, std::string(folder) + "/morvel/");
     SetCrashReport(report);
     ASSERT_TRUE(report->InstallExceptionHandler());
-    if (std::string(mode) == "null" || std::string(mode) == "window")
+    if (std::string(mode) == "null" || std::string(mode) == "window" || std::string(mode) == "odd_branch")
     {
         WriteThroughNull(nullptr);
     }
@@ -256,6 +263,29 @@ TEST_P(CrashFolderTest, CrashLeavesCompleteFolderAndStartsReporter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CrashFolderTest, ::testing::Values("null", "abort", "simulate"));
+
+// A second crash signal while the folder is being written (here sent by the reporter to the crashing process,
+// while the handler waits for it) must neither re-enter the handler nor leave the process waiting for itself.
+// The bound only turns a hang into a failure.
+TEST(CrashFolder, ASecondCrashSignalDuringTheHandlerEndsTheProcessWithTheFirst)
+{
+    CScopedTempDir temp("dravik_crash_second");
+    const fs::path user = temp.GetPath();
+    WriteReporterStandIn(temp, "kill -ABRT $PPID\n");
+
+    EXPECT_FALSE(RunCrashingChild("odd_branch", user, {"timeout", "-k", "10", "120"}))
+        << "the child must die of its signal, not be stopped by the time limit";
+    const std::vector<fs::path> folders = CrashFolders(user);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_NE(ReadRealFile(folders[0] / "exception.txt").find("(SIGSEGV)"), std::string::npos);
+    EXPECT_TRUE(fs::exists(user / "morvel/arguments.txt"));
+
+    // The date goes on the date line, not into an earlier value holding the same text.
+    const std::string meta = ReadRealFile(folders[0] / "meta.yml");
+    EXPECT_NE(meta.find("fix DateTime: 1999"), std::string::npos) << meta;
+    EXPECT_EQ(meta.find("DateTime: 0000"), std::string::npos) << meta;
+    EXPECT_NE(meta.find("\nDateTime: 20"), std::string::npos) << meta;
+}
 
 TEST(CrashHandlerStartup, InstalledFromTheSetupWritesIntoTheUserFolderAndStartsTheReporter)
 {
