@@ -359,8 +359,11 @@ void CApplication::OnResize(int32_t width, int32_t height)
         backend->ResizeMainView(width, height);
     if (CMouse* mouse = program->GetMouse())
         mouse->SetBounds(width, height);
-    for (const auto& callback : m_ResizeCallbacks)
+    // A callback may add callbacks: by index over the ones there now, each copied, since adding may move the array.
+    const int32_t count = m_ResizeCallbacks.GetSize();
+    for (int32_t index = 0; index < count; ++index)
     {
+        const std::function<void(int32_t, int32_t)> callback = m_ResizeCallbacks[index];
         if (callback)
             callback(width, height);
     }

@@ -97,6 +97,18 @@ bool BitmapToRgba(const CBitmap& bitmap, std::vector<uint8_t>& rgba)
     }
     return inRange;
 }
+// Listeners may add or remove listeners (themselves too) while they are called: a copy is walked, and one removed
+// meanwhile is not called any more; one added meanwhile is called from the next notification on.
+template <typename TCall>
+void NotifyListeners(const std::vector<IQelApplicationWindowListener*>& listeners, TCall call)
+{
+    const std::vector<IQelApplicationWindowListener*> snapshot = listeners;
+    for (IQelApplicationWindowListener* listener : snapshot)
+    {
+        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
+            call(listener);
+    }
+}
 } // namespace
 
 SQelWindowDescription BuildWindowDescription(const char* title, const SQelWindowSettings& settings)
@@ -127,8 +139,7 @@ CQelApplicationWindow::~CQelApplicationWindow() = default;
 
 void CQelApplicationWindow::OnQuit()
 {
-    for (IQelApplicationWindowListener* listener : m_Listeners)
-        listener->OnQuit();
+    NotifyListeners(m_Listeners, [&](IQelApplicationWindowListener* listener) { listener->OnQuit(); });
 }
 
 void CQelApplicationWindow::OnInputEvent(const SQelInputEvent& event)
@@ -138,41 +149,35 @@ void CQelApplicationWindow::OnInputEvent(const SQelInputEvent& event)
 
 void CQelApplicationWindow::OnAltTab(int32_t modifiers, int32_t keyCode, int32_t eventKind)
 {
-    for (IQelApplicationWindowListener* listener : m_Listeners)
-        listener->OnAltTab();
+    NotifyListeners(m_Listeners, [&](IQelApplicationWindowListener* listener) { listener->OnAltTab(); });
 }
 
 void CQelApplicationWindow::OnMinimizeShortcut(int32_t modifiers, int32_t keyCode, int32_t eventKind)
 {
-    for (IQelApplicationWindowListener* listener : m_Listeners)
-        listener->OnMinimizeShortcut();
+    NotifyListeners(m_Listeners, [&](IQelApplicationWindowListener* listener) { listener->OnMinimizeShortcut(); });
 }
 
 void CQelApplicationWindow::OnWindowResized(int32_t width, int32_t height)
 {
     m_Width = width;
     m_Height = height;
-    for (IQelApplicationWindowListener* listener : m_Listeners)
-        listener->OnResized(width, height);
+    NotifyListeners(m_Listeners, [&](IQelApplicationWindowListener* listener) { listener->OnResized(width, height); });
 }
 
 void CQelApplicationWindow::OnToggleFullscreen(int32_t modifiers, int32_t keyCode, int32_t eventKind)
 {
-    for (IQelApplicationWindowListener* listener : m_Listeners)
-        listener->OnToggleFullscreen();
+    NotifyListeners(m_Listeners, [&](IQelApplicationWindowListener* listener) { listener->OnToggleFullscreen(); });
 }
 
 void CQelApplicationWindow::OnFocusChanged(bool gained)
 {
-    for (IQelApplicationWindowListener* listener : m_Listeners)
-        listener->OnFocusChanged(gained);
+    NotifyListeners(m_Listeners, [&](IQelApplicationWindowListener* listener) { listener->OnFocusChanged(gained); });
 }
 
 void CQelApplicationWindow::OnWindowClose()
 {
     DestroyNativeWindow();
-    for (IQelApplicationWindowListener* listener : m_Listeners)
-        listener->OnWindowClosed();
+    NotifyListeners(m_Listeners, [&](IQelApplicationWindowListener* listener) { listener->OnWindowClosed(); });
 }
 
 void CQelApplicationWindow::AddListener(IQelApplicationWindowListener* listener)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,20 @@ public:
     void OnFocusChanged(bool gained) override { m_Calls.push_back(gained ? "focus" : "blur"); }
 
     std::vector<std::string> m_Calls;
+};
+
+// Runs an action when told of a resize, after recording it.
+class CActingListener : public CRecordingListener
+{
+public:
+    void OnResized(int32_t width, int32_t height) override
+    {
+        CRecordingListener::OnResized(width, height);
+        if (m_Action)
+            m_Action();
+    }
+
+    std::function<void()> m_Action;
 };
 
 class CRecordingApplication : public IQelApplicationWindowHooks
@@ -196,6 +211,59 @@ TEST(ApplicationWindow, DescriptionFollowsTheDisplayMode)
     // The defaults stand for the graphics settings' own: borderless fullscreen, vsync on.
     EXPECT_TRUE(BuildWindowDescription("x", SQelWindowSettings{}).m_Borderless);
     EXPECT_TRUE(SQelWindowSettings{}.m_Vsync);
+}
+
+TEST(ApplicationWindow, ListenersChangingTheListWhileCalledSkipNobodyAndCallNobodyTwice)
+{
+    CWindowlessWindow window(BuildWindowDescription("w", SQelWindowSettings{}));
+    CActingListener first;
+    CActingListener second;
+    CActingListener third;
+    CActingListener added;
+    window.AddListener(&first);
+    window.AddListener(&second);
+    window.AddListener(&third);
+    first.m_Action = [&] {
+        window.RemoveListener(&first);
+        window.AddListener(&added);
+    };
+    second.m_Action = [&] { window.RemoveListener(&third); };
+
+    window.OnWindowResized(640, 480);
+    // The one removed before its turn is not called; the one added is called from the next event on.
+    EXPECT_EQ(first.m_Calls.size(), 1u);
+    EXPECT_EQ(second.m_Calls.size(), 1u);
+    EXPECT_TRUE(third.m_Calls.empty());
+    EXPECT_TRUE(added.m_Calls.empty());
+
+    second.m_Action = nullptr;
+    window.OnWindowResized(800, 600);
+    EXPECT_EQ(first.m_Calls.size(), 1u);
+    EXPECT_EQ(second.m_Calls, (std::vector<std::string>{"resized 640x480", "resized 800x600"}));
+    EXPECT_EQ(added.m_Calls, (std::vector<std::string>{"resized 800x600"}));
+}
+
+TEST_F(WindowTest, AResizeCallbackAddingCallbacksRunsEachOnceAndTheNewOnesFromTheNextResize)
+{
+    StartProgram(true);
+    CApplication application("Test", SApplicationModeFlags{});
+    application.SetResizeEnabled(true);
+    std::vector<std::string> calls;
+    application.AddResizeCallback([&](int32_t width, int32_t) {
+        calls.push_back("first " + std::to_string(width));
+        // Enough to make the array move.
+        for (int more = 0; more < 64; ++more)
+            application.AddResizeCallback([&, more](int32_t, int32_t) {
+                if (more == 0)
+                    calls.push_back("added");
+            });
+    });
+    application.AddResizeCallback([&](int32_t width, int32_t) { calls.push_back("second " + std::to_string(width)); });
+    application.OnResize(640, 480);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first 640", "second 640"}));
+    calls.clear();
+    application.OnResize(800, 600);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first 800", "second 800", "added"}));
 }
 
 TEST(ApplicationWindow, PassesWindowEventsToItsListenersAndQueuesInput)
