@@ -35,6 +35,9 @@ std::atomic<int> g_Handling{0};
 // The thread writing the crash folder; a crash signal it raises itself must not wait for itself.
 std::atomic<long> g_HandlingThread{0};
 bool g_Installed = false;
+// The reporter starts with no signal blocked and the crash signals at their defaults, not with the handler's mask.
+posix_spawnattr_t g_ReporterAttributes;
+bool g_ReporterAttributesReady = false;
 
 constexpr size_t ALT_STACK_SIZE = 256 * 1024;
 alignas(16) char g_AltStack[ALT_STACK_SIZE];
@@ -452,7 +455,8 @@ void LaunchReporter()
     // The reporter starts with this thread's processors; the crashing thread may be the pinned main thread. Only a
     // system call, so safe here, and this thread has no further use for its tie.
     PlatformUseProcessProcessors();
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+    const posix_spawnattr_t* attributes = g_ReporterAttributesReady ? &g_ReporterAttributes : nullptr;
+    if (posix_spawn(&pid, argv[0], nullptr, attributes, argv, environ) != 0)
     {
         return;
     }
@@ -589,6 +593,25 @@ bool PlatformInstallCrashHandler(const SPlatformCrashConfig& config)
     if (g_ProbePipe[0] < 0 && pipe2(g_ProbePipe, O_CLOEXEC | O_NONBLOCK) != 0)
     {
         g_ProbePipe[0] = g_ProbePipe[1] = -1;
+    }
+    if (!g_ReporterAttributesReady && posix_spawnattr_init(&g_ReporterAttributes) == 0)
+    {
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t crashSignals;
+        sigemptyset(&crashSignals);
+        for (int signal : CRASH_SIGNALS)
+        {
+            sigaddset(&crashSignals, signal);
+        }
+        g_ReporterAttributesReady =
+            posix_spawnattr_setflags(&g_ReporterAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
+            posix_spawnattr_setsigmask(&g_ReporterAttributes, &none) == 0 &&
+            posix_spawnattr_setsigdefault(&g_ReporterAttributes, &crashSignals) == 0;
+        if (!g_ReporterAttributesReady)
+        {
+            posix_spawnattr_destroy(&g_ReporterAttributes);
+        }
     }
     if (!g_Installed)
     {

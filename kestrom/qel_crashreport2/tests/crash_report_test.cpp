@@ -107,12 +107,12 @@ private:
 };
 
 // The reporter stand-in writes its arguments, one a line, to morvel/arguments.txt in the user folder, then runs
-// the extra shell lines given.
+// the extra shell lines given. Under bash, which (unlike dash) keeps the signal mask it was started with.
 void WriteReporterStandIn(const CScopedTempDir& user, const std::string& extra = "")
 {
     const fs::path reporter = user.WriteFile(
         "morvel/binaries/Morvel",
-        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../arguments.txt\"\n" + extra);
+        "#!/bin/bash\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../arguments.txt\"\n" + extra);
     fs::permissions(reporter, fs::perms::owner_all, fs::perm_options::add);
 }
 
@@ -208,7 +208,8 @@ TEST_P(CrashFolderTest, CrashLeavesCompleteFolderAndStartsReporter)
     CScopedTempDir temp("dravik_crash");
     const fs::path user = temp.GetPath();
     temp.WriteFile("logs/debug.log", "last words\n");
-    WriteReporterStandIn(temp);
+    // The reporter is started from inside the handler, which blocks the crash signals; it must not keep them blocked.
+    WriteReporterStandIn(temp, "grep SigBlk /proc/self/status > \"$(dirname \"$0\")/../blocked.txt\"\n");
 
     EXPECT_FALSE(RunCrashingChild(GetParam(), user)) << "the child must die of its signal";
 
@@ -260,6 +261,7 @@ TEST_P(CrashFolderTest, CrashLeavesCompleteFolderAndStartsReporter)
 
     const std::string arguments = ReadRealFile(user / "morvel/arguments.txt");
     EXPECT_EQ(arguments, "-crashdir=" + folder.string() + "\n-uploadurl=http://127.0.0.1:1/upload\n");
+    EXPECT_EQ(ReadRealFile(user / "morvel/blocked.txt"), "SigBlk:\t0000000000000000\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CrashFolderTest, ::testing::Values("null", "abort", "simulate"));
