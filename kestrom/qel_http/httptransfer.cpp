@@ -114,6 +114,8 @@ void CHTTPTransferManager::PollLoop()
 {
     // Not tied to the processor of a pinned main thread that started it.
     PlatformUseProcessProcessors();
+    // So that an overflow of this thread's stack still reaches the crash handler.
+    const CPlatformThreadCrashStack crashStack;
     for (;;)
     {
         if (m_Stop.load() != 0)

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -159,4 +161,67 @@ CPlatformSpawnProcessors::~CPlatformSpawnProcessors()
         return;
     ::pthread_setaffinity_np(::pthread_self(), saved->m_Bytes, saved->m_Set);
     FreeProcessorSet(saved);
+}
+
+namespace
+{
+// As large as the installing thread's; a guard page below it turns an overflow of the handler into a plain fault.
+constexpr size_t THREAD_CRASH_STACK_SIZE = 256 * 1024;
+
+struct SThreadCrashStack
+{
+    void* m_Mapping = nullptr;
+    size_t m_MappingSize = 0;
+    stack_t m_Previous{};
+};
+
+thread_local SThreadCrashStack t_CrashStack;
+} // namespace
+
+bool PlatformInstallThreadCrashStack()
+{
+    if (t_CrashStack.m_Mapping)
+        return true;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const size_t guard = pageSize > 0 ? static_cast<size_t>(pageSize) : 4096;
+    const size_t size = guard + THREAD_CRASH_STACK_SIZE;
+    void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED)
+        return false;
+    if (mprotect(mapping, guard, PROT_NONE) != 0)
+    {
+        munmap(mapping, size);
+        return false;
+    }
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(mapping) + guard;
+    stack.ss_size = THREAD_CRASH_STACK_SIZE;
+    stack_t previous{};
+    if (sigaltstack(&stack, &previous) != 0)
+    {
+        munmap(mapping, size);
+        return false;
+    }
+    t_CrashStack.m_Mapping = mapping;
+    t_CrashStack.m_MappingSize = size;
+    t_CrashStack.m_Previous = previous;
+    return true;
+}
+
+void PlatformReleaseThreadCrashStack()
+{
+    if (!t_CrashStack.m_Mapping)
+        return;
+    // The earlier stack (a sanitizer runtime keeps one a thread and frees it itself at thread end) or none.
+    stack_t previous = t_CrashStack.m_Previous;
+    previous.ss_flags &= ~SS_ONSTACK;
+    if (previous.ss_flags & SS_DISABLE)
+    {
+        previous = stack_t{};
+        previous.ss_flags = SS_DISABLE;
+    }
+    if (sigaltstack(&previous, nullptr) != 0)
+        return; // still in use: keep the mapping rather than free a stack being run on
+    munmap(t_CrashStack.m_Mapping, t_CrashStack.m_MappingSize);
+    t_CrashStack = SThreadCrashStack{};
 }

@@ -45,3 +45,20 @@ public:
 private:
     void* m_Saved = nullptr;
 };
+
+// A guarded alternate signal stack for the calling thread, so that the crash handler can run when this thread
+// overflows its own stack (the handler's stack otherwise only exists on the thread that installed it). Called at
+// the start of each thread the engine starts; the thread's earlier alternate stack, if any, comes back with
+// PlatformReleaseThreadCrashStack, which the thread calls before it ends. False when none could be set.
+bool PlatformInstallThreadCrashStack();
+void PlatformReleaseThreadCrashStack();
+
+// Installs the calling thread's crash stack for the lifetime of the object.
+class CPlatformThreadCrashStack
+{
+public:
+    CPlatformThreadCrashStack() { PlatformInstallThreadCrashStack(); }
+    ~CPlatformThreadCrashStack() { PlatformReleaseThreadCrashStack(); }
+    CPlatformThreadCrashStack(const CPlatformThreadCrashStack&) = delete;
+    CPlatformThreadCrashStack& operator=(const CPlatformThreadCrashStack&) = delete;
+};

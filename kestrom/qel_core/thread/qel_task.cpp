@@ -48,6 +48,8 @@ void LoopThreadMain(CLoopThread* loopThread)
     SetCurrentThreadName(loopThread->m_Name.c_str());
     // Not tied to the processor of a pinned main thread that started it.
     PlatformUseProcessProcessors();
+    // So that an overflow of this thread's stack still reaches the crash handler.
+    const CPlatformThreadCrashStack crashStack;
     bool goOn = true;
     while (!loopThread->m_StopFlag.load() && goOn)
         goOn = loopThread->m_StepFunction(loopThread->m_UserData);

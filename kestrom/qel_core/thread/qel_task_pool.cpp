@@ -281,6 +281,8 @@ void CTaskThread::Run(CTaskThread* worker)
     SetCurrentThreadName(worker->m_Name.c_str());
     // Not tied to the processor of a pinned main thread that started it.
     PlatformUseProcessProcessors();
+    // So that an overflow of this thread's stack still reaches the crash handler.
+    const CPlatformThreadCrashStack crashStack;
     CTaskPool& pool = *worker->m_Pool;
     std::unique_lock<std::mutex> lock = LockBriefly(pool.m_Mutex);
     // Cleared when watching ends without seeing work, so an idle pool settles down to sleep.

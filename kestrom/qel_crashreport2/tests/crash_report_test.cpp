@@ -4,6 +4,7 @@
 #include "file.h"
 #include "platform_child_process.h"
 #include "platform_process.h"
+#include "platform_thread.h"
 #include "qel_build_revision.h"
 #include "qel_commandline.h"
 #include "qel_console_command.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -84,6 +86,19 @@ __attribute__((no_sanitize("address", "undefined"), noinline)) void WriteThrough
 {
     *nowhere = 42;
 }
+volatile bool s_StopRecursion = false;
+
+// Runs until the thread's stack is used up.
+__attribute__((no_sanitize("address", "undefined"), noinline)) int Recurse(volatile char* previous, int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    frame[sizeof(frame) - 1] = previous ? previous[0] : 0;
+    if (s_StopRecursion)
+        return frame[0];
+    return Recurse(frame, depth + 1) + frame[sizeof(frame) - 1];
+}
+
 // A setup as the game's: crash reporting on, or off when asked.
 class CCrashTestSetup : public CQelGameSetup
 {
@@ -192,6 +207,15 @@ TEST(CrashChild, CrashesAsAsked)
     {
         abort();
     }
+    else if (std::string(mode) == "thread_overflow")
+    {
+        // As a thread the engine starts: the crash stack first.
+        std::thread overflowing([] {
+            const CPlatformThreadCrashStack crashStack;
+            Recurse(nullptr, 0);
+        });
+        overflowing.join();
+    }
     else
     {
         SConsoleCommandResult result;
@@ -287,6 +311,22 @@ TEST(CrashFolder, ASecondCrashSignalDuringTheHandlerEndsTheProcessWithTheFirst)
     EXPECT_NE(meta.find("fix DateTime: 1999"), std::string::npos) << meta;
     EXPECT_EQ(meta.find("DateTime: 0000"), std::string::npos) << meta;
     EXPECT_NE(meta.find("\nDateTime: 20"), std::string::npos) << meta;
+}
+
+// A thread other than the installing one overflowing its stack still leaves a crash folder. (Under the sanitizers
+// their runtime gives each thread an alternate stack of its own, so there this shows the handler runs on the
+// thread's crash stack without harm; without them it shows the crash stack is what lets the handler run at all.)
+TEST(CrashFolder, AStackOverflowOnAnotherThreadLeavesACrashFolder)
+{
+    CScopedTempDir temp("dravik_crash_overflow");
+    const fs::path user = temp.GetPath();
+    WriteReporterStandIn(temp);
+
+    EXPECT_FALSE(RunCrashingChild("thread_overflow", user)) << "the child must die of its signal";
+    const std::vector<fs::path> folders = CrashFolders(user);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_NE(ReadRealFile(folders[0] / "exception.txt").find("(SIGSEGV)"), std::string::npos);
+    EXPECT_TRUE(fs::exists(user / "morvel/arguments.txt"));
 }
 
 TEST(CrashHandlerStartup, InstalledFromTheSetupWritesIntoTheUserFolderAndStartsTheReporter)

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -179,4 +182,56 @@ TEST(PlatformThread, ChildrenOfAPinnedThreadRunOnTheProcessesProcessors)
     pinned.join();
     std::error_code ignored;
     std::filesystem::remove(written, ignored);
+}
+
+// The access bits /proc/self/maps shows for the mapping holding the address; empty when none does.
+std::string MappingAccess(const void* address)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+    {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        char access[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, access) == 3 && start <= at && at < end)
+            return access;
+    }
+    return "";
+}
+
+// A thread's crash stack is a guarded mapping of its own while installed; the thread's earlier alternate stack
+// (a sanitizer runtime's, or none) is back afterwards.
+TEST(PlatformThread, ThreadCrashStackIsInstalledAndTheEarlierOneRestored)
+{
+    std::thread worker([] {
+        stack_t before{};
+        ASSERT_EQ(sigaltstack(nullptr, &before), 0);
+        ASSERT_TRUE(PlatformInstallThreadCrashStack());
+        EXPECT_TRUE(PlatformInstallThreadCrashStack()); // a second call keeps the first
+        stack_t during{};
+        ASSERT_EQ(sigaltstack(nullptr, &during), 0);
+        EXPECT_FALSE(during.ss_flags & SS_DISABLE);
+        EXPECT_GE(during.ss_size, 256u * 1024u);
+        EXPECT_NE(during.ss_sp, before.ss_sp);
+        // The page below the stack is the guard: no access.
+        const long page = sysconf(_SC_PAGESIZE);
+        EXPECT_EQ(MappingAccess(static_cast<char*>(during.ss_sp) - page), "---p");
+        EXPECT_EQ(MappingAccess(during.ss_sp), "rw-p");
+
+        PlatformReleaseThreadCrashStack();
+        stack_t after{};
+        ASSERT_EQ(sigaltstack(nullptr, &after), 0);
+        EXPECT_EQ(after.ss_flags & SS_DISABLE, before.ss_flags & SS_DISABLE);
+        if (!(before.ss_flags & SS_DISABLE))
+        {
+            EXPECT_EQ(after.ss_sp, before.ss_sp);
+            EXPECT_EQ(after.ss_size, before.ss_size);
+        }
+        // The mapping is gone.
+        unsigned char resident = 0;
+        EXPECT_NE(mincore(during.ss_sp, static_cast<size_t>(page), &resident), 0);
+    });
+    worker.join();
 }
