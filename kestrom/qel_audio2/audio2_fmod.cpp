@@ -877,6 +877,9 @@ CQelAudio2Event* SEventInfo::CreateEvent()
 
 void SEventInfo::GetEvents(CQelArray<CQelAudio2Event*>& events)
 {
+    // The sound system frees released instances in its update, which may run on another thread: its lock keeps
+    // the listed instances alive until their user data has been read.
+    const std::lock_guard<std::recursive_mutex> hold(m_Description->m_System->GetStateLock());
     CQelArray<NFmodStandIn::SEventInstance*> instances;
     const int32_t result = QueryList(
         instances, [&](int32_t* count) { return m_Description->GetInstanceCount(count); },

@@ -383,6 +383,12 @@ TEST_F(FmodAudio, EventsFromSeveralThreadsWhileTheUpdateRuns)
         while (workersLeft.load() > 0)
             m_Audio->Update();
     });
+    // Listing the live events races with the update freeing released ones.
+    threads.emplace_back([&] {
+        CQelArray<CQelAudio2Event*> listed;
+        while (workersLeft.load() > 0)
+            click->GetEvents(listed);
+    });
     for (std::thread& thread : threads)
         thread.join();
     m_Audio->Update();
