@@ -104,6 +104,14 @@ CCloudFile* CCloudStorageContext::CreateFile(const std::string& name)
 {
     if (CCloudFile* existing = FindFile(name))
         return existing;
+    CCloudFile* file = OpenFileForWriting(name);
+    if (!file || !file->Write(nullptr, 0))
+        return nullptr;
+    return file;
+}
+
+CCloudFile* CCloudStorageContext::OpenFileForWriting(const std::string& name)
+{
     std::string lowerName = name;
     ToLowerInPlace(lowerName);
     const std::string path = PathOf(lowerName);
@@ -113,9 +121,6 @@ CCloudFile* CCloudStorageContext::CreateFile(const std::string& name)
         return nullptr;
     }
     if (!CreateOsFolderChain(path))
-        return nullptr;
-    CCloudFile file(lowerName, path);
-    if (!file.Write(nullptr, 0))
         return nullptr;
     return Remember(lowerName, path);
 }

@@ -40,6 +40,9 @@ public:
     CCloudFile* FindFile(const std::string& name);
     // A new empty file of that name (or the existing one); null when the name is not usable or it cannot be made.
     CCloudFile* CreateFile(const std::string& name);
+    // The file of that name to be written, existing or not: its first successful Write makes it. Null when the
+    // name is not usable or its folder cannot be made.
+    CCloudFile* OpenFileForWriting(const std::string& name);
     // The names of the files directly in a folder of the storage that end in the extension, sorted; the count.
     int32_t ListFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& out);
     // Removes the file; false when it cannot be removed. The object stays valid and reports the file gone.

@@ -9,15 +9,14 @@
 #include <new>
 
 CRemoteFile::CRemoteFile(const std::string& name, int32_t access)
-    : CMemoryFile(new CQelArray<uint8_t>(), FILE_MODE_TEXT, access, true), m_CloudFile(nullptr)
+    : CMemoryFile(new CQelArray<uint8_t>(), FILE_MODE_TEXT, access, true), m_CloudFile(nullptr), m_Committed(false)
 {
     // Thrown from here, the object is cleaned up as the memory file it already is.
     CCloudStorageContext* context = GetCloudStorageContext();
     if (!context)
         QEL_THROW_FILE_EXCEPTION("Could not obtain cloud storage context.");
-    m_CloudFile = context->FindFile(name);
-    if (!m_CloudFile && access != VFS_MODE_READ)
-        m_CloudFile = context->CreateFile(name);
+    // A file for writing is only made by its first write-back, so a failed first write leaves no empty file.
+    m_CloudFile = access == VFS_MODE_READ ? context->FindFile(name) : context->OpenFileForWriting(name);
     if (!m_CloudFile)
         QEL_THROW_FILE_EXCEPTION("Could not obtain cloud file.");
     Load(access == VFS_MODE_WRITE);
@@ -28,10 +27,21 @@ CRemoteFile::CRemoteFile(const std::string& name, int32_t access)
 
 CRemoteFile::~CRemoteFile()
 {
-    if (!m_CloudFile || m_Access == VFS_MODE_READ)
+    if (m_Committed || !m_CloudFile || m_Access == VFS_MODE_READ)
         return;
     if (!m_CloudFile->Write(GetData(), GetLength()))
         QEL_LOG_ERROR("Could not write the cloud file %s", m_CloudFile->GetName().c_str());
+}
+
+bool CRemoteFile::Commit()
+{
+    if (!m_CloudFile || m_Access == VFS_MODE_READ)
+        return false;
+    m_Committed = true;
+    if (m_CloudFile->Write(GetData(), GetLength()))
+        return true;
+    QEL_LOG_ERROR("Could not write the cloud file %s", m_CloudFile->GetName().c_str());
+    return false;
 }
 
 void CRemoteFile::Load(bool writing)

@@ -103,6 +103,47 @@ TEST_F(RemoteFile, AppendKeepsWhatTheFileHeld)
     EXPECT_EQ(Stored("fresh.txt"), "first");
 }
 
+TEST_F(RemoteFile, CommitWritesNowAndTheCloseWritesNothingMore)
+{
+    {
+        CRemoteFile file("Committed.txt", 1);
+        file.WriteString("first");
+        EXPECT_TRUE(file.Commit());
+        EXPECT_EQ(Stored("committed.txt"), "first");
+        file.WriteString(" and late");
+    }
+    EXPECT_EQ(Stored("committed.txt"), "first");
+
+    Store("kept.txt", "kept");
+    CRemoteFile reading("kept.txt", 0);
+    EXPECT_FALSE(reading.Commit());
+    EXPECT_EQ(Stored("kept.txt"), "kept");
+}
+
+TEST_F(RemoteFile, AFailedFirstWriteLeavesNoFile)
+{
+    CScopedRecordingLogger log;
+    // A folder where the temporary copy goes makes the write fail.
+    fs::create_directories(m_Folder / "saves" / "new.txt.tmp");
+    {
+        CRemoteFile file("saves/new.txt", 1);
+        file.WriteString("bytes");
+        EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_TRUE(log.Contains("Could not write the cloud file saves/new.txt"));
+    EXPECT_FALSE(fs::exists(m_Folder / "saves" / "new.txt"));
+    EXPECT_EQ(m_Context->FindFile("saves/new.txt"), nullptr);
+    std::vector<std::string> listed;
+    EXPECT_EQ(m_Context->ListFiles("saves", ".txt", listed), 0);
+
+    // Without a commit the close fails the same way.
+    {
+        CRemoteFile file("saves/new.txt", 2);
+        file.WriteString("bytes");
+    }
+    EXPECT_FALSE(fs::exists(m_Folder / "saves" / "new.txt"));
+}
+
 TEST_F(RemoteFile, FailuresThrowTheirMessages)
 {
     EXPECT_EQ(Describe("missing.txt", 0), "Could not obtain cloud file.");

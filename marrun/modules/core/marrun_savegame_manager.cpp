@@ -173,7 +173,8 @@ bool CMarrunSaveGameManagerBase::StoreCloud(const std::string& name, const SMost
     {
         CRemoteFile remote(FullPath(name), VFS_MODE_WRITE);
         remote.Write(m_SaveBuffer.GetData(), static_cast<size_t>(m_SaveBuffer.GetSize()));
-        stored = remote.IsGood();
+        // Stored only once the cloud file took the bytes; the record points at the save only then.
+        stored = remote.IsGood() && remote.Commit();
         if (stored)
             WriteMostRecentSave(info);
     }

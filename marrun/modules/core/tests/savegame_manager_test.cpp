@@ -268,6 +268,33 @@ TEST_F(SavegameManagerTest, CloudSavesGoThroughTheCloudStorage)
     EXPECT_FALSE(m_Manager->SaveExists("cloudy", "save games", ".zarn", true));
 }
 
+TEST_F(SavegameManagerTest, AFailedCloudStoreIsReportedAndRecordsNothing)
+{
+    Save("local", 2);
+    CScopedTempDir cloudDir;
+    CCloudStorageContext cloud(cloudDir.GetPath().string());
+    SetCloudStorageContext(&cloud);
+    // A folder where the temporary copy goes makes the cloud write fail.
+    fs::create_directories(cloudDir.GetPath() / "save games" / "cloudy.zarn.tmp");
+    m_State = std::make_unique<STestState>(MakeState("cloudy", 4));
+    EXPECT_TRUE(m_Manager->SaveGame("cloudy", true));
+    EXPECT_FALSE(m_Manager->WaitForSave());
+
+    std::string title, description, date;
+    ASSERT_TRUE(ReadMostRecentSave(title, description, date));
+    EXPECT_EQ(title, "local");
+    EXPECT_FALSE(m_Manager->SaveExists("cloudy", "save games", ".zarn", true));
+    TSaveDescriptors saves;
+    m_Manager->ListCloudSaves(saves, "save games");
+    EXPECT_TRUE(saves.empty());
+
+    fs::remove_all(cloudDir.GetPath() / "save games" / "cloudy.zarn.tmp");
+    EXPECT_TRUE(m_Manager->SaveGame("cloudy", true));
+    EXPECT_TRUE(m_Manager->WaitForSave()) << m_Log.Dump();
+    ASSERT_TRUE(ReadMostRecentSave(title, description, date));
+    EXPECT_EQ(title, "cloudy");
+}
+
 TEST_F(SavegameManagerTest, QuickSavesWaitForEachOther)
 {
     for (int32_t round = 0; round < 10; ++round)
