@@ -45,7 +45,8 @@ std::string FormatLocalDate()
 
 CMarrunSaveGameDescriptorBase::~CMarrunSaveGameDescriptorBase() = default;
 
-bool WriteFileViaTemp(const std::string& path, const CQelArray<uint8_t>& buffer)
+bool WriteFileViaTemp(const std::string& path, const CQelArray<uint8_t>& buffer,
+                      const std::function<void()>& beforeReplace)
 {
     const std::string tempPath = path + ".tmp";
     const size_t size = static_cast<size_t>(buffer.GetSize());
@@ -70,6 +71,8 @@ bool WriteFileViaTemp(const std::string& path, const CQelArray<uint8_t>& buffer)
             VfsDeleteFile(tempPath.c_str());
         return false;
     }
+    if (beforeReplace)
+        beforeReplace();
     // The rename replaces the old save in one step; there is no moment without a save.
     if (!VfsReplaceFile(tempPath.c_str(), path.c_str()))
     {
@@ -125,6 +128,11 @@ bool CMarrunSaveGameManagerBase::SaveGame(const std::string& name, bool toCloud)
 
 bool CMarrunSaveGameManagerBase::SaveToFile(const std::string& name, int32_t kind, bool toCloud)
 {
+    return StartSave(name, kind, toCloud, 0);
+}
+
+bool CMarrunSaveGameManagerBase::StartSave(const std::string& name, int32_t kind, bool toCloud, int32_t rotateCount)
+{
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     CScopedBusy busy(m_Busy);
     WaitForSaveTask();
@@ -149,16 +157,20 @@ bool CMarrunSaveGameManagerBase::SaveToFile(const std::string& name, int32_t kin
     info.m_Title = name;
     info.m_Description = m_Callbacks.m_GetSaveDescription ? m_Callbacks.m_GetSaveDescription() : std::string();
     info.m_Date = FormatLocalDate();
-    m_SaveTask = StartLongTask([this, name, info, toCloud]() {
-        const bool stored = toCloud ? StoreCloud(name, info) : StoreLocal(name, info);
+    m_SaveTask = StartLongTask([this, name, info, toCloud, rotateCount]() {
+        const bool stored = toCloud ? StoreCloud(name, info) : StoreLocal(name, info, rotateCount);
         m_LastStoreSucceeded.store(stored);
     });
     return true;
 }
 
-bool CMarrunSaveGameManagerBase::StoreLocal(const std::string& name, const SMostRecentSaveInfo& info)
+bool CMarrunSaveGameManagerBase::StoreLocal(const std::string& name, const SMostRecentSaveInfo& info,
+                                            int32_t rotateCount)
 {
-    const bool stored = WriteFileViaTemp(FullPath(name), m_SaveBuffer);
+    std::function<void()> rotate;
+    if (rotateCount > 0)
+        rotate = [this, &name, rotateCount]() { RotateOlderSaves(name, rotateCount); };
+    const bool stored = WriteFileViaTemp(FullPath(name), m_SaveBuffer, rotate);
     m_SaveBuffer.Clear();
     // The record points at the save only once the save is there.
     if (stored)
@@ -220,11 +232,12 @@ bool CMarrunSaveGameManagerBase::WriteSave(CFile& file, int32_t kind)
 
 bool CMarrunSaveGameManagerBase::RotateSaves(const std::string& name, int32_t count)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    CScopedBusy busy(m_Busy);
-    WaitForSaveTask();
-    if (count <= 0)
-        count = 1;
+    // The older saves are moved in the store step, so a save that fails to be written leaves them all in place.
+    return StartSave(name, m_SaveKind, false, count <= 0 ? 1 : count);
+}
+
+void CMarrunSaveGameManagerBase::RotateOlderSaves(const std::string& name, int32_t count)
+{
     std::vector<std::string> names;
     for (int32_t index = 0; index < count; ++index)
         names.push_back(index == 0 ? name + m_Extension : name + "_" + std::to_string(index) + m_Extension);
@@ -244,12 +257,14 @@ bool CMarrunSaveGameManagerBase::RotateSaves(const std::string& name, int32_t co
     }
     if (present == count)
     {
-        VfsDeleteFile(pathOf(names[count - 1]).c_str());
+        // With one name the new save replaces the old in its rename; deleting it first would leave a moment
+        // without one.
+        if (count > 1)
+            VfsDeleteFile(pathOf(names[count - 1]).c_str());
         --present;
     }
     for (int32_t index = present - 1; index >= 0; --index)
         VfsRenameFile(pathOf(names[index]).c_str(), names[index + 1].c_str());
-    return SaveGame(name, false);
 }
 
 bool CMarrunSaveGameManagerBase::LoadGame(const std::string& path)

@@ -73,6 +73,8 @@ public:
     bool SaveToFile(const std::string& name, int32_t kind, bool toCloud);
     bool WriteSaveToMemory(CMemoryFile& file);
     bool WriteSave(CFile& file, int32_t kind);
+    // Saves under name and moves the older saves up one number each (name, name_1 ... name_<count-1>), the oldest
+    // going; they move only once the new save is written and checked, right before it takes the first name.
     bool RotateSaves(const std::string& name, int32_t count);
     // Waits for the last store step; false when it failed (the old save then stays as it was).
     bool WaitForSave();
@@ -101,7 +103,10 @@ public:
 private:
     // Under m_Lock: runs the store step here when no worker has started it, else waits for it.
     void WaitForSaveTask();
-    bool StoreLocal(const std::string& name, const SMostRecentSaveInfo& info);
+    // Writes the save into the buffer and starts its store step; rotateCount > 0 rotates the older saves there.
+    bool StartSave(const std::string& name, int32_t kind, bool toCloud, int32_t rotateCount);
+    void RotateOlderSaves(const std::string& name, int32_t count);
+    bool StoreLocal(const std::string& name, const SMostRecentSaveInfo& info, int32_t rotateCount);
     bool StoreCloud(const std::string& name, const SMostRecentSaveInfo& info);
     std::unique_ptr<CMarrunSaveGameDescriptorBase> ReadSaveInfoFromFile(CFile& file, const std::string& path,
                                                                         int64_t time, bool fromCloud);
@@ -121,6 +126,8 @@ private:
     int32_t m_ChecksumToken;
 };
 
-// Writes the bytes under path + ".tmp", flushes and reads them back, and only then renames the file over path.
-// False on any failure; the file at path is then untouched.
-bool WriteFileViaTemp(const std::string& path, const CQelArray<uint8_t>& buffer);
+// Writes the bytes under path + ".tmp", flushes and reads them back, and only then renames the file over path;
+// beforeReplace, when given, runs just before that rename. False on any failure; the file at path is then
+// untouched when the failure came before beforeReplace.
+bool WriteFileViaTemp(const std::string& path, const CQelArray<uint8_t>& buffer,
+                      const std::function<void()>& beforeReplace = nullptr);

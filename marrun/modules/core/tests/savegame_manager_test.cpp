@@ -225,6 +225,40 @@ TEST_F(SavegameManagerTest, RotatedSavesMoveUpAndTheOldestGoes)
     }
 }
 
+TEST_F(SavegameManagerTest, AFailedRotatedSaveLeavesTheOlderSavesInPlace)
+{
+    struct SCase
+    {
+        const char* m_What;
+        int32_t m_Count;
+        bool m_WriterFails; // else the store step fails
+    };
+    const SCase cases[] = {
+        {"one autosave, store fails", 1, false},
+        {"three autosaves, store fails", 3, false},
+        {"three autosaves, writer fails", 3, true},
+    };
+    const char* names[] = {"n", "n_1", "n_2"};
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.m_What);
+        fs::remove_all(m_Dir.GetPath() / "save games");
+        for (int32_t index = 0; index < test.m_Count; ++index)
+            WriteRealFile(SavePath(names[index]), std::string("old ") + names[index]);
+        // A folder where the temporary file should go makes the store fail; an unknown kind the writer.
+        if (!test.m_WriterFails)
+            fs::create_directories(SavePath("n").string() + ".tmp");
+        m_Manager->SetSaveKind(test.m_WriterFails ? 9 : 0);
+        m_State = std::make_unique<STestState>(MakeState("new", 1));
+        EXPECT_EQ(m_Manager->RotateSaves("n", test.m_Count), !test.m_WriterFails);
+        EXPECT_FALSE(m_Manager->WaitForSave());
+        for (int32_t index = 0; index < test.m_Count; ++index)
+            EXPECT_EQ(ReadRealFile(SavePath(names[index])), std::string("old ") + names[index]) << names[index];
+        EXPECT_FALSE(fs::exists(SavePath("n_" + std::to_string(test.m_Count))));
+    }
+    m_Manager->SetSaveKind(0);
+}
+
 TEST_F(SavegameManagerTest, SavesAreListedDescribedAndDeleted)
 {
     Save("alpha", 2, 0);
