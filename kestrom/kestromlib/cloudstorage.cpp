@@ -83,6 +83,8 @@ std::string CCloudStorageContext::PathOf(const std::string& lowerName) const
 
 CCloudFile* CCloudStorageContext::Remember(const std::string& lowerName, const std::string& path)
 {
+    // The only access to the map; the objects are never removed, so the pointers handed out stay valid.
+    std::lock_guard<std::mutex> lock(m_FilesLock);
     std::unique_ptr<CCloudFile>& slot = m_Files[lowerName];
     if (!slot)
         slot = std::make_unique<CCloudFile>(lowerName, path);

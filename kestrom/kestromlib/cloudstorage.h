@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ private:
     std::string m_Path;
 };
 
-// Finds and creates cloud files by name (names are lower-cased). Owns the file objects it returns.
+// Finds and creates cloud files by name (names are lower-cased). Owns the file objects it returns and keeps them
+// to its end, so they stay valid. Used from the main thread and the save-storing task at once.
 class CCloudStorageContext
 {
 public:
@@ -54,6 +56,8 @@ private:
     CCloudFile* Remember(const std::string& lowerName, const std::string& path);
 
     std::string m_Folder;
+    // Guards m_Files; entries are only ever added.
+    std::mutex m_FilesLock;
     std::map<std::string, std::unique_ptr<CCloudFile>> m_Files;
 };
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -192,4 +195,47 @@ TEST(CloudStorage, AFailedWriteKeepsThePreviousCopy)
     char buffer[16] = {};
     EXPECT_EQ(file->Read(buffer, 16), 3);
     EXPECT_EQ(std::string(buffer), "old");
+}
+
+TEST(CloudStorage, LookupsFromSeveralThreadsShareOneObjectPerName)
+{
+    CScopedTempDir temp("dravik_cloud_threads");
+    const fs::path folder = temp.GetPath();
+    constexpr int32_t kNames = 300;
+    constexpr int32_t kThreads = 4;
+    for (int32_t index = 0; index < kNames; ++index)
+        WriteRealFile(folder / ("f" + std::to_string(index) + ".txt"), "x");
+    CCloudStorageContext context(folder.string());
+
+    // Each thread walks the names in its own order, finding existing files and opening new ones for writing.
+    std::vector<std::vector<CCloudFile*>> found(kThreads, std::vector<CCloudFile*>(kNames));
+    std::vector<std::vector<CCloudFile*>> opened(kThreads, std::vector<CCloudFile*>(kNames));
+    std::vector<std::thread> threads;
+    for (int32_t thread = 0; thread < kThreads; ++thread)
+    {
+        threads.emplace_back([&, thread]() {
+            for (int32_t step = 0; step < kNames; ++step)
+            {
+                const int32_t index = thread % 2 == 0 ? step : kNames - 1 - step;
+                found[thread][index] = context.FindFile("f" + std::to_string(index) + ".txt");
+                opened[thread][index] = context.OpenFileForWriting("new/n" + std::to_string(index) + ".txt");
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (int32_t index = 0; index < kNames; ++index)
+    {
+        ASSERT_NE(found[0][index], nullptr);
+        ASSERT_NE(opened[0][index], nullptr);
+        EXPECT_EQ(found[0][index]->GetName(), "f" + std::to_string(index) + ".txt");
+        EXPECT_EQ(opened[0][index]->GetName(), "new/n" + std::to_string(index) + ".txt");
+        for (int32_t thread = 1; thread < kThreads; ++thread)
+        {
+            EXPECT_EQ(found[thread][index], found[0][index]);
+            EXPECT_EQ(opened[thread][index], opened[0][index]);
+        }
+        EXPECT_EQ(context.FindFile("F" + std::to_string(index) + ".TXT"), found[0][index]);
+    }
 }
