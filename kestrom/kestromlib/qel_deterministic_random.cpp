@@ -5,6 +5,7 @@
 #include "qel_random_log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -15,29 +16,36 @@ uint32_t s_GameRandomCount = 0;
 bool s_ForbiddenArea = false;
 bool s_RandomTrace = false;
 
+// Weights above the limit are cut to it, so that the sum of count weights fits 64 bits.
+int64_t ClampWeight(int64_t weight, int64_t limit)
+{
+    return std::clamp<int64_t>(weight, 0, limit);
+}
+
 template <typename TWeight>
-int32_t PickWeighted(int32_t count, const TWeight* weights, uint32_t r, int32_t defaultIndex, int64_t scale)
+int32_t PickWeighted(int32_t count, const TWeight* weights, uint32_t r, int32_t defaultIndex)
 {
     if (count <= 0 || !weights)
         return defaultIndex;
+    const int64_t limit = INT64_MAX / count;
     int64_t sum = 0;
     for (int32_t i = 0; i < count; ++i)
-    {
-        const int64_t weight = static_cast<int64_t>(weights[i] * scale);
-        if (weight > 0)
-            sum += weight;
-    }
+        sum += ClampWeight(weights[i], limit);
     if (sum == 0)
         return defaultIndex;
     int64_t target = 0;
     if (sum <= 2147483647)
         target = static_cast<int64_t>(r) % sum;
     else
-        target = sum * (static_cast<int64_t>(r) * 1000 / 2147483647) / 1000;
+    {
+        // 128 bits hold sum times the thousandths of the draw.
+        const unsigned __int128 thousandths = static_cast<uint64_t>(r) * 1000 / 2147483647;
+        target = static_cast<int64_t>(static_cast<unsigned __int128>(sum) * thousandths / 1000);
+    }
     int64_t total = 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        const int64_t weight = static_cast<int64_t>(weights[i] * scale);
+        const int64_t weight = ClampWeight(weights[i], limit);
         if (weight <= 0)
             continue;
         total += weight;
@@ -103,12 +111,12 @@ int64_t DeterministicRandomRange64(SRandomState& state, int64_t lo, int64_t hi)
 
 int32_t PickWeightedIndex(int32_t count, const int32_t* weights, uint32_t r, int32_t defaultIndex)
 {
-    return PickWeighted(count, weights, r, defaultIndex, 1);
+    return PickWeighted(count, weights, r, defaultIndex);
 }
 
 int32_t PickWeightedIndex64(int32_t count, const int64_t* weights, uint32_t r, int32_t defaultIndex)
 {
-    return PickWeighted(count, weights, r, defaultIndex, 1);
+    return PickWeighted(count, weights, r, defaultIndex);
 }
 
 int32_t PickWeightedIndexFloat(int32_t count, const float* weights, uint32_t r, int32_t defaultIndex)
@@ -116,10 +124,19 @@ int32_t PickWeightedIndexFloat(int32_t count, const float* weights, uint32_t r, 
     if (count <= 0 || !weights)
         return defaultIndex;
     // Cut each weight to whole millionths first, as stored weights of other kinds are whole numbers.
+    // Not a number and no more than 0 count as 0; beyond 64 bits as the largest, which the pick cuts further.
     std::vector<int64_t> scaled(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
-        scaled[static_cast<size_t>(i)] = static_cast<int64_t>(weights[i] * 1000000.0f);
-    return PickWeighted(count, scaled.data(), r, defaultIndex, 1);
+    {
+        const float millionths = weights[i] * 1000000.0f;
+        int64_t weight = 0;
+        if (millionths >= 9223372036854775808.0f)
+            weight = INT64_MAX;
+        else if (millionths > 0.0f)
+            weight = static_cast<int64_t>(millionths);
+        scaled[static_cast<size_t>(i)] = weight;
+    }
+    return PickWeighted(count, scaled.data(), r, defaultIndex);
 }
 
 uint32_t NextDeterministicRandom(const char* file, int32_t line)

@@ -25,9 +25,10 @@ int64_t DeterministicRandomRange(SRandomState& state, int32_t a, int32_t b);
 int64_t DeterministicRandomRange64(SRandomState& state, int64_t lo, int64_t hi);
 
 // The index that a 31-bit draw r picks among count weights (weights of 0 or less never), defaultIndex when none.
+// A weight above INT64_MAX / count counts as that much.
 int32_t PickWeightedIndex(int32_t count, const int32_t* weights, uint32_t r, int32_t defaultIndex);
 int32_t PickWeightedIndex64(int32_t count, const int64_t* weights, uint32_t r, int32_t defaultIndex);
-// Each weight counts in millionths.
+// Each weight counts in millionths; one that is not a number counts as 0.
 int32_t PickWeightedIndexFloat(int32_t count, const float* weights, uint32_t r, int32_t defaultIndex);
 
 // The synchronised instance -----------------------------------------------------------------------------------

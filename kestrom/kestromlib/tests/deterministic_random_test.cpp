@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace
@@ -122,6 +124,63 @@ TEST(DeterministicRandom, WeightedPicks)
     EXPECT_EQ(PickWeightedIndex64(2, big, 0, -1), 0);
     EXPECT_EQ(PickWeightedIndex64(2, big, 2147483647, -1), -1);
     EXPECT_EQ(PickWeightedIndex64(2, big, 1500000000, -1), 1);
+}
+
+TEST(DeterministicRandom, WeightedPicksOfHugeWeightsStayInRange)
+{
+    constexpr int64_t kMax = INT64_MAX;
+    constexpr uint32_t kLastDraw = 2147483646;
+    struct SCase
+    {
+        const char* m_What;
+        std::vector<int64_t> m_Weights;
+        uint32_t m_Draw;
+        int32_t m_Expected;
+    };
+    const SCase cases[] = {
+        {"two largest, first draw", {kMax, kMax}, 0, 0},
+        {"two largest, late draw", {kMax, kMax}, kLastDraw, 1},
+        {"two largest, middle draw", {kMax, kMax}, 1100000000, 1},
+        {"largest beside one", {kMax, 1}, kLastDraw, 0},
+        {"one beside largest", {1, kMax}, 1000000000, 1},
+        {"sum past 64 bits", {kMax / 2, kMax / 2, kMax / 2}, kLastDraw, 2},
+        {"sum times a thousand past 64 bits", {int64_t(1) << 60, int64_t(1) << 60}, 1500000000, 1},
+        {"negative beside largest", {INT64_MIN, kMax}, 5, 1},
+    };
+    for (const SCase& test : cases)
+    {
+        EXPECT_EQ(PickWeightedIndex64(static_cast<int32_t>(test.m_Weights.size()), test.m_Weights.data(), test.m_Draw,
+                                      -1),
+                  test.m_Expected)
+            << test.m_What;
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct SFloatCase
+    {
+        const char* m_What;
+        std::vector<float> m_Weights;
+        uint32_t m_Draw;
+        int32_t m_Expected;
+    };
+    const SFloatCase floatCases[] = {
+        {"not a number never picked", {nan, 1.0f}, 0, 1},
+        {"not a number never picked, late draw", {1.0f, nan}, kLastDraw, 0},
+        {"only not a number", {nan, nan}, 7, -1},
+        {"infinite beside one, late draw", {infinity, 1.0f}, kLastDraw, 0},
+        {"negative infinity", {-infinity, 2.0f}, 0, 1},
+        {"beyond 64 bits, first draw", {1e30f, 1e30f}, 0, 0},
+        {"beyond 64 bits, late draw", {1e30f, 1e30f}, kLastDraw, 1},
+        {"large beside small", {1e13f, 0.5f}, kLastDraw, 0},
+    };
+    for (const SFloatCase& test : floatCases)
+    {
+        EXPECT_EQ(PickWeightedIndexFloat(static_cast<int32_t>(test.m_Weights.size()), test.m_Weights.data(),
+                                         test.m_Draw, -1),
+                  test.m_Expected)
+            << test.m_What;
+    }
 }
 
 TEST_F(SyncRandomTest, DrawUpdatesTheGameCountAndForbiddenAreasLogButServe)
