@@ -346,6 +346,9 @@ bool CMarrunSaveGameManagerBase::LoadFromMemory(CMemoryFile& file)
 
 bool CMarrunSaveGameManagerBase::DeleteSave(const std::string& name, bool fromCloud)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    // A store still pending would bring the save back after the delete.
+    WaitForSaveTask();
     if (!SaveExists(name, m_SaveFolder, m_Extension, fromCloud))
         return false;
     const std::string path = FullPath(name);

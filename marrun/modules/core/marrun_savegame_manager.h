@@ -83,6 +83,7 @@ public:
     bool LoadGame(const std::string& path);
     bool LoadFromMemory(CMemoryFile& file);
 
+    // Waits for the save being stored first.
     bool DeleteSave(const std::string& name, bool fromCloud);
     bool SaveExists(const std::string& name, const std::string& folder, const std::string& extension,
                     bool fromCloud);

@@ -5,11 +5,13 @@
 #include "qel_random_log.h"
 #include "qel_testing.h"
 #include "thread/qel_task.h"
+#include "thread/qel_task_pool.h"
 #include "virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 
 using namespace savetest;
@@ -327,6 +329,34 @@ TEST_F(SavegameManagerTest, AFailedCloudStoreIsReportedAndRecordsNothing)
     EXPECT_TRUE(m_Manager->WaitForSave()) << m_Log.Dump();
     ASSERT_TRUE(ReadMostRecentSave(title, description, date));
     EXPECT_EQ(title, "cloudy");
+}
+
+TEST_F(SavegameManagerTest, DeletingASaveBeingStoredLeavesItDeleted)
+{
+    CScopedTempDir cloudDir;
+    CCloudStorageContext cloud(cloudDir.GetPath().string());
+    SetCloudStorageContext(&cloud);
+    // The one long-task worker is held, so the store step is surely still pending at the delete.
+    SetTaskThreadCount(1);
+    for (bool toCloud : {false, true})
+    {
+        SCOPED_TRACE(toCloud ? "cloud" : "local");
+        m_State = std::make_unique<STestState>(MakeState("gone", 3));
+        ASSERT_TRUE(m_Manager->SaveGame("gone", toCloud));
+        ASSERT_TRUE(m_Manager->WaitForSave()) << m_Log.Dump();
+        ASSERT_TRUE(m_Manager->SaveExists("gone", "save games", ".zarn", toCloud));
+
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        CQelPtr<CTask> holder = StartLongTask([released]() { released.wait(); });
+        m_State = std::make_unique<STestState>(MakeState("gone", 4));
+        ASSERT_TRUE(m_Manager->SaveGame("gone", toCloud));
+        EXPECT_TRUE(m_Manager->DeleteSave("gone", toCloud));
+        release.set_value();
+        holder->Wait();
+        EXPECT_TRUE(m_Manager->WaitForSave());
+        EXPECT_FALSE(m_Manager->SaveExists("gone", "save games", ".zarn", toCloud));
+    }
 }
 
 TEST_F(SavegameManagerTest, QuickSavesWaitForEachOther)
