@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -25,8 +26,9 @@ constexpr uint32_t kMaxCommentLength = 0xFFFF;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
 constexpr uint16_t kVersionMadeBy = 63;
 
-// The 32-bit fields of the format cap archives and entries below 4 GiB.
-constexpr uint64_t kMaxArchiveOffset = 0xFFFFFFFFull;
+// The 32-bit fields of the format would reach 4 GiB, but files seek to 32-bit signed positions: archives and
+// entries stay within 2 GiB, so every offset can be sought.
+constexpr uint64_t kMaxArchiveOffset = static_cast<uint64_t>(INT32_MAX);
 
 uint16_t ReadU16(const uint8_t* bytes)
 {
@@ -336,6 +338,12 @@ CZipArchive::~CZipArchive() = default;
 
 bool CZipArchive::SeekArchive(int64_t offset)
 {
+    if (offset < 0 || static_cast<uint64_t>(offset) > kMaxArchiveOffset)
+    {
+        QEL_LOG_ERROR("ZIP archive \"%s\": offset %lld is beyond the 2 GiB an archive may have",
+                      m_File.GetName().c_str(), static_cast<long long>(offset));
+        return false;
+    }
     // A file that cannot seek is still usable when it already stands there.
     return m_File.SetPosition(static_cast<int32_t>(offset)) || m_File.Tell() == offset;
 }
@@ -350,7 +358,7 @@ bool CZipArchive::ReadCentralDirectory()
     const char* archiveName = m_File.GetName().c_str();
     if (length > static_cast<int64_t>(kMaxArchiveOffset))
     {
-        QEL_LOG_ERROR("ZIP archive \"%s\": %lld bytes is larger than a ZIP archive can be", archiveName,
+        QEL_LOG_ERROR("ZIP archive \"%s\": %lld bytes is larger than the 2 GiB an archive may have", archiveName,
                       static_cast<long long>(length));
         return false;
     }
@@ -531,7 +539,7 @@ bool CZipArchive::AddFile(CFile& source, const char* name, int32_t method, int32
         entryEnd = static_cast<uint64_t>(m_WriteOffset) + kLocalHeaderSize + nameLength + compressedSize;
         if (compressed && entryEnd + kDataDescriptorSize > kMaxArchiveOffset)
         {
-            QEL_LOG_ERROR("ZIP archive \"%s\": adding %s would make it larger than 4 GiB", archiveName, name);
+            QEL_LOG_ERROR("ZIP archive \"%s\": adding %s would make it larger than 2 GiB", archiveName, name);
             compressed = false;
         }
         if (!compressed)
@@ -694,7 +702,7 @@ bool CZipArchive::WriteCentralDirectory()
         if (static_cast<uint64_t>(m_WriteOffset) + directorySize + kEndRecordSize + m_EndRecord.m_Comment.size() >
             kMaxArchiveOffset)
         {
-            QEL_LOG_ERROR("ZIP archive \"%s\": the directory would end past 4 GiB", archiveName);
+            QEL_LOG_ERROR("ZIP archive \"%s\": the directory would end past 2 GiB", archiveName);
             return false;
         }
         m_EndRecord.m_DirectoryOffset = m_WriteOffset;

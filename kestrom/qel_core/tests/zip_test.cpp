@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -539,6 +540,51 @@ TEST_F(ZipArchiveTest, FailedAddsLeaveAUsableArchive)
     CScopedTempDir folder("dravik_zip");
     folder.WriteFile("after-failures.zip", archive);
     EXPECT_TRUE(RunIn(folder, "unzip -tqq after-failures.zip"));
+}
+
+// A file that reports a length it does not hold and records where it is asked to go.
+class CSizedFile : public CMemoryFile
+{
+public:
+    CSizedFile(CQelArray<uint8_t>* bytes, int64_t length) : CMemoryFile(bytes, FILE_MODE_RAW, 0, false), m_Size(length)
+    {
+    }
+    int64_t Length() override { return m_Size; }
+    bool SetPosition(int32_t position) override
+    {
+        m_Positions.push_back(position);
+        return false;
+    }
+
+    int64_t m_Size;
+    std::vector<int32_t> m_Positions;
+};
+
+TEST_F(ZipArchiveTest, ArchivesBeyondTheSeekableSizeAreRefused)
+{
+    const int64_t limit = INT32_MAX;
+    struct SCase
+    {
+        int64_t m_Length;
+        bool m_Refused;
+    };
+    const SCase cases[] = {{limit, false}, {limit + 1, true}, {int64_t(0xF0000000), true}, {int64_t(0xFFFFFFFF), true}};
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.m_Length);
+        CQelArray<uint8_t> bytes;
+        CSizedFile file(&bytes, test.m_Length);
+        CZipArchive archive(file);
+        EXPECT_EQ(archive.GetEntryCount(), 0);
+        const std::vector<std::string> errors = TakeErrors();
+        ASSERT_FALSE(errors.empty());
+        const bool refused = errors[0].find("larger than the 2 GiB an archive may have") != std::string::npos;
+        EXPECT_EQ(refused, test.m_Refused) << errors[0];
+        // Never a position that the 32-bit seek would turn negative.
+        for (int32_t position : file.m_Positions)
+            EXPECT_GE(position, 0);
+        EXPECT_EQ(file.m_Positions.empty(), test.m_Refused);
+    }
 }
 
 TEST_F(ZipArchiveTest, WritesThatDoNotFitAreFailures)
