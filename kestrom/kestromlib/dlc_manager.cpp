@@ -399,8 +399,10 @@ void CDLCManager::MountContent()
         const std::string& base = !descriptor->m_Archive.empty() ? descriptor->m_Archive : descriptor->m_Path;
         if (base.empty() || ContentPathClimbsOut(base))
             continue;
+        // An absolute archive or folder (a workshop item) is mounted as it is, so its entry is that path.
+        const std::string root = IsAbsoluteContentPath(base) ? base : descriptor->m_Root + "/" + base;
         for (const std::string& replacePath : descriptor->m_ReplacePaths)
-            VfsAddReplacePath(replacePath, descriptor->m_Root + "/" + base);
+            VfsAddReplacePath(replacePath, root);
     }
 
     VfsClearListCache();

@@ -267,6 +267,22 @@ TEST_F(CDLCManagerTest, ReplacePathListsOnlyTheReplacingContent)
     EXPECT_EQ(names, (std::vector<std::string>{"only_r.txt", "shared.txt"}));
 }
 
+TEST_F(CDLCManagerTest, ReplacePathOfAnAbsoluteArchiveListsItsContent)
+{
+    WriteGameFile("common/base_only.txt", "base");
+    const fs::path source = m_Root / "workshopsource";
+    WriteRealFile(source / "common/shared.txt", "w");
+    WriteRealFile(source / "common/only_w.txt", "w");
+    ASSERT_TRUE(contenttest::MakeZip(m_Root / "workshop.zip", source));
+    WriteGameFile("mod/w.mod",
+                  "name=\"w\"\narchive=\"" + (m_Root / "workshop.zip").string() + "\"\nreplace_path=\"common\"\n");
+    Mount(R"({"enabled_mods":["mod/w.mod"]})");
+    std::vector<std::string> names;
+    VfsListFilesCached("common", names, ".txt", -1);
+    EXPECT_EQ(names, (std::vector<std::string>{"only_w.txt", "shared.txt"}));
+    EXPECT_TRUE(m_Log.GetTexts(LOG_KESTROM_ERROR).empty()) << m_Log.Dump();
+}
+
 TEST_F(CDLCManagerTest, EnabledContentChecksum)
 {
     AddFolderMod("f");
