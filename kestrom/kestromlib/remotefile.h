@@ -20,6 +20,8 @@ public:
     // Hands the whole contents to the cloud file now; false when that failed or the file was opened for reading.
     // The destructor writes nothing after a commit.
     bool Commit();
+    // Drops what was written: the destructor writes nothing, so a failed or cut write cannot replace the cloud file.
+    void Discard() { m_Committed = true; }
 
     int64_t LastModifiedTime() override;
 

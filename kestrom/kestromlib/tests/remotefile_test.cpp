@@ -123,6 +123,17 @@ TEST_F(RemoteFile, CommitWritesNowAndTheCloseWritesNothingMore)
     EXPECT_EQ(Stored("kept.txt"), "kept");
 }
 
+TEST_F(RemoteFile, ADiscardedFileLeavesTheCloudCopyAsItWas)
+{
+    Store("kept.txt", "kept");
+    {
+        CRemoteFile file("kept.txt", 1);
+        file.WriteString("cut sh");
+        file.Discard();
+    }
+    EXPECT_EQ(Stored("kept.txt"), "kept");
+}
+
 TEST_F(RemoteFile, AFailedFirstWriteLeavesNoFile)
 {
     CScopedRecordingLogger log;

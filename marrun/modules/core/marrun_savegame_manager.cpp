@@ -184,9 +184,21 @@ bool CMarrunSaveGameManagerBase::StoreCloud(const std::string& name, const SMost
     try
     {
         CRemoteFile remote(FullPath(name), VFS_MODE_WRITE);
-        remote.Write(m_SaveBuffer.GetData(), static_cast<size_t>(m_SaveBuffer.GetSize()));
+        try
+        {
+            remote.Write(m_SaveBuffer.GetData(), static_cast<size_t>(m_SaveBuffer.GetSize()));
+        }
+        catch (...)
+        {
+            // A cut save must not replace the cloud copy when the file closes.
+            remote.Discard();
+            throw;
+        }
         // Stored only once the cloud file took the bytes; the record points at the save only then.
-        stored = remote.IsGood() && remote.Commit();
+        if (remote.IsGood())
+            stored = remote.Commit();
+        else
+            remote.Discard();
         if (stored)
             WriteMostRecentSave(info);
     }
