@@ -250,14 +250,15 @@ void BM_BinaryLexer(benchmark::State& state)
 BENCHMARK(BM_BinaryLexer)->Unit(benchmark::kMillisecond);
 
 // Every thread lexes a buffer of its own; bytes per second add up over the threads (real time).
-void BM_TextLexerThreads(benchmark::State& state)
+template <typename TLexer>
+void LexOwnBufferPerThread(benchmark::State& state, std::string (*makeScript)(size_t, uint32_t), uint32_t seed)
 {
     static std::vector<std::string> scripts;
     if (state.thread_index() == 0 && scripts.empty())
     {
         for (uint32_t i = 0; i < 15; ++i)
         {
-            scripts.push_back(MakeTextScript(kThreadScriptBytes, 100 + i));
+            scripts.push_back(makeScript(kThreadScriptBytes, seed + i));
         }
     }
     // Google Benchmark starts the timed loop of all threads together, after the set-up above.
@@ -270,36 +271,21 @@ void BM_TextLexerThreads(benchmark::State& state)
         }
         CMemoryFile file(reinterpret_cast<uint8_t*>(const_cast<char*>(script->data())),
                          static_cast<int32_t>(script->size()));
-        CTextLexer lexer(&file);
+        TLexer lexer(&file);
         benchmark::DoNotOptimize(LexWhole(lexer));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kThreadScriptBytes));
+}
+
+void BM_TextLexerThreads(benchmark::State& state)
+{
+    LexOwnBufferPerThread<CTextLexer>(state, &MakeTextScript, 100);
 }
 BENCHMARK(BM_TextLexerThreads)->Threads(1)->Threads(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_BinaryLexerThreads(benchmark::State& state)
 {
-    static std::vector<std::string> scripts;
-    if (state.thread_index() == 0 && scripts.empty())
-    {
-        for (uint32_t i = 0; i < 15; ++i)
-        {
-            scripts.push_back(MakeBinaryScript(kThreadScriptBytes, 200 + i));
-        }
-    }
-    const std::string* script = nullptr;
-    for (auto _ : state)
-    {
-        if (!script)
-        {
-            script = &scripts[static_cast<size_t>(state.thread_index())];
-        }
-        CMemoryFile file(reinterpret_cast<uint8_t*>(const_cast<char*>(script->data())),
-                         static_cast<int32_t>(script->size()));
-        CBinLexer lexer(&file);
-        benchmark::DoNotOptimize(LexWhole(lexer));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kThreadScriptBytes));
+    LexOwnBufferPerThread<CBinLexer>(state, &MakeBinaryScript, 200);
 }
 BENCHMARK(BM_BinaryLexerThreads)->Threads(1)->Threads(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -217,6 +217,13 @@ const std::string& BinarySave()
     return binary;
 }
 
+std::unique_ptr<CLexer> MakeLexer(CMemoryFile& file, bool binary)
+{
+    if (binary)
+        return std::make_unique<CBinLexer>(&file);
+    return std::make_unique<CTextLexer>(&file);
+}
+
 void ReadSave(benchmark::State& state, const std::string& bytes, bool binary)
 {
     std::vector<uint8_t> buffer(bytes.begin(), bytes.end());
@@ -224,11 +231,7 @@ void ReadSave(benchmark::State& state, const std::string& bytes, bool binary)
     for (auto _ : state)
     {
         CMemoryFile file(buffer.data(), static_cast<int32_t>(buffer.size()));
-        std::unique_ptr<CLexer> lexer;
-        if (binary)
-            lexer = std::make_unique<CBinLexer>(&file);
-        else
-            lexer = std::make_unique<CTextLexer>(&file);
+        const std::unique_ptr<CLexer> lexer = MakeLexer(file, binary);
         CReader reader(lexer.get(), false);
         SBenchSave save;
         if (!save.Read(reader))
@@ -252,11 +255,7 @@ void LexSave(benchmark::State& state, const std::string& bytes, bool binary)
     for (auto _ : state)
     {
         CMemoryFile file(buffer.data(), static_cast<int32_t>(buffer.size()));
-        std::unique_ptr<CLexer> lexer;
-        if (binary)
-            lexer = std::make_unique<CBinLexer>(&file);
-        else
-            lexer = std::make_unique<CTextLexer>(&file);
+        const std::unique_ptr<CLexer> lexer = MakeLexer(file, binary);
         tokens = 0;
         while (lexer->NextToken())
             ++tokens;

@@ -65,8 +65,7 @@ void WriteNumber(CWriter& writer, int32_t key, uint32_t value)
 bool IsSensitiveOptionName(const std::string& name)
 {
     std::string lower = name;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ToLowerInPlace(lower);
     for (const char* word : {"password", "passwd", "pwd", "secret", "token"})
     {
         if (lower.find(word) != std::string::npos)
@@ -78,6 +77,32 @@ bool IsSensitiveOptionName(const std::string& name)
 bool IsOptionMark(char c)
 {
     return c == '-' || c == '+' || c == '/';
+}
+
+enum class EArgumentKind
+{
+    Plain,
+    Option,
+    SensitiveOption,
+};
+
+// What one argument is. For a sensitive option, valueStart is where its value begins (just after '='), or npos when
+// its value is the next argument. With quotesGroup, quotes before the option mark belong to the argument's text form.
+EArgumentKind ClassifyArgument(const std::string& argument, bool quotesGroup, size_t& valueStart)
+{
+    size_t nameStart = 0;
+    while (nameStart < argument.size() &&
+           (IsOptionMark(argument[nameStart]) || (quotesGroup && argument[nameStart] == '"')))
+        ++nameStart;
+    if (nameStart == 0 || !IsOptionMark(argument[nameStart - 1]))
+        return EArgumentKind::Plain;
+    const size_t equals = argument.find('=', nameStart);
+    const std::string name =
+        argument.substr(nameStart, equals == std::string::npos ? std::string::npos : equals - nameStart);
+    if (!IsSensitiveOptionName(name))
+        return EArgumentKind::Option;
+    valueStart = equals == std::string::npos ? std::string::npos : equals + 1;
+    return EArgumentKind::SensitiveOption;
 }
 } // namespace
 
@@ -248,32 +273,22 @@ std::string MaskLaunchArgumentText(const std::string& text)
             ++i;
         }
         const std::string argument = text.substr(start, i - start);
-        size_t nameStart = 0;
-        while (nameStart < argument.size() && (IsOptionMark(argument[nameStart]) || argument[nameStart] == '"'))
-            ++nameStart;
-        const bool isOption = nameStart > 0 && IsOptionMark(argument[nameStart - 1]);
-        if (!isOption)
+        size_t valueStart = 0;
+        const EArgumentKind kind = ClassifyArgument(argument, true, valueStart);
+        if (kind == EArgumentKind::Plain)
         {
             out += maskNext ? "***" : argument;
             maskNext = false;
             continue;
         }
-        maskNext = false;
-        const size_t equals = argument.find('=', nameStart);
-        const std::string name = argument.substr(nameStart, equals == std::string::npos ? std::string::npos
-                                                                                          : equals - nameStart);
-        if (!IsSensitiveOptionName(name))
+        // In the text form an option after a valueless sensitive one is taken as an option, not as its value.
+        maskNext = kind == EArgumentKind::SensitiveOption && valueStart == std::string::npos;
+        if (kind == EArgumentKind::Option || maskNext)
         {
             out += argument;
             continue;
         }
-        if (equals == std::string::npos)
-        {
-            out += argument;
-            maskNext = true;
-            continue;
-        }
-        out += argument.substr(0, equals + 1);
+        out += argument.substr(0, valueStart);
         out += "***";
         if (argument.front() == '"')
             out += '"';
@@ -294,24 +309,19 @@ std::string MaskLaunchArguments(int argc, const char* const* argv)
             maskNext = false;
             continue;
         }
-        size_t nameStart = 0;
-        while (nameStart < argument.size() && IsOptionMark(argument[nameStart]))
-            ++nameStart;
-        const size_t equals = argument.find('=', nameStart);
-        const std::string name =
-            argument.substr(nameStart, equals == std::string::npos ? std::string::npos : equals - nameStart);
-        if (nameStart == 0 || !IsSensitiveOptionName(name))
+        size_t valueStart = 0;
+        if (ClassifyArgument(argument, false, valueStart) != EArgumentKind::SensitiveOption)
         {
             masked.push_back(argument);
             continue;
         }
-        if (equals == std::string::npos)
+        if (valueStart == std::string::npos)
         {
             masked.push_back(argument);
             maskNext = true;
             continue;
         }
-        masked.push_back(argument.substr(0, equals + 1) + "***");
+        masked.push_back(argument.substr(0, valueStart) + "***");
     }
     std::vector<const char*> maskedArgv;
     maskedArgv.push_back(argc > 0 && argv[0] ? argv[0] : "");
