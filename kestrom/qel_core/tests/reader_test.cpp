@@ -185,7 +185,7 @@ TEST(ScriptReaderTest, ErrorLineHoldsMessagesFileAndLine)
     SCounter counter;
     EXPECT_FALSE(counter.Read(source.Reader()));
     EXPECT_EQ(counter.m_Count, 2);
-    const std::vector<CParserTestLogger::SLine> lines = log.GetLines();
+    const std::vector<SRecordedLogLine> lines = log.GetLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].m_Category, LOG_KESTROM_ERROR);
     EXPECT_EQ(lines[0].m_Text,
