@@ -1,6 +1,6 @@
 // MD5 and Base64 throughput beside OpenSSL's EVP MD5 and EVP_EncodeBlock.
-#include "qel_base_encoding.h"
-#include "qel_md5.h"
+#include "text/qel_base_encoding.h"
+#include "files/qel_md5.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -1,5 +1,5 @@
 // Throughput of the script lexers beside a plain newline scan over the same bytes.
-#include "file.h"
+#include "files/file.h"
 #include "parser/keyword_table.h"
 #include "parser/lexer.h"
 #include "parser/token_tree.h"

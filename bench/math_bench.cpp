@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "qel_fuzzy_match.h"
-#include "qel_gradient_noise.h"
-#include "qel_poisson_disc.h"
-#include "qel_spline_strip.h"
+#include "text/qel_fuzzy_match.h"
+#include "math/qel_gradient_noise.h"
+#include "math/qel_poisson_disc.h"
+#include "math/qel_spline_strip.h"
 
 static void BM_TurbulenceBatch(benchmark::State& state)
 {

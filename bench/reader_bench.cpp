@@ -1,13 +1,13 @@
 // Reading a save-like script through CReader, in its text and its binary form. Both forms hold the same
 // objects, so the save_MB/s counter (text-form megabytes per second) compares the forms directly.
-#include "file.h"
+#include "files/file.h"
 #include "parser/lexer.h"
 #include "parser/persistent.h"
 #include "parser/reader.h"
 #include "parser/token_tree.h"
 #include "parser/writer.h"
-#include "qel_array.h"
-#include "qel_fixed_point.h"
+#include "containers/qel_array.h"
+#include "math/qel_fixed_point.h"
 
 #include <benchmark/benchmark.h>
 

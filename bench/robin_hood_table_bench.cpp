@@ -1,5 +1,5 @@
 // Insert and lookup cost of the robin-hood map against the standard unordered map.
-#include "qel_robin_hood_table.h"
+#include "containers/qel_robin_hood_table.h"
 
 #include <benchmark/benchmark.h>
 

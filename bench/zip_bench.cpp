@@ -1,8 +1,8 @@
 // Writing a large archive entry with deflate level 5, beside zlib's raw deflate alone over the same bytes: the
 // archive's own cost (reading pieces, CRC, writing into the file object) should stay small.
-#include "file.h"
-#include "qel_array.h"
-#include "qel_zip.h"
+#include "files/file.h"
+#include "containers/qel_array.h"
+#include "files/qel_zip.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -1,8 +1,8 @@
 #include "cloudstorage.h"
 
 #include "platform_files.h"
-#include "qel_log.h"
-#include "qel_system_utils.h"
+#include "log/qel_log.h"
+#include "system/qel_system_utils.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,10 +3,10 @@
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/script_numbers.h"
-#include "qel_color_space.h"
-#include "qel_fixed_point.h"
-#include "qel_log.h"
-#include "qel_vector.h"
+#include "math/qel_color_space.h"
+#include "math/qel_fixed_point.h"
+#include "log/qel_log.h"
+#include "math/qel_vector.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include "parser/keyword_table.h"
 #include "parser/persistent.h"
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 #include <cstdint>
 #include <functional>

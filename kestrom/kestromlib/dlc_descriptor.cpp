@@ -4,10 +4,10 @@
 #include "platform_files.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "qel_log.h"
-#include "qel_md5.h"
-#include "qel_system_utils.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "files/qel_md5.h"
+#include "system/qel_system_utils.h"
+#include "files/virtualfilesystem.h"
 
 #include <physfs.h>
 

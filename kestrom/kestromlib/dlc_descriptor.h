@@ -3,7 +3,7 @@
 #pragma once
 
 #include "parser/persistent.h"
-#include "qel_version.h"
+#include "system/qel_version.h"
 
 #include <cstdint>
 #include <string>

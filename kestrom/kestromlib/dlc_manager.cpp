@@ -1,10 +1,10 @@
 #include "dlc_manager.h"
 
 #include "platform_files.h"
-#include "qel_log.h"
-#include "qel_md5.h"
-#include "qel_system_utils.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "files/qel_md5.h"
+#include "system/qel_system_utils.h"
+#include "files/virtualfilesystem.h"
 
 #include <cjson/cJSON.h>
 #include <physfs.h>

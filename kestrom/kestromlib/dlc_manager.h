@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dlc_descriptor.h"
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 #include <cstdint>
 #include <map>

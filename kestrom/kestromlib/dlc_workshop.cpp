@@ -1,15 +1,15 @@
 // Workshop items as archive mods: a descriptor "ugc_<id>.mod" in the mod folder points at the item's zip archive.
 #include "dlc_manager.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "qel_array.h"
-#include "qel_log.h"
-#include "qel_zip.h"
+#include "containers/qel_array.h"
+#include "log/qel_log.h"
+#include "files/qel_zip.h"
 #include "ugc_context.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <physfs.h>
 

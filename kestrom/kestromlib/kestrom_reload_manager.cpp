@@ -1,6 +1,6 @@
 #include "kestrom_reload_manager.h"
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // reload category, optionally followed by arguments for the category's dispatchers.
 #pragma once
 
-#include "qel_reload_manager.h"
+#include "settings/qel_reload_manager.h"
 
 #include <string>
 #include <vector>

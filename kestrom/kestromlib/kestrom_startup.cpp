@@ -1,9 +1,9 @@
 #include "kestrom_startup.h"
 
-#include "qel_log.h"
-#include "qel_paths.h"
-#include "qel_settings.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "files/qel_paths.h"
+#include "settings/qel_settings.h"
+#include "files/virtualfilesystem.h"
 
 #include <FreeImage.h>
 

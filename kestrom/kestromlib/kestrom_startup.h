@@ -2,7 +2,7 @@
 // reverse order after SDL and before the task pools.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 #include <functional>
 #include <string>

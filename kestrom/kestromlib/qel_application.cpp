@@ -2,19 +2,19 @@
 
 #include "qel_application_tweakables.h"
 
-#include "checksum.h"
+#include "files/checksum.h"
 #include "gfx_render_backend.h"
-#include "qel_clock.h"
+#include "system/qel_clock.h"
 #include "qel_context_owner.h"
 #include "qel_engine_settings.h"
 #include "qel_events.h"
 #include "qel_game_setup.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_mouse.h"
 #include "platform_signals.h"
 #include "platform_thread.h"
 #include "qel_program.h"
-#include "qel_settings.h"
+#include "settings/qel_settings.h"
 #include "qel_window.h"
 #include "qel_yund_wrapper.h"
 

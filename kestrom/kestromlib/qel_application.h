@@ -3,9 +3,9 @@
 // until the user has answered.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 #include "qel_event_handler.h"
-#include "qel_refcount.h"
+#include "containers/qel_refcount.h"
 
 #include <cstdint>
 #include <functional>

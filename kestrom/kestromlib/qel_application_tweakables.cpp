@@ -1,8 +1,8 @@
 #include "qel_application_tweakables.h"
 
-#include "checksum.h"
+#include "files/checksum.h"
 #include "qel_application.h"
-#include "qel_tweakable.h"
+#include "settings/qel_tweakable.h"
 
 #include <limits>
 

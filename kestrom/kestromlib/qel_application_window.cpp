@@ -1,14 +1,14 @@
 #include "qel_application_window.h"
 
-#include "bitmap.h"
-#include "file.h"
-#include "qel_array.h"
+#include "files/bitmap.h"
+#include "files/file.h"
+#include "containers/qel_array.h"
 #include "qel_events.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_mouse.h"
 #include "qel_program.h"
 #include "qel_window.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <GL/glew.h>
 #include <SDL.h>

@@ -2,8 +2,8 @@
 // count. The base itself reloads nothing.
 #pragma once
 
-#include "qel_refcount.h"
-#include "qel_reload_manager.h"
+#include "containers/qel_refcount.h"
+#include "settings/qel_reload_manager.h"
 
 #include <string>
 #include <vector>

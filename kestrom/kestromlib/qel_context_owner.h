@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gfx_render_type.h"
-#include "qel_vector.h"
+#include "math/qel_vector.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "qel_deterministic_random.h"
 
-#include "qel_hash_random.h"
-#include "qel_log.h"
+#include "math/qel_hash_random.h"
+#include "log/qel_log.h"
 #include "qel_random_log.h"
 
 #include <algorithm>

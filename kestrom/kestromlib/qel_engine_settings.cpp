@@ -2,10 +2,10 @@
 
 #include "platform_process.h"
 #include "qel_events.h"
-#include "qel_log.h"
-#include "qel_settings.h"
-#include "qel_system_utils.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "settings/qel_settings.h"
+#include "system/qel_system_utils.h"
+#include "files/virtualfilesystem.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // join the settings manager when it is made.
 #pragma once
 
-#include "qel_refcount.h"
+#include "containers/qel_refcount.h"
 
 #include <cstdint>
 #include <string>

@@ -1,14 +1,14 @@
 #include "qel_game_setup.h"
 
 #include "qel_application_window.h"
-#include "qel_commandline.h"
+#include "settings/qel_commandline.h"
 #include "qel_context_owner.h"
 #include "qel_engine_settings.h"
 #include "qel_graphics_settings.h"
 #include "qel_launch_flags.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_program.h"
-#include "qel_settings.h"
+#include "settings/qel_settings.h"
 #include "qel_system_settings.h"
 
 #include <SDL.h>

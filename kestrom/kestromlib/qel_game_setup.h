@@ -2,7 +2,7 @@
 // owns the application windows and adds the runners. The game derives from it and registers a factory.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 #include "qel_connect_arguments.h"
 
 #include <cstdint>

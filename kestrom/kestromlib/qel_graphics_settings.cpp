@@ -1,9 +1,9 @@
 #include "qel_graphics_settings.h"
 
 #include "qel_application_window.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_program.h"
-#include "qel_settings.h"
+#include "settings/qel_settings.h"
 
 #include <SDL.h>
 #include <GL/gl.h>

@@ -2,7 +2,7 @@
 // localisation knows, and a language read from the settings file is kept even when it is not among them.
 #pragma once
 
-#include "qel_settings.h"
+#include "settings/qel_settings.h"
 
 #include <functional>
 #include <string>

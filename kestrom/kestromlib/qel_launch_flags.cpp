@@ -5,8 +5,8 @@
 #include "parser/keyword_table.h"
 #include "qel_random_log.h"
 #include "qel_deterministic_random.h"
-#include "qel_commandline.h"
-#include "qel_system_utils.h"
+#include "settings/qel_commandline.h"
+#include "system/qel_system_utils.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 #include "qel_program.h"
 
-#include "qel_clock.h"
+#include "system/qel_clock.h"
 #include "qel_keyboard.h"
 #include "qel_mouse.h"
 #include "qel_touch.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,8 +1,8 @@
 #include "qel_random_log.h"
 
-#include "file.h"
-#include "qel_log.h"
-#include "qel_spin_lock.h"
+#include "files/file.h"
+#include "log/qel_log.h"
+#include "containers/qel_spin_lock.h"
 #include "qel_stack_walker.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "qel_runner.h"
 
 #include "qel_application.h"
-#include "qel_clock.h"
+#include "system/qel_clock.h"
 #include "qel_program.h"
 
 namespace

@@ -1,7 +1,7 @@
 // The main loop steps a list of runners; the game's one runner wraps the application object.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 class CApplication;
 class CClock;

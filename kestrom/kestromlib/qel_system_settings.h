@@ -3,7 +3,7 @@
 #pragma once
 
 #include "parser/persistent.h"
-#include "qelsysinfo.h"
+#include "system/qelsysinfo.h"
 
 #include <memory>
 #include <string>

@@ -1,9 +1,9 @@
 #include "remotefile.h"
 
 #include "cloudstorage.h"
-#include "qel_array.h"
-#include "qel_log.h"
-#include "virtualfilesystem.h"
+#include "containers/qel_array.h"
+#include "log/qel_log.h"
+#include "files/virtualfilesystem.h"
 
 #include <climits>
 #include <new>

@@ -2,7 +2,7 @@
 // without one, when closed.
 #pragma once
 
-#include "file.h"
+#include "files/file.h"
 
 class CCloudFile;
 

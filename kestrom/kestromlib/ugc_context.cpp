@@ -1,7 +1,7 @@
 #include "ugc_context.h"
 
 #include "platform_files.h"
-#include "qel_system_utils.h"
+#include "system/qel_system_utils.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The audio console commands; registered at program start whatever the back end, and usable outside developer
 // mode.
 #include "audio2_fmod.h"
-#include "qel_console_command.h"
+#include "settings/qel_console_command.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "audio2_fmod.h"
 
 #include "audio2_null.h"
-#include "qel_commandline.h"
-#include "qel_log.h"
-#include "virtualfilesystem.h"
+#include "settings/qel_commandline.h"
+#include "log/qel_log.h"
+#include "files/virtualfilesystem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "fmod_standin.h"
 #include "qel_audio2.h"
-#include "qel_refcount.h"
+#include "containers/qel_refcount.h"
 
 #include <mutex>
 

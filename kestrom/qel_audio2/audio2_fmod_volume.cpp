@@ -1,7 +1,7 @@
 #include "audio2_fmod.h"
 
-#include "qel_log.h"
-#include "qel_settings.h"
+#include "log/qel_log.h"
+#include "settings/qel_settings.h"
 
 #include <algorithm>
 

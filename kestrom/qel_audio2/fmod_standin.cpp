@@ -1,6 +1,6 @@
 #include "fmod_standin.h"
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,8 +2,8 @@
 // back end (plays nothing) and the FMOD back end.
 #pragma once
 
-#include "qel_array.h"
-#include "qel_vector.h"
+#include "containers/qel_array.h"
+#include "math/qel_vector.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "qel_crash_report.h"
 
-#include "qel_console_command.h"
-#include "qel_text.h"
+#include "settings/qel_console_command.h"
+#include "text/qel_text.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
 #include "qel_crash_report.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "httpfileposttransfer.h"
-#include "qel_log.h"
-#include "qel_zip.h"
+#include "log/qel_log.h"
+#include "files/qel_zip.h"
 
 #include <algorithm>
 #include <cctype>

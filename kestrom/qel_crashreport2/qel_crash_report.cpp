@@ -2,12 +2,12 @@
 
 #include "platform_crash_handler.h"
 #include "platform_sysinfo.h"
-#include "qel_commandline.h"
+#include "settings/qel_commandline.h"
 #include "qel_game_setup.h"
 #include "qel_launch_flags.h"
-#include "qel_log.h"
-#include "qelsysinfo.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "system/qelsysinfo.h"
+#include "files/virtualfilesystem.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,7 +1,7 @@
 #include "gfx_device.h"
 
-#include "qel_log.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "files/virtualfilesystem.h"
 
 void CGfxDevice::SetAnisotropy(uint32_t level)
 {

@@ -2,7 +2,7 @@
 
 #include "gfx_device.h"
 #include "gfx_render_context.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <algorithm>
 #include <mutex>

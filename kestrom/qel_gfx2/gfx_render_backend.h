@@ -3,8 +3,8 @@
 #pragma once
 
 #include "gfx_master_context.h"
-#include "qel_array.h"
-#include "qel_refcount.h"
+#include "containers/qel_array.h"
+#include "containers/qel_refcount.h"
 
 #include <functional>
 

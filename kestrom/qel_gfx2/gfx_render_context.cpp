@@ -1,7 +1,7 @@
 #include "gfx_render_context.h"
 
 #include "gfx_master_context.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 uint32_t GetPrimitiveCount(EGfxPrimitive primitive, uint32_t vertexCount)
 {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gfx_resources.h"
-#include "qel_refcount.h"
+#include "containers/qel_refcount.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 
 #include "gfx_device.h"
 #include "gfx_render_backend.h"
-#include "qel_array.h"
-#include "qel_log.h"
-#include "virtualfilesystem.h"
+#include "containers/qel_array.h"
+#include "log/qel_log.h"
+#include "files/virtualfilesystem.h"
 
 #include <FreeImage.h>
 

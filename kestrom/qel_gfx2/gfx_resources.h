@@ -3,7 +3,7 @@
 // derives from them and adds its driver objects.
 #pragma once
 
-#include "qel_refcount.h"
+#include "containers/qel_refcount.h"
 
 #include <cstdint>
 #include <string>

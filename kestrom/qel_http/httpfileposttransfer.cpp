@@ -1,8 +1,8 @@
 #include "httpfileposttransfer.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "httpfileputtransfer.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <curl/curl.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 class CFile;
 class CHTTPFormPostRequest;

@@ -1,7 +1,7 @@
 #include "httpfileputtransfer.h"
 
-#include "file.h"
-#include "qel_log.h"
+#include "files/file.h"
+#include "log/qel_log.h"
 
 #include <curl/curl.h>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 class CFile;
 

@@ -1,7 +1,7 @@
 #include "httptransfer.h"
 
 #include "platform_thread.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
 #include "qel_game_controller.h"
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <SDL.h>
 

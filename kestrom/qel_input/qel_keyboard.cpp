@@ -1,8 +1,8 @@
 #include "qel_keyboard.h"
 
 #include "qel_input_event.h"
-#include "qel_log.h"
-#include "qel_system_utils.h"
+#include "log/qel_log.h"
+#include "system/qel_system_utils.h"
 
 #include <SDL.h>
 

@@ -1,10 +1,10 @@
 #include "qel_mouse.h"
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 #include "qel_cursor_file.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_window.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "qel_observable.h"
-#include "qel_vector.h"
+#include "math/qel_vector.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // stays empty; the device is there for callers that feed it.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 #include <cstdint>
 

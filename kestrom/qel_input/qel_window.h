@@ -2,7 +2,7 @@
 // whether the program is active. Main thread only.
 #pragma once
 
-#include "qel_vector.h"
+#include "math/qel_vector.h"
 
 struct SDL_Window;
 

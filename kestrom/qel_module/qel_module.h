@@ -1,7 +1,7 @@
 // Named optional engine modules, started and stopped on request in the order their dependencies need.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 #include <cstdint>
 #include <string>

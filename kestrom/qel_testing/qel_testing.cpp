@@ -1,6 +1,6 @@
 #include "qel_testing.h"
 
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

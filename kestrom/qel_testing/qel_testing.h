@@ -1,7 +1,7 @@
 // Test helpers shared by every module's tests.
 #pragma once
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A reload dispatcher for the reload-manager tests of several modules.
 #pragma once
 
-#include "qel_reload_manager.h"
+#include "settings/qel_reload_manager.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "qel_yund_wrapper.h"
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "yund_api.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "yund_api.h"
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "yund_social.h"
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "yund_telemetry.h"
 
-#include "qel_log.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "files/virtualfilesystem.h"
 
 #include <cjson/cJSON.h>
 

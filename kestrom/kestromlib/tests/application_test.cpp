@@ -1,14 +1,14 @@
 #include "qel_application.h"
 
-#include "checksum.h"
+#include "files/checksum.h"
 #include "platform_signals.h"
 #include "qel_application_tweakables.h"
-#include "qel_clock.h"
+#include "system/qel_clock.h"
 #include "qel_events.h"
 #include "qel_runner.h"
-#include "qel_system_utils.h"
+#include "system/qel_system_utils.h"
 #include "qel_testing.h"
-#include "qel_tweakable.h"
+#include "settings/qel_tweakable.h"
 #include "sdl_session.h"
 
 #include <gtest/gtest.h>

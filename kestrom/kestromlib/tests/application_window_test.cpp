@@ -7,7 +7,7 @@
 #include "qel_testing.h"
 #include "qel_window.h"
 #include "sdl_session.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <GL/glew.h>
 #include <SDL_syswm.h>

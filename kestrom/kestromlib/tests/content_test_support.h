@@ -2,9 +2,9 @@
 // the write folder, PhysicsFS started for the test, and every log line kept.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include "platform_process.h"
 

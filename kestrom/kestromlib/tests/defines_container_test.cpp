@@ -1,11 +1,11 @@
 #include "defines_container.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
-#include "qel_fixed_point.h"
+#include "math/qel_fixed_point.h"
 #include "qel_testing.h"
-#include "qel_vector.h"
+#include "math/qel_vector.h"
 
 #include <gtest/gtest.h>
 

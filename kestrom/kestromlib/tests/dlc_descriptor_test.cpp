@@ -1,11 +1,11 @@
 #include "content_test_support.h"
 #include "dlc_descriptor.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "parser/writer.h"
-#include "qel_array.h"
-#include "qel_log.h"
-#include "qel_md5.h"
+#include "containers/qel_array.h"
+#include "log/qel_log.h"
+#include "files/qel_md5.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "content_test_support.h"
 #include "dlc_manager.h"
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <gtest/gtest.h>
 

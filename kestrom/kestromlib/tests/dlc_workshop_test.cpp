@@ -2,7 +2,7 @@
 #include "dlc_manager.h"
 #include "ugc_context.h"
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "qel_engine_settings.h"
 #include "qel_events.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_system_settings.h"
 #include "settings_test_support.h"
 

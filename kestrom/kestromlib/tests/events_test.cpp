@@ -4,7 +4,7 @@
 #include "qel_game_controller.h"
 #include "qel_input_event.h"
 #include "qel_mouse.h"
-#include "qel_system_utils.h"
+#include "system/qel_system_utils.h"
 #include "qel_window.h"
 #include "sdl_session.h"
 

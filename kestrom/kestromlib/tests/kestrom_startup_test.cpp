@@ -1,8 +1,8 @@
 #include "kestrom_startup.h"
 
-#include "qel_settings.h"
+#include "settings/qel_settings.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "qel_launch_flags.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"

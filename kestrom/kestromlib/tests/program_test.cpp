@@ -1,17 +1,17 @@
 #include "qel_program.h"
 
 #include "qel_application_window.h"
-#include "qel_clock.h"
+#include "system/qel_clock.h"
 #include "qel_event_handler.h"
 #include "qel_events.h"
 #include "qel_keyboard.h"
 #include "qel_mouse.h"
-#include "qel_system_utils.h"
+#include "system/qel_system_utils.h"
 #include "qel_testing.h"
 #include "qel_touch.h"
 #include "qel_window.h"
 #include "sdl_session.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "qel_random_log.h"
 
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "qel_engine_settings.h"
 #include "qel_graphics_settings.h"
 #include "qel_language_setting.h"
-#include "qel_settings.h"
+#include "settings/qel_settings.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "audio2_fmod.h"
 
-#include "qel_console_command.h"
-#include "qel_settings.h"
+#include "settings/qel_console_command.h"
+#include "settings/qel_settings.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

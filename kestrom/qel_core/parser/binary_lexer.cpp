@@ -1,9 +1,9 @@
 #include "parser/lexer.h"
 #include "parser/lexer_memory.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "parser/token_tree.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <algorithm>
 #include <charconv>

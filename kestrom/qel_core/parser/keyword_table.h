@@ -1,7 +1,7 @@
 // Tokens of the script format and the built-in keyword table that gives every known word its id.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "parser/lexer.h"
 #include "parser/lexer_memory.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "parser/token_tree.h"
-#include "qel_array.h"
-#include "qel_log.h"
-#include "virtualfilesystem.h"
+#include "containers/qel_array.h"
+#include "log/qel_log.h"
+#include "files/virtualfilesystem.h"
 
 #include <cstring>
 #include <type_traits>

@@ -4,8 +4,8 @@
 #include "parser/lexer_memory.h"
 #include "parser/persistent.h"
 #include "parser/script_numbers.h"
-#include "qel_fixed_point.h"
-#include "qel_log.h"
+#include "math/qel_fixed_point.h"
+#include "log/qel_log.h"
 
 #include <cstdio>
 #include <cstring>

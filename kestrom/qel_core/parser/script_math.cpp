@@ -3,9 +3,9 @@
 
 #include "parser/lexer.h"
 #include "parser/reader.h"
-#include "qel_fixed_point.h"
-#include "qel_log.h"
-#include "qel_murmur_hash.h"
+#include "math/qel_fixed_point.h"
+#include "log/qel_log.h"
+#include "files/qel_murmur_hash.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // evaluated with the usual precedence, left to right.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "parser/token_tree.h"
 
 #include "parser/keyword_table.h"
-#include "qel_log.h"
-#include "qel_spin_lock.h"
+#include "log/qel_log.h"
+#include "containers/qel_spin_lock.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
 #include "parser/writer.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "parser/keyword_table.h"
 #include "parser/token_tree.h"
-#include "qel_array.h"
-#include "qel_color_space.h"
-#include "qel_fixed_point.h"
-#include "qel_log.h"
-#include "qel_system_utils.h"
+#include "containers/qel_array.h"
+#include "math/qel_color_space.h"
+#include "math/qel_fixed_point.h"
+#include "log/qel_log.h"
+#include "system/qel_system_utils.h"
 
 #include <cstdio>
 #include <cstring>

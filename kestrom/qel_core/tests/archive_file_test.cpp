@@ -1,7 +1,7 @@
 #include "vfs_test_support.h"
 
-#include "file.h"
-#include "qel_array.h"
+#include "files/file.h"
+#include "containers/qel_array.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "qel_array.h"
-#include "qel_refcount.h"
+#include "containers/qel_array.h"
+#include "containers/qel_refcount.h"
 
 #include <gtest/gtest.h>
 

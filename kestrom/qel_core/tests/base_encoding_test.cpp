@@ -1,4 +1,4 @@
-#include "qel_base_encoding.h"
+#include "text/qel_base_encoding.h"
 
 #include "codec_reference_tools.h"
 

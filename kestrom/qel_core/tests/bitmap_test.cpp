@@ -1,8 +1,8 @@
 #include "vfs_test_support.h"
 
-#include "bitmap.h"
-#include "file.h"
-#include "qel_array.h"
+#include "files/bitmap.h"
+#include "files/file.h"
+#include "containers/qel_array.h"
 
 #include <gtest/gtest.h>
 

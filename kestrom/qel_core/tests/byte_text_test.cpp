@@ -1,4 +1,4 @@
-#include "qel_byte_text.h"
+#include "text/qel_byte_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qel_callback_list.h"
+#include "containers/qel_callback_list.h"
 
 #include <gtest/gtest.h>
 

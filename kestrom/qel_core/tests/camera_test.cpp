@@ -1,4 +1,4 @@
-#include "qel_camera.h"
+#include "math/qel_camera.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "file.h"
-#include "qel_array.h"
+#include "files/file.h"
+#include "containers/qel_array.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "vfs_test_support.h"
 
-#include "checksum.h"
-#include "qel_commandline.h"
-#include "qel_log.h"
-#include "qel_md5.h"
+#include "files/checksum.h"
+#include "settings/qel_commandline.h"
+#include "log/qel_log.h"
+#include "files/qel_md5.h"
 #include "thread/qel_task_pool.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qel_clock.h"
+#include "system/qel_clock.h"
 
 #include <gtest/gtest.h>
 

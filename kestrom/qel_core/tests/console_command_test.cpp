@@ -1,5 +1,5 @@
-#include "qel_console_command.h"
-#include "qel_tweakable.h"
+#include "settings/qel_console_command.h"
+#include "settings/qel_tweakable.h"
 
 #include <gtest/gtest.h>
 

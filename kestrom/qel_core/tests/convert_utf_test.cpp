@@ -1,6 +1,6 @@
-#include "ConvertUTF.h"
+#include "text/ConvertUTF.h"
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "qel_curve.h"
+#include "math/qel_curve.h"
 
 #include "qel_testing.h"
 #include "script_test_support.h"

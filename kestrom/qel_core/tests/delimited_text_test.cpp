@@ -1,7 +1,7 @@
-#include "qel_delimited_text.h"
+#include "text/qel_delimited_text.h"
 
-#include "file.h"
-#include "qel_array.h"
+#include "files/file.h"
+#include "containers/qel_array.h"
 
 #include <gtest/gtest.h>
 

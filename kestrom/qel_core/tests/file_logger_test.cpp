@@ -1,7 +1,7 @@
 #include "vfs_test_support.h"
 
-#include "qel_file_logger.h"
-#include "virtualfilesystem.h"
+#include "log/qel_file_logger.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "qel_fixed_point_math.h"
-#include "qel_hash_random.h"
+#include "math/qel_fixed_point_math.h"
+#include "math/qel_hash_random.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "qel_fuzzy_match.h"
+#include "text/qel_fuzzy_match.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qel_geometry.h"
+#include "math/qel_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "qel_gradient_noise.h"
-#include "qel_matrix.h"
+#include "math/qel_gradient_noise.h"
+#include "math/qel_matrix.h"
 
 #include <gtest/gtest.h>
 

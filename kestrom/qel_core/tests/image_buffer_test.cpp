@@ -1,5 +1,5 @@
-#include "qel_image_buffer.h"
-#include "qel_hash_random.h"
+#include "files/qel_image_buffer.h"
+#include "math/qel_hash_random.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Lexers that load their file through the virtual file system.
 #include "parser/lexer.h"
 #include "parser_test_log.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
-#include "file.h"
+#include "files/file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "qel_log.h"
-#include "qel_log_stream.h"
+#include "log/qel_log.h"
+#include "log/qel_log_stream.h"
 
 #include "debug_output.h"
 #include "qel_testing.h"

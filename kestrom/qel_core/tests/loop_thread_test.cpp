@@ -1,7 +1,7 @@
 #include "thread/qel_task.h"
 
 #include "platform_thread.h"
-#include "qel_system_utils.h"
+#include "system/qel_system_utils.h"
 
 #include "qel_testing.h"
 

@@ -1,4 +1,4 @@
-#include "qel_md5.h"
+#include "files/qel_md5.h"
 
 #include "codec_reference_tools.h"
 

@@ -1,6 +1,6 @@
-#include "qel_murmur_hash_stream.h"
-#include "qel_hash_random.h"
-#include "qel_murmur_hash.h"
+#include "files/qel_murmur_hash_stream.h"
+#include "math/qel_hash_random.h"
+#include "files/qel_murmur_hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qel_murmur_hash.h"
+#include "files/qel_murmur_hash.h"
 
 #include <gtest/gtest.h>
 

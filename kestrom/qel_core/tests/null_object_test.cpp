@@ -1,4 +1,4 @@
-#include "qel_null_object.h"
+#include "containers/qel_null_object.h"
 
 #include "page_memory.h"
 

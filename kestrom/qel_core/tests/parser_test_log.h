@@ -1,7 +1,7 @@
 // Collects the log lines of a test scope for the parser tests.
 #pragma once
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_testing.h"
 
 #include <cstddef>

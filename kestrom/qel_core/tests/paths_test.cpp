@@ -1,4 +1,4 @@
-#include "qel_paths.h"
+#include "files/qel_paths.h"
 
 #include "parser/token_tree.h"
 #include "vfs_test_support.h"

@@ -1,4 +1,4 @@
-#include "qel_poisson_disc.h"
+#include "math/qel_poisson_disc.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "qel_commandline.h"
+#include "settings/qel_commandline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "vfs_test_support.h"
 
-#include "qel_tool_support.h"
+#include "system/qel_tool_support.h"
 
 #include <gtest/gtest.h>
 

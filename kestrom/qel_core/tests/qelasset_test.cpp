@@ -1,6 +1,6 @@
 #include "vfs_test_support.h"
 
-#include "qelasset.h"
+#include "files/qelasset.h"
 
 #include <gtest/gtest.h>
 

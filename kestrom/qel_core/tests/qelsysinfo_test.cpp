@@ -1,4 +1,4 @@
-#include "qelsysinfo.h"
+#include "system/qelsysinfo.h"
 
 #include <gtest/gtest.h>
 

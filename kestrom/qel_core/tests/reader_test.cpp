@@ -1,6 +1,6 @@
 #include "parser_test_log.h"
 #include "script_test_support.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qel_refcount.h"
+#include "containers/qel_refcount.h"
 
 #include <gtest/gtest.h>
 

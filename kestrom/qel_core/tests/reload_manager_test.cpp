@@ -1,4 +1,4 @@
-#include "qel_reload_manager.h"
+#include "settings/qel_reload_manager.h"
 
 #include "recording_reload_dispatcher.h"
 

@@ -1,4 +1,4 @@
-#include "qel_robin_hood_table.h"
+#include "containers/qel_robin_hood_table.h"
 
 #include <gtest/gtest.h>
 

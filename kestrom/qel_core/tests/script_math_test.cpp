@@ -1,6 +1,6 @@
 #include "parser/script_math.h"
 #include "parser_test_log.h"
-#include "qel_murmur_hash.h"
+#include "files/qel_murmur_hash.h"
 #include "script_test_support.h"
 
 #include <gtest/gtest.h>

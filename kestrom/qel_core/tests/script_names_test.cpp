@@ -1,4 +1,4 @@
-#include "qel_script_names.h"
+#include "settings/qel_script_names.h"
 
 #include <gtest/gtest.h>
 

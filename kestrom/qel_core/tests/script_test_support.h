@@ -2,7 +2,7 @@
 // memory buffers, keyword ids by text, and a save-like object tree that uses every kind of member.
 #pragma once
 
-#include "file.h"
+#include "files/file.h"
 #include "parser/keyword_table.h"
 #include "parser/lexer.h"
 #include "parser/persistent.h"
@@ -10,8 +10,8 @@
 #include "parser/token_tree.h"
 #include "parser/writer.h"
 #include "parser_test_files.h"
-#include "qel_array.h"
-#include "qel_fixed_point.h"
+#include "containers/qel_array.h"
+#include "math/qel_fixed_point.h"
 
 #include <fstream>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "parser/keyword_table.h"
-#include "qel_fixed_point.h"
-#include "qel_murmur_hash.h"
+#include "math/qel_fixed_point.h"
+#include "files/qel_murmur_hash.h"
 
-#include "file.h"
-#include "qel_array.h"
+#include "files/file.h"
+#include "containers/qel_array.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "vfs_test_support.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "qel_commandline.h"
-#include "qel_settings.h"
+#include "settings/qel_commandline.h"
+#include "settings/qel_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qel_spin_lock.h"
+#include "containers/qel_spin_lock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qel_spline_strip.h"
+#include "math/qel_spline_strip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qel_system_utils.h"
+#include "system/qel_system_utils.h"
 
 #include "platform_thread.h"
 #include "qel_testing.h"

@@ -1,10 +1,10 @@
 #include "thread/qel_task.h"
 
-#include "qel_commandline.h"
-#include "qel_console_command.h"
-#include "qel_log.h"
-#include "qel_system_utils.h"
-#include "qel_tweakable.h"
+#include "settings/qel_commandline.h"
+#include "settings/qel_console_command.h"
+#include "log/qel_log.h"
+#include "system/qel_system_utils.h"
+#include "settings/qel_tweakable.h"
 
 #include "qel_testing.h"
 

@@ -1,4 +1,4 @@
-#include "qel_text.h"
+#include "text/qel_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "vfs_test_support.h"
 
-#include "file.h"
-#include "qel_console_command.h"
-#include "qel_reload_manager.h"
-#include "qel_tweakable.h"
-#include "qel_tweakable_helper.h"
-#include "qel_vector.h"
+#include "files/file.h"
+#include "settings/qel_console_command.h"
+#include "settings/qel_reload_manager.h"
+#include "settings/qel_tweakable.h"
+#include "settings/qel_tweakable_helper.h"
+#include "math/qel_vector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "qel_console_command.h"
-#include "qel_tweakable.h"
-#include "qel_vector.h"
+#include "settings/qel_console_command.h"
+#include "settings/qel_tweakable.h"
+#include "math/qel_vector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qel_utf8.h"
+#include "text/qel_utf8.h"
 
 #include <gtest/gtest.h>
 

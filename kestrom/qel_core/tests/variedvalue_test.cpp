@@ -1,8 +1,8 @@
-#include "variedvalue.h"
+#include "math/variedvalue.h"
 
-#include "qel_hash_random.h"
+#include "math/qel_hash_random.h"
 #include "qel_testing.h"
-#include "qel_vector.h"
+#include "math/qel_vector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qel_version.h"
+#include "system/qel_version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "vfs_test_support.h"
 
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // and shut down after it (PhysicsFS is process-wide), and a logger that keeps every line.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include "platform_process.h"
 

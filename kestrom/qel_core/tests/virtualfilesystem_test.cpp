@@ -1,7 +1,7 @@
 #include "vfs_test_support.h"
 
-#include "qel_array.h"
-#include "virtualfilesystem.h"
+#include "containers/qel_array.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 #include <physfs.h>

@@ -1,8 +1,8 @@
-#include "qel_zip.h"
+#include "files/qel_zip.h"
 
-#include "file.h"
-#include "qel_array.h"
-#include "qel_log.h"
+#include "files/file.h"
+#include "containers/qel_array.h"
+#include "log/qel_log.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

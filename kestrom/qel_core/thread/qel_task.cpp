@@ -1,8 +1,8 @@
 #include "thread/qel_task.h"
 
 #include "platform_thread.h"
-#include "qel_log.h"
-#include "qel_system_utils.h"
+#include "log/qel_log.h"
+#include "system/qel_system_utils.h"
 
 #include <system_error>
 

@@ -1,13 +1,13 @@
 #include "thread/qel_task_pool.h"
 
 #include "platform_thread.h"
-#include "qel_commandline.h"
-#include "qel_console_command.h"
-#include "qel_log.h"
-#include "qel_log_stream.h"
-#include "qel_system_utils.h"
-#include "qel_text.h"
-#include "qel_tweakable.h"
+#include "settings/qel_commandline.h"
+#include "settings/qel_console_command.h"
+#include "log/qel_log.h"
+#include "log/qel_log_stream.h"
+#include "system/qel_system_utils.h"
+#include "text/qel_text.h"
+#include "settings/qel_tweakable.h"
 
 #include <algorithm>
 #include <cfloat>

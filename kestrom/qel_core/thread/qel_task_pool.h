@@ -3,8 +3,8 @@
 // itself when no worker has started it yet; without workers, work runs at once on the submitting thread.
 #pragma once
 
-#include "qel_array.h"
-#include "qel_refcount.h"
+#include "containers/qel_array.h"
+#include "containers/qel_refcount.h"
 
 #include <atomic>
 #include <condition_variable>

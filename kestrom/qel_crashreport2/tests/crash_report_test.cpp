@@ -1,18 +1,18 @@
 #include "qel_crash_report.h"
 
 #include "../../qel_http/tests/loopback_http_server.h"
-#include "file.h"
+#include "files/file.h"
 #include "platform_child_process.h"
 #include "platform_process.h"
 #include "platform_thread.h"
 #include "qel_build_revision.h"
-#include "qel_commandline.h"
-#include "qel_console_command.h"
+#include "settings/qel_commandline.h"
+#include "settings/qel_console_command.h"
 #include "qel_game_setup.h"
 #include "qel_scoped_xvfb.h"
 #include "qel_testing.h"
 #include "qel_window.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -2,7 +2,7 @@
 
 #include "DX11/dx11_standin.h"
 #include "gfx_device.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 #include "OpenGL4/gfx_gl4_master_context.h"
 
 #include "gfx_device.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <GL/glew.h>
 #include <SDL.h>

@@ -4,7 +4,7 @@
 #include "gfx_render_context.h"
 #include "gfx_resources.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

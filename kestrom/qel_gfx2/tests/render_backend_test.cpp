@@ -4,7 +4,7 @@
 #include "DX11/gfx_dx11_master_context.h"
 #include "OpenGL4/gfx_gl4_master_context.h"
 #include "gfx_device.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "httpfileposttransfer.h"
 #include "httpfileputtransfer.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "loopback_http_server.h"
-#include "qel_array.h"
-#include "qel_log.h"
+#include "containers/qel_array.h"
+#include "log/qel_log.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

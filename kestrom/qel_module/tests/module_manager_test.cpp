@@ -1,6 +1,6 @@
 #include "qel_module.h"
 
-#include "qel_console_command.h"
+#include "settings/qel_console_command.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

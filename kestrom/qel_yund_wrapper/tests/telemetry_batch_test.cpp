@@ -1,6 +1,6 @@
 #include "qel_telemetry_batch.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 #include "yund_telemetry.h"
 
 #include <cjson/cJSON.h>

@@ -1,4 +1,4 @@
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_testing.h"
 #include "qel_yund_wrapper.h"
 #include "yund_api.h"

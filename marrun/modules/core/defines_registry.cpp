@@ -4,9 +4,9 @@
 #include "marrun_gamestate.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
-#include "qel_log.h"
-#include "qel_murmur_hash.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "files/qel_murmur_hash.h"
+#include "files/virtualfilesystem.h"
 
 #include <vector>
 

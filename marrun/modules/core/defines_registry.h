@@ -3,9 +3,9 @@
 #pragma once
 
 #include "marrun_date.h"
-#include "qel_fixed_point.h"
-#include "qel_robin_hood_table.h"
-#include "qel_vector.h"
+#include "math/qel_fixed_point.h"
+#include "containers/qel_robin_hood_table.h"
+#include "math/qel_vector.h"
 
 #include <cstdint>
 #include <string>

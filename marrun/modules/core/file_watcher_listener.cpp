@@ -1,7 +1,7 @@
 #include "file_watcher_listener.h"
 
-#include "qel_reload_manager.h"
-#include "virtualfilesystem.h"
+#include "settings/qel_reload_manager.h"
+#include "files/virtualfilesystem.h"
 
 #include <vector>
 

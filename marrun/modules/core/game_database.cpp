@@ -1,6 +1,6 @@
 #include "game_database.h"
 
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 namespace
 {

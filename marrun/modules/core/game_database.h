@@ -6,13 +6,13 @@
 #include "parser/lexer.h"
 #include "parser/persistent.h"
 #include "parser/reader.h"
-#include "qel_array.h"
-#include "qel_callback_list.h"
-#include "qel_log.h"
-#include "qel_murmur_hash.h"
-#include "qel_null_object.h"
-#include "qel_robin_hood_table.h"
-#include "qel_spin_lock.h"
+#include "containers/qel_array.h"
+#include "containers/qel_callback_list.h"
+#include "log/qel_log.h"
+#include "files/qel_murmur_hash.h"
+#include "containers/qel_null_object.h"
+#include "containers/qel_robin_hood_table.h"
+#include "containers/qel_spin_lock.h"
 
 #include <atomic>
 #include <cstdint>

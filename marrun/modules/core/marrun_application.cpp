@@ -1,13 +1,13 @@
 #include "marrun_application.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "marrun_gamestate.h"
 #include "marrun_host_options.h"
 #include "marrun_idler.h"
 #include "marrun_savegame_manager.h"
 #include "marrun_social.h"
-#include "qel_console_command.h"
-#include "qel_log.h"
+#include "settings/qel_console_command.h"
+#include "log/qel_log.h"
 
 #include <vector>
 

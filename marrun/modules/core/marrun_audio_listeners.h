@@ -2,7 +2,7 @@
 // in-game and map-editor idlers keep a list of entries and refresh it each frame.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "marrun_automation_stats.h"
 
-#include "qel_log.h"
-#include "qel_text.h"
+#include "log/qel_log.h"
+#include "text/qel_text.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "qel_game_controller.h"
 #include "qel_input_event.h"
 #include "qel_keyboard.h"
-#include "qel_matrix.h"
+#include "math/qel_matrix.h"
 #include "qel_mouse.h"
 
 #include <SDL_keycode.h>

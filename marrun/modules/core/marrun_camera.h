@@ -3,9 +3,9 @@
 // engine camera is placed from it.
 #pragma once
 
-#include "qel_array.h"
-#include "qel_camera.h"
-#include "qel_vector.h"
+#include "containers/qel_array.h"
+#include "math/qel_camera.h"
+#include "math/qel_vector.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "parser/reader.h"
 #include "parser/script_numbers.h"
 #include "parser/writer.h"
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "parser/persistent.h"
-#include "qel_fixed_point.h"
+#include "math/qel_fixed_point.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "marrun_core_registrations.h"
 
 #include "defines_registry.h"
-#include "qel_tweakable.h"
+#include "settings/qel_tweakable.h"
 
 #include <limits>
 

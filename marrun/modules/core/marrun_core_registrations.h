@@ -2,7 +2,7 @@
 // defines of icons, listener range, text colouring and social chat.
 #pragma once
 
-#include "qel_vector.h"
+#include "math/qel_vector.h"
 
 #include <cstdint>
 #include <string>

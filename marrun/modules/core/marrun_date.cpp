@@ -5,9 +5,9 @@
 #include "parser/reader.h"
 #include "parser/script_numbers.h"
 #include "parser/writer.h"
-#include "qel_log.h"
-#include "qel_system_utils.h"
-#include "qel_text.h"
+#include "log/qel_log.h"
+#include "system/qel_system_utils.h"
+#include "text/qel_text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
 #include "marrun_debug_camera.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "marrun_camera.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <cmath>
 #include <cstdio>

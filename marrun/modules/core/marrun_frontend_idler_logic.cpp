@@ -1,6 +1,6 @@
 #include "marrun_frontend_idler_logic.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "marrun_application.h"
 #include "marrun_gamestate.h"
 #include "marrun_host_options.h"
@@ -10,11 +10,11 @@
 #include "marrun_server_entry.h"
 #include "marrun_social.h"
 #include "platform_local_date.h"
-#include "qel_commandline.h"
+#include "settings/qel_commandline.h"
 #include "qel_game_setup.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "remotefile.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <cstdio>
 #include <limits>

@@ -3,12 +3,12 @@
 #include "dlc_manager.h"
 #include "marrun_hardware_report.h"
 #include "qel_connect_arguments.h"
-#include "qel_commandline.h"
-#include "qel_file_logger.h"
+#include "settings/qel_commandline.h"
+#include "log/qel_file_logger.h"
 #include "qel_launch_flags.h"
-#include "qel_log.h"
-#include "qel_system_utils.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "system/qel_system_utils.h"
+#include "files/virtualfilesystem.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "marrun_gamestate.h"
 
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 
 #include "marrun_date.h"
 #include "parser/persistent.h"
-#include "qel_callback_list.h"
+#include "containers/qel_callback_list.h"
 
 #include <atomic>
 #include <cstdint>

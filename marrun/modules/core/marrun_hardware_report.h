@@ -4,7 +4,7 @@
 // CancelHardwareReport has been called.
 #pragma once
 
-#include "qel_refcount.h"
+#include "containers/qel_refcount.h"
 
 #include <cstdint>
 #include <string>

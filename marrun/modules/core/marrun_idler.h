@@ -3,8 +3,8 @@
 // listeners registered for the event's id.
 #pragma once
 
-#include "qel_array.h"
-#include "qel_callback_list.h"
+#include "containers/qel_array.h"
+#include "containers/qel_callback_list.h"
 #include "qel_event_handler.h"
 
 #include <cstdint>

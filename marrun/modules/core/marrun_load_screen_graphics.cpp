@@ -9,10 +9,10 @@
 #include "qel_application_window.h"
 #include "qel_context_owner.h"
 #include "qel_game_setup.h"
-#include "qel_log.h"
-#include "qel_paths.h"
-#include "qelsysinfo.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "files/qel_paths.h"
+#include "system/qelsysinfo.h"
+#include "files/virtualfilesystem.h"
 
 #include <vector>
 

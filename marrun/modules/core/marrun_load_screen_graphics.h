@@ -4,8 +4,8 @@
 #pragma once
 
 #include "marrun_idler.h"
-#include "qel_array.h"
-#include "qel_refcount.h"
+#include "containers/qel_array.h"
+#include "containers/qel_refcount.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Log categories of the shared game library.
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 // id, name
 static const SLogCategoryRow kMarrunLogCategories[] = {

@@ -1,7 +1,7 @@
 #include "marrun_players.h"
 
 #include "marrun_idler.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 namespace
 {

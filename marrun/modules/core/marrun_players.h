@@ -2,7 +2,7 @@
 // object a player plays) and possibly observing another.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 #include <cstdint>
 #include <mutex>

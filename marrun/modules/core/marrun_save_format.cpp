@@ -1,17 +1,17 @@
 #include "marrun_save_format.h"
 
-#include "file.h"
+#include "files/file.h"
 #include "parser/lexer.h"
 #include "parser/persistent.h"
 #include "parser/reader.h"
 #include "parser/token_tree.h"
 #include "parser/writer.h"
-#include "qel_array.h"
-#include "qel_log.h"
-#include "qel_md5.h"
-#include "qel_murmur_hash_stream.h"
-#include "qel_zip.h"
-#include "virtualfilesystem.h"
+#include "containers/qel_array.h"
+#include "log/qel_log.h"
+#include "files/qel_md5.h"
+#include "files/qel_murmur_hash_stream.h"
+#include "files/qel_zip.h"
+#include "files/virtualfilesystem.h"
 
 
 

@@ -1,19 +1,19 @@
 #include "marrun_savegame_manager.h"
 
 #include "cloudstorage.h"
-#include "file.h"
+#include "files/file.h"
 #include "marrun_gamestate.h"
 #include "parser/token_tree.h"
 #include "platform_local_date.h"
 #include "qel_deterministic_random.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_random_log.h"
-#include "qel_system_utils.h"
-#include "qel_text.h"
-#include "qel_zip.h"
+#include "system/qel_system_utils.h"
+#include "text/qel_text.h"
+#include "files/qel_zip.h"
 #include "remotefile.h"
 #include "thread/qel_task.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 
 #include <cstring>

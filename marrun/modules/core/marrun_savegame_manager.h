@@ -5,8 +5,8 @@
 
 #include "marrun_save_format.h"
 #include "parser/persistent.h"
-#include "qel_array.h"
-#include "qel_refcount.h"
+#include "containers/qel_array.h"
+#include "containers/qel_refcount.h"
 
 #include <atomic>
 #include <cstdint>

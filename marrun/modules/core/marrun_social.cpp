@@ -1,6 +1,6 @@
 #include "marrun_social.h"
 
-#include "qel_spin_lock.h"
+#include "containers/qel_spin_lock.h"
 
 CMarrunFriends::~CMarrunFriends()
 {

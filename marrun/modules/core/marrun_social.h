@@ -3,7 +3,7 @@
 // friends entries each frame, and the front end lets the queue work each frame.
 #pragma once
 
-#include "qel_array.h"
+#include "containers/qel_array.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,9 +4,9 @@
 #include "marrun_date.h"
 #include "marrun_launch_state.h"
 #include "platform_local_date.h"
-#include "qel_log.h"
-#include "qelsysinfo.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "system/qelsysinfo.h"
+#include "files/virtualfilesystem.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,8 +2,8 @@
 // timer logs and the averaged automation statistics flushed once per game year.
 #pragma once
 
-#include "qel_array.h"
-#include "qel_robin_hood_table.h"
+#include "containers/qel_array.h"
+#include "containers/qel_robin_hood_table.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "marrun_color.h"
-#include "qel_robin_hood_table.h"
+#include "containers/qel_robin_hood_table.h"
 
 #include <memory>
 #include <string>

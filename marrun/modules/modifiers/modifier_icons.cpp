@@ -3,9 +3,9 @@
 #include "marrun_core_registrations.h"
 #include "marrun_text_icon.h"
 #include "parser/token_tree.h"
-#include "qel_log.h"
-#include "qel_paths.h"
-#include "virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "files/qel_paths.h"
+#include "files/virtualfilesystem.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "game_setup.h"
 
-#include "qel_commandline.h"
+#include "settings/qel_commandline.h"
 #include "qel_crash_report_settings.h"
-#include "qel_file_logger.h"
-#include "qel_log.h"
-#include "virtualfilesystem.h"
+#include "log/qel_file_logger.h"
+#include "log/qel_log.h"
+#include "files/virtualfilesystem.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // Log categories of the game.
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 // id, name
 static const SLogCategoryRow kTivraLogCategories[] = {

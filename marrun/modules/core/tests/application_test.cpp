@@ -3,7 +3,7 @@
 #include "marrun_gamestate.h"
 #include "marrun_social.h"
 #include "parser/keyword_table.h"
-#include "qel_console_command.h"
+#include "settings/qel_console_command.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

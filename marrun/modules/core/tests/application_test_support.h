@@ -2,7 +2,7 @@
 // were asked and request a recording idler, whose parts record every call into one shared list.
 #pragma once
 
-#include "file.h"
+#include "files/file.h"
 #include "marrun_application.h"
 #include "marrun_host_options.h"
 #include "marrun_idler.h"

@@ -5,7 +5,7 @@
 #include "qel_input_event.h"
 #include "qel_keyboard.h"
 #include "qel_mouse.h"
-#include "qel_tweakable.h"
+#include "settings/qel_tweakable.h"
 
 #include <SDL_keycode.h>
 

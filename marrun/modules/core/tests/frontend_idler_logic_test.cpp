@@ -7,10 +7,10 @@
 #include "marrun_savegame_manager.h"
 #include "marrun_server_entry.h"
 #include "platform_local_date.h"
-#include "qel_commandline.h"
-#include "qel_log.h"
+#include "settings/qel_commandline.h"
+#include "log/qel_log.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

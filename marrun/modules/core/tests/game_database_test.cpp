@@ -3,7 +3,7 @@
 #include "kestrom_reload_manager.h"
 #include "parser/token_tree.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "qel_connect_arguments.h"
 #include "qel_launch_flags.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 #include "marrun_game_setup.h"
 #include "qel_context_owner.h"
 #include "qel_yund_wrapper.h"
-#include "qel_commandline.h"
+#include "settings/qel_commandline.h"
 #include "qel_language_setting.h"
 #include "qel_telemetry_batch.h"
 #include "qel_testing.h"
-#include "qelsysinfo.h"
+#include "system/qelsysinfo.h"
 #include "thread/qel_task_pool.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 #include "yund_telemetry.h"
 
 #include <cjson/cJSON.h>

@@ -10,9 +10,9 @@
 #include "marrun_game_setup.h"
 #include "qel_application_window.h"
 #include "qel_audio2.h"
-#include "qel_paths.h"
+#include "files/qel_paths.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "marrun_core_registrations.h"
 
 #include "qel_testing.h"
-#include "qel_tweakable.h"
-#include "virtualfilesystem.h"
+#include "settings/qel_tweakable.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "camera_test_support.h"
 #include "marrun_camera.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "marrun_gamestate.h"
 #include "marrun_players.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "marrun_savegame_manager.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "file.h"
+#include "files/file.h"
 
 #include <cstring>
 #include <string>

@@ -6,7 +6,7 @@
 #include "qel_testing.h"
 #include "thread/qel_task.h"
 #include "thread/qel_task_pool.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Dates and colours read from and written to both forms of the script format.
-#include "file.h"
+#include "files/file.h"
 #include "marrun_color.h"
 #include "marrun_date.h"
 #include "named_color_database.h"
@@ -7,7 +7,7 @@
 #include "parser/reader.h"
 #include "parser/token_tree.h"
 #include "parser/writer.h"
-#include "qel_array.h"
+#include "containers/qel_array.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "marrun_launch_state.h"
 #include "platform_child_process.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "defines_registry.h"
 #include "kestrom_reload_manager.h"
 #include "marrun_text_icon.h"
-#include "qel_paths.h"
+#include "files/qel_paths.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

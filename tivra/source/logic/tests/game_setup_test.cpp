@@ -1,9 +1,9 @@
 #include "game_setup.h"
 
 #include "qel_crash_report_settings.h"
-#include "qel_log.h"
+#include "log/qel_log.h"
 #include "qel_testing.h"
-#include "virtualfilesystem.h"
+#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 

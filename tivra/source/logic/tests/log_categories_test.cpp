@@ -1,4 +1,4 @@
-#include "qel_log.h"
+#include "log/qel_log.h"
 
 #include <gtest/gtest.h>
 
