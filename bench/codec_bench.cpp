@@ -1,8 +1,9 @@
 // MD5 and Base64 throughput beside OpenSSL's EVP MD5 and EVP_EncodeBlock.
-#include "text/qel_base_encoding.h"
 #include "files/qel_md5.h"
+#include "text/qel_base_encoding.h"
 
 #include <benchmark/benchmark.h>
+
 #include <openssl/evp.h>
 
 #include <cstdint>
@@ -105,7 +106,7 @@ void BM_Base64DecodeOpenSsl(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_Md5Qel)->Arg(64)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(BM_Md5OpenSsl)->Arg(64)->Arg(4096)->Arg(1 << 20);

@@ -46,9 +46,7 @@ std::string MakeTextScript(size_t bytes, uint32_t seed)
         const std::string indent(static_cast<size_t>(depth), '\t');
         switch (random() % 12)
         {
-        case 0:
-            text += indent + "# " + keyword() + " comment text here\n";
-            break;
+        case 0: text += indent + "# " + keyword() + " comment text here\n"; break;
         case 1:
         case 2:
             if (depth < 4)
@@ -66,29 +64,19 @@ std::string MakeTextScript(size_t bytes, uint32_t seed)
                 break;
             }
             [[fallthrough]];
-        case 4:
-            text += indent + keyword() + " = " + std::to_string(random() % 100000) + "\n";
-            break;
-        case 5:
-            text += indent + keyword() + " = \"LOC_KEY_" + std::to_string(random() % 5000) + "\"\n";
-            break;
+        case 4: text += indent + keyword() + " = " + std::to_string(random() % 100000) + "\n"; break;
+        case 5: text += indent + keyword() + " = \"LOC_KEY_" + std::to_string(random() % 5000) + "\"\n"; break;
         case 6:
             text += indent + "bench_modifier_" + std::to_string(random() % kDynamicTokens) + " = -" +
                     std::to_string(random() % 100) + "." + std::to_string(random() % 1000) + "\n";
             break;
-        case 7:
-            text += indent + "identifier_" + std::to_string(random() % 20000) + " = yes\n";
-            break;
-        case 8:
-            text += indent + keyword() + " >= " + std::to_string(random() % 50) + "\n";
-            break;
+        case 7: text += indent + "identifier_" + std::to_string(random() % 20000) + " = yes\n"; break;
+        case 8: text += indent + keyword() + " >= " + std::to_string(random() % 50) + "\n"; break;
         case 9:
             text += indent + "date = 1444." + std::to_string(random() % 12 + 1) + "." +
                     std::to_string(random() % 28 + 1) + "\n";
             break;
-        default:
-            text += indent + keyword() + " = " + keyword() + "\n";
-            break;
+        default: text += indent + keyword() + " = " + keyword() + "\n"; break;
         }
     }
     return text;
@@ -161,9 +149,7 @@ std::string MakeBinaryScript(size_t bytes, uint32_t seed)
             PutCode(out, 359);
             PutLittle(out, random(), 8);
             break;
-        default:
-            PutCode(out, keyword());
-            break;
+        default: PutCode(out, keyword()); break;
         }
         if (depth > 0 && random() % 6 == 0)
         {

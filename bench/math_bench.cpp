@@ -1,13 +1,13 @@
 // Speed of the math helpers that run in bulk: particle turbulence, map-line tessellation, Poisson scattering and
 // search-box matching.
-#include <benchmark/benchmark.h>
-
-#include <memory>
-
-#include "text/qel_fuzzy_match.h"
 #include "math/qel_gradient_noise.h"
 #include "math/qel_poisson_disc.h"
 #include "math/qel_spline_strip.h"
+#include "text/qel_fuzzy_match.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
 
 static void BM_TurbulenceBatch(benchmark::State& state)
 {

@@ -1,13 +1,13 @@
 // Reading a save-like script through CReader, in its text and its binary form. Both forms hold the same
 // objects, so the save_MB/s counter (text-form megabytes per second) compares the forms directly.
+#include "containers/qel_array.h"
 #include "files/file.h"
+#include "math/qel_fixed_point.h"
 #include "parser/lexer.h"
 #include "parser/persistent.h"
 #include "parser/reader.h"
 #include "parser/token_tree.h"
 #include "parser/writer.h"
-#include "containers/qel_array.h"
-#include "math/qel_fixed_point.h"
 
 #include <benchmark/benchmark.h>
 
@@ -243,8 +243,8 @@ void ReadSave(benchmark::State& state, const std::string& bytes, bool binary)
         state.SkipWithError("not every unit was read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
     state.counters["form_MB"] = static_cast<double>(bytes.size()) / 1e6;
-    state.counters["save_MB/s"] = benchmark::Counter(static_cast<double>(TextSave().size()) / 1e6,
-                                                     benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["save_MB/s"] =
+        benchmark::Counter(static_cast<double>(TextSave().size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The lexer alone over the same bytes: what is left of the time is the reader's.
@@ -263,8 +263,8 @@ void LexSave(benchmark::State& state, const std::string& bytes, bool binary)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
     state.counters["tokens"] = static_cast<double>(tokens);
-    state.counters["save_MB/s"] = benchmark::Counter(static_cast<double>(TextSave().size()) / 1e6,
-                                                     benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["save_MB/s"] =
+        benchmark::Counter(static_cast<double>(TextSave().size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_LexTextSave(benchmark::State& state)

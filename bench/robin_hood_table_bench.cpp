@@ -118,7 +118,7 @@ void BM_StdFind(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count * 2);
 }
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_QelInsert<int>)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_StdInsert<int>)->Arg(1000)->Arg(100000);

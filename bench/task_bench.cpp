@@ -104,6 +104,6 @@ void BM_TbbParallelFor(benchmark::State& state)
 }
 BENCHMARK(BM_TbbParallelFor)->Arg(1)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

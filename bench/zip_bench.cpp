@@ -1,10 +1,11 @@
 // Writing a large archive entry with deflate level 5, beside zlib's raw deflate alone over the same bytes: the
 // archive's own cost (reading pieces, CRC, writing into the file object) should stay small.
-#include "files/file.h"
 #include "containers/qel_array.h"
+#include "files/file.h"
 #include "files/qel_zip.h"
 
 #include <benchmark/benchmark.h>
+
 #include <zlib.h>
 
 #include <cstring>
@@ -26,8 +27,8 @@ const CQelArray<uint8_t>& EntryBytes()
         text.reserve(kEntrySize + 256);
         while (text.size() < kEntrySize)
         {
-            text += "province=" + std::to_string(generator() % 5000) + " { owner=" +
-                    std::to_string(generator() % 900) + " pops=" + std::to_string(generator() % 100000) +
+            text += "province=" + std::to_string(generator() % 5000) + " { owner=" + std::to_string(generator() % 900) +
+                    " pops=" + std::to_string(generator() % 100000) +
                     " progress=" + std::to_string(generator() % 1000) + "." + std::to_string(generator() % 1000) +
                     " }\n";
         }
@@ -84,7 +85,7 @@ void BM_ZlibRawDeflate(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntrySize);
     state.counters["compressed_bytes"] = static_cast<double>(compressedSize);
 }
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_ZipAddFileDeflate)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_ZlibRawDeflate)->Unit(benchmark::kMillisecond)->MinTime(5.0);

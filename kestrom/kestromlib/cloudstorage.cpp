@@ -1,13 +1,13 @@
 #include "cloudstorage.h"
 
-#include "platform_files.h"
 #include "log/qel_log.h"
+#include "platform_files.h"
 #include "system/qel_system_utils.h"
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 

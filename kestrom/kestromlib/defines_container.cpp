@@ -1,12 +1,12 @@
 #include "defines_container.h"
 
+#include "log/qel_log.h"
+#include "math/qel_color_space.h"
+#include "math/qel_fixed_point.h"
+#include "math/qel_vector.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/script_numbers.h"
-#include "math/qel_color_space.h"
-#include "math/qel_fixed_point.h"
-#include "log/qel_log.h"
-#include "math/qel_vector.h"
 
 #include <cstring>
 
@@ -19,7 +19,8 @@ bool CDefinesTable::ReadMember(CReader& reader, int32_t key)
     // Without "=" the value slot still holds the previous statement's value; storing it would be silent.
     if (!reader.HasOperator())
     {
-        QEL_LOG_ERROR("Expected \"=\" after define [%s]%s", reader.GetKey().GetText(), reader.GetErrorPosition().c_str());
+        QEL_LOG_ERROR("Expected \"=\" after define [%s]%s", reader.GetKey().GetText(),
+                      reader.GetErrorPosition().c_str());
         return true;
     }
     if (reader.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE)
@@ -71,8 +72,9 @@ const CDefinesTable::SArrayValue* CDefinesTable::FindArrayValue(const char* name
     {
         if (entry.m_Name == name)
         {
-            QEL_LOG_ERROR("Looking for a array value %s in %s, but scripted as a single value, won't assign until changed",
-                          name, m_Name.c_str());
+            QEL_LOG_ERROR(
+                "Looking for a array value %s in %s, but scripted as a single value, won't assign until changed", name,
+                m_Name.c_str());
             break;
         }
     }
@@ -147,8 +149,8 @@ bool CDefinesContainer::ReadIntDefine(const char* group, const char* name, int32
 
 bool CDefinesContainer::ReadFloatDefine(const char* group, const char* name, float& value) const
 {
-    return ReadSingleDefine(group, name,
-                            [&](const SScriptToken& token) { return NScriptNumbers::ScanFloat(token.GetText(), value); });
+    return ReadSingleDefine(
+        group, name, [&](const SScriptToken& token) { return NScriptNumbers::ScanFloat(token.GetText(), value); });
 }
 
 bool CDefinesContainer::ReadBoolDefine(const char* group, const char* name, bool& value) const
@@ -172,7 +174,7 @@ bool ParseNumber(const char* text, int32_t& value)
 {
     return NScriptNumbers::ScanInt(text, value);
 }
-} // namespace
+}  // namespace
 
 template <typename T>
 bool CDefinesContainer::ReadNumberArrayDefine(const char* group, const char* name, CQelArray<T>& values) const

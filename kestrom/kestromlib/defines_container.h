@@ -2,9 +2,9 @@
 // when a define is asked for. Later tables hide earlier ones define by define.
 #pragma once
 
+#include "containers/qel_array.h"
 #include "parser/keyword_table.h"
 #include "parser/persistent.h"
-#include "containers/qel_array.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,7 +68,8 @@ public:
     // Typed reads. Each visits the group's tables from the last read to the first and takes the first value
     // that parses; without one it logs "Could not find define ..." and leaves the output unchanged.
     // The general single-value read: parse returns whether the token held a value of its type.
-    bool ReadSingleDefine(const char* group, const char* name, const std::function<bool(const SScriptToken&)>& parse) const;
+    bool ReadSingleDefine(const char* group, const char* name,
+                          const std::function<bool(const SScriptToken&)>& parse) const;
     bool ReadStringDefine(const char* group, const char* name, std::string& value) const;
     bool ReadIntDefine(const char* group, const char* name, int32_t& value) const;
     bool ReadFloatDefine(const char* group, const char* name, float& value) const;

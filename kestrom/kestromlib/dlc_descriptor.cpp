@@ -1,13 +1,13 @@
 #include "dlc_descriptor.h"
 
+#include "files/qel_md5.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "parser/lexer.h"
-#include "platform_files.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "log/qel_log.h"
-#include "files/qel_md5.h"
+#include "platform_files.h"
 #include "system/qel_system_utils.h"
-#include "files/virtualfilesystem.h"
 
 #include <physfs.h>
 

@@ -1,10 +1,10 @@
 #include "dlc_manager.h"
 
-#include "platform_files.h"
-#include "log/qel_log.h"
 #include "files/qel_md5.h"
-#include "system/qel_system_utils.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "platform_files.h"
+#include "system/qel_system_utils.h"
 
 #include <cjson/cJSON.h>
 #include <physfs.h>
@@ -267,7 +267,8 @@ bool CDLCManager::IsContentActive(const CDLCDescriptor& descriptor) const
         const std::vector<std::string> disabled = GetDisabledModNames();
         return std::find(disabled.begin(), disabled.end(), descriptor.m_Name) == disabled.end();
     }
-    default: return descriptor.m_SourceKind >= 1 && descriptor.m_SourceKind <= 8 && !IsExcluded(descriptor.m_DescriptorPath);
+    default:
+        return descriptor.m_SourceKind >= 1 && descriptor.m_SourceKind <= 8 && !IsExcluded(descriptor.m_DescriptorPath);
     }
 }
 

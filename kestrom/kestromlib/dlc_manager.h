@@ -2,8 +2,8 @@
 // "dlc_load.json", mounts the selected content and condenses the enabled mods into one checksum.
 #pragma once
 
-#include "dlc_descriptor.h"
 #include "containers/qel_array.h"
+#include "dlc_descriptor.h"
 
 #include <cstdint>
 #include <map>

@@ -1,15 +1,14 @@
 // Workshop items as archive mods: a descriptor "ugc_<id>.mod" in the mod folder points at the item's zip archive.
+#include "containers/qel_array.h"
 #include "dlc_manager.h"
-
 #include "files/file.h"
+#include "files/qel_zip.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "containers/qel_array.h"
-#include "log/qel_log.h"
-#include "files/qel_zip.h"
 #include "ugc_context.h"
-#include "files/virtualfilesystem.h"
 
 #include <physfs.h>
 

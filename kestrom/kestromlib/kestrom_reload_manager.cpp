@@ -20,7 +20,7 @@ bool ReloadLocalization()
     }
     return s_ReloadLocalization();
 }
-} // namespace
+}  // namespace
 
 bool CKestromReloadManager::Reload(const std::vector<std::string>& arguments, std::string& message)
 {

@@ -1,9 +1,9 @@
 #include "kestrom_startup.h"
 
-#include "log/qel_log.h"
 #include "files/qel_paths.h"
-#include "settings/qel_settings.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "settings/qel_settings.h"
 
 #include <FreeImage.h>
 
@@ -22,7 +22,7 @@ void StartPaths()
     if (VfsExists("paths.settings"))
         ReadPathsSettings();
 }
-} // namespace
+}  // namespace
 
 CCallbackStartup::CCallbackStartup(const std::string& name, TFunction startup, TFunction shutdown)
     : CKestromStartup(name), m_Startup(std::move(startup)), m_Shutdown(std::move(shutdown))

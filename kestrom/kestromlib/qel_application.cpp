@@ -1,22 +1,21 @@
 #include "qel_application.h"
 
-#include "qel_application_tweakables.h"
-
 #include "files/checksum.h"
 #include "gfx_render_backend.h"
-#include "system/qel_clock.h"
+#include "log/qel_log.h"
+#include "platform_signals.h"
+#include "platform_thread.h"
+#include "qel_application_tweakables.h"
 #include "qel_context_owner.h"
 #include "qel_engine_settings.h"
 #include "qel_events.h"
 #include "qel_game_setup.h"
-#include "log/qel_log.h"
 #include "qel_mouse.h"
-#include "platform_signals.h"
-#include "platform_thread.h"
 #include "qel_program.h"
-#include "settings/qel_settings.h"
 #include "qel_window.h"
 #include "qel_yund_wrapper.h"
+#include "settings/qel_settings.h"
+#include "system/qel_clock.h"
 
 #include <SDL.h>
 
@@ -32,7 +31,7 @@ constexpr const char* kDevelopChecksumMarker = "BLOCK_MP_AND_IRONMAN";
 
 CApplication* s_Application = nullptr;
 uint32_t s_FrameNumber = 0;
-} // namespace
+}  // namespace
 
 CApplication* GetApplication()
 {
@@ -389,7 +388,8 @@ bool CApplication::ComputeChecksums(bool useExisting)
         return true;
     // Debug and develop starts must never match a normal build in multiplayer or ironman.
     if (m_ModeFlags.m_DebugMode || m_ModeFlags.m_Develop || m_ModeFlags.m_DebugOrDevelop)
-        m_Checksum->GetDataDigest().update(kDevelopChecksumMarker, static_cast<uint32_t>(std::strlen(kDevelopChecksumMarker)));
+        m_Checksum->GetDataDigest().update(kDevelopChecksumMarker,
+                                           static_cast<uint32_t>(std::strlen(kDevelopChecksumMarker)));
     bool computed = true;
     if (useExisting)
     {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "containers/qel_array.h"
-#include "qel_event_handler.h"
 #include "containers/qel_refcount.h"
+#include "qel_event_handler.h"
 
 #include <cstdint>
 #include <functional>

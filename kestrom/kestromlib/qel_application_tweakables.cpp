@@ -32,12 +32,12 @@ struct SApplicationTweakableRegistrar
             RegisterBoolTweakable(row.m_Name, row.m_Variable);
         // The whole float range: the scale is never clamped, also when an earlier variable is rebound.
         const float largest = std::numeric_limits<float>::max();
-        if (CTweakableNumber<float>* scale = RegisterFloatTweakable("DeltaTimeScale", &s_DeltaTimeScale, -largest,
-                                                                    largest))
+        if (CTweakableNumber<float>* scale =
+                RegisterFloatTweakable("DeltaTimeScale", &s_DeltaTimeScale, -largest, largest))
             scale->SetRange(-largest, largest);
     }
 } s_ApplicationTweakableRegistrar;
-} // namespace
+}  // namespace
 
 bool IsParticleUpdateOn()
 {

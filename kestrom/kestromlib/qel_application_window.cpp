@@ -1,14 +1,14 @@
 #include "qel_application_window.h"
 
+#include "containers/qel_array.h"
 #include "files/bitmap.h"
 #include "files/file.h"
-#include "containers/qel_array.h"
-#include "qel_events.h"
+#include "files/virtualfilesystem.h"
 #include "log/qel_log.h"
+#include "qel_events.h"
 #include "qel_mouse.h"
 #include "qel_program.h"
 #include "qel_window.h"
-#include "files/virtualfilesystem.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -68,12 +68,8 @@ bool BitmapToRgba(const CBitmap& bitmap, std::vector<uint8_t>& rgba)
         {
             switch (bitmap.m_BitDepth)
             {
-            case 1:
-                PutPaletteColour(bitmap, (row[x / 8] >> (7 - x % 8)) & 1, out, inRange);
-                break;
-            case 8:
-                PutPaletteColour(bitmap, row[x], out, inRange);
-                break;
+            case 1: PutPaletteColour(bitmap, (row[x / 8] >> (7 - x % 8)) & 1, out, inRange); break;
+            case 8: PutPaletteColour(bitmap, row[x], out, inRange); break;
             case 16:
             {
                 // Five bits each of red, green and blue.
@@ -90,8 +86,7 @@ bool BitmapToRgba(const CBitmap& bitmap, std::vector<uint8_t>& rgba)
                 out[2] = row[x * 3];
                 out[3] = 255;
                 break;
-            default:
-                return false;
+            default: return false;
             }
         }
     }
@@ -109,7 +104,7 @@ void NotifyListeners(const std::vector<IQelApplicationWindowListener*>& listener
             call(listener);
     }
 }
-} // namespace
+}  // namespace
 
 SQelWindowDescription BuildWindowDescription(const char* title, const SQelWindowSettings& settings)
 {
@@ -126,12 +121,8 @@ SQelWindowDescription BuildWindowDescription(const char* title, const SQelWindow
 // CQelApplicationWindow --------------------------------------------------------------------------------------------
 
 CQelApplicationWindow::CQelApplicationWindow(const SQelWindowDescription& description)
-    : m_Title(description.m_Title),
-      m_Width(description.m_Width),
-      m_Height(description.m_Height),
-      m_Display(description.m_Display),
-      m_Fullscreen(description.m_Fullscreen),
-      m_Borderless(description.m_Borderless)
+    : m_Title(description.m_Title), m_Width(description.m_Width), m_Height(description.m_Height),
+      m_Display(description.m_Display), m_Fullscreen(description.m_Fullscreen), m_Borderless(description.m_Borderless)
 {
 }
 
@@ -414,9 +405,7 @@ void OnDisplayModeChanged(const SQelWindowSettings& settings, bool allowsWindowM
     SDL_SetWindowSize(native, settings.m_WindowWidth, settings.m_WindowHeight);
     switch (settings.m_DisplayMode)
     {
-    case QEL_DISPLAY_MODE_FULLSCREEN:
-        SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN);
-        break;
+    case QEL_DISPLAY_MODE_FULLSCREEN: SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN); break;
     case QEL_DISPLAY_MODE_WINDOWED:
         SDL_SetWindowFullscreen(native, 0);
         SDL_SetWindowBordered(native, SDL_TRUE);
@@ -425,8 +414,7 @@ void OnDisplayModeChanged(const SQelWindowSettings& settings, bool allowsWindowM
         SDL_SetWindowFullscreen(native, 0);
         SDL_SetWindowBordered(native, SDL_FALSE);
         break;
-    default:
-        break;
+    default: break;
     }
     ApplyWindowPlacement(settings);
 }

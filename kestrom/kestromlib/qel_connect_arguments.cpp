@@ -1,7 +1,7 @@
 #include "qel_connect_arguments.h"
 
-#include "platform_net.h"
 #include "log/qel_log.h"
+#include "platform_net.h"
 
 #include <charconv>
 #include <vector>

@@ -6,21 +6,21 @@
 #include "audio2_null.h"
 #include "gfx_device.h"
 #include "gfx_render_backend.h"
+#include "log/qel_log.h"
+#include "math/qel_camera.h"
 #include "platform_message_box.h"
 #include "platform_time.h"
 #include "qel_application_tweakables.h"
 #include "qel_audio2.h"
-#include "math/qel_camera.h"
-#include "settings/qel_commandline.h"
 #include "qel_game_controller.h"
 #include "qel_graphics_settings.h"
-#include "log/qel_log.h"
 #include "qel_program.h"
-#include "settings/qel_settings.h"
 #include "qel_system_settings.h"
 #include "qel_telemetry_batch.h"
 #include "qel_window.h"
 #include "qel_yund_wrapper.h"
+#include "settings/qel_commandline.h"
+#include "settings/qel_settings.h"
 #include "yund_api.h"
 #include "yund_social.h"
 
@@ -74,7 +74,7 @@ void CopyField(char* field, size_t size, const char* text)
     std::memcpy(field, text, length);
     field[length] = '\0';
 }
-} // namespace
+}  // namespace
 
 // Matchmaking ---------------------------------------------------------------------------------------------------
 
@@ -130,14 +130,10 @@ CGfxMasterContextInterface* CreateMasterContext(EGfxRenderType kind)
 {
     switch (kind)
     {
-    case GFX_RENDER_TYPE_DX11:
-        return new CGfxDX11MasterContext;
-    case GFX_RENDER_TYPE_OPENGL:
-        return new CGfxGL4MasterContext;
-    case GFX_RENDER_TYPE_NULL:
-        return new CGfxNullMasterContext;
-    default:
-        return nullptr;
+    case GFX_RENDER_TYPE_DX11: return new CGfxDX11MasterContext;
+    case GFX_RENDER_TYPE_OPENGL: return new CGfxGL4MasterContext;
+    case GFX_RENDER_TYPE_NULL: return new CGfxNullMasterContext;
+    default: return nullptr;
     }
 }
 
@@ -310,8 +306,7 @@ void UpdateContexts(CContextOwner& owner, float delta, float realDelta, const CC
     const float scaledDelta = delta * GetDeltaTimeScale();
     (void)scaledDelta;
 
-    const CCamera* camera =
-        cameras && cameraIndex >= 0 && cameraIndex < cameraCount ? cameras[cameraIndex] : nullptr;
+    const CCamera* camera = cameras && cameraIndex >= 0 && cameraIndex < cameraCount ? cameras[cameraIndex] : nullptr;
     if (camera)
     {
         owner.m_ListenerPosition = camera->m_Position;

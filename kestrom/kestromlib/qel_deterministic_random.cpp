@@ -1,7 +1,7 @@
 #include "qel_deterministic_random.h"
 
-#include "math/qel_hash_random.h"
 #include "log/qel_log.h"
+#include "math/qel_hash_random.h"
 #include "qel_random_log.h"
 
 #include <algorithm>
@@ -54,7 +54,7 @@ int32_t PickWeighted(int32_t count, const TWeight* weights, uint32_t r, int32_t 
     }
     return defaultIndex;
 }
-} // namespace
+}  // namespace
 
 uint32_t DeterministicRandomValue(uint32_t seed, uint32_t count)
 {

@@ -1,11 +1,11 @@
 #include "qel_engine_settings.h"
 
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "platform_process.h"
 #include "qel_events.h"
-#include "log/qel_log.h"
 #include "settings/qel_settings.h"
 #include "system/qel_system_utils.h"
-#include "files/virtualfilesystem.h"
 
 namespace
 {
@@ -76,7 +76,7 @@ bool StartArguments(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     return PlatformStartProcess(argv.data(), false, nullptr);
 }
-} // namespace
+}  // namespace
 
 CQelPtr<CQelBoolSetting> g_MousePanningSetting =
     Register(new CQelBoolSetting("mouse_panning", "SETTING_MOUSE_PANNING", true, false));
@@ -90,8 +90,8 @@ CQelPtr<CQelStringSetting> g_EditorSetting =
     Register(new CQelStringSetting("editor", "SETTING_EDITOR", std::string(), false));
 CQelPtr<CQelStringSetting> g_EditorPostfixSetting =
     Register(new CQelStringSetting("editor_postfix", "SETTING_EDITOR_POSTFIX", std::string(), false));
-CQelPtr<CQelStringSetting> g_EditorOpenFileFormatSetting = Register(
-    new CQelStringSetting("editor_open_file_format", "SETTING_EDITOR_OPEN_FILE_FORMAT", std::string(), false));
+CQelPtr<CQelStringSetting> g_EditorOpenFileFormatSetting =
+    Register(new CQelStringSetting("editor_open_file_format", "SETTING_EDITOR_OPEN_FILE_FORMAT", std::string(), false));
 CQelPtr<CQelBoolSetting> g_GracefulExitSetting =
     Register(new CQelBoolSetting("graceful_exit", "SETTING_GRACEFUL_EXIT", true, false));
 

@@ -95,16 +95,12 @@ void HandleWindowEvent(const SDL_WindowEvent& event, CQelEventHandler* handler, 
     {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_MOVED:
-    case SDL_WINDOWEVENT_RESTORED:
-        window->SetActive(true);
-        break;
+    case SDL_WINDOWEVENT_RESTORED: window->SetActive(true); break;
     case SDL_WINDOWEVENT_RESIZED:
         window->SetActive(true);
         handler->OnWindowResized(event.data1, event.data2);
         break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-        window->SetActive(false);
-        break;
+    case SDL_WINDOWEVENT_MINIMIZED: window->SetActive(false); break;
     case SDL_WINDOWEVENT_MAXIMIZED:
         window->SetActive(true);
         // The window is never kept maximized.
@@ -128,11 +124,8 @@ void HandleWindowEvent(const SDL_WindowEvent& event, CQelEventHandler* handler, 
         window->SetActive(false);
         handler->OnFocusChanged(false);
         break;
-    case SDL_WINDOWEVENT_CLOSE:
-        handler->OnWindowClose();
-        break;
-    default:
-        break;
+    case SDL_WINDOWEVENT_CLOSE: handler->OnWindowClose(); break;
+    default: break;
     }
 }
 
@@ -160,7 +153,7 @@ void HandleKeyEvent(const SDL_KeyboardEvent& event, CQelEventHandler* handler)
     record.m_Released = released;
     handler->OnInputEvent(record);
 }
-} // namespace
+}  // namespace
 
 int32_t GetQelInputMode()
 {
@@ -257,11 +250,8 @@ bool CSdlEvents::PumpEvents(CQelEventHandler* handler, CMouse* mouse, CKeyBoard*
     {
         switch (event.type)
         {
-        case SDL_QUIT:
-            return true;
-        case SDL_WINDOWEVENT:
-            HandleWindowEvent(event.window, handler, mouse);
-            break;
+        case SDL_QUIT: return true;
+        case SDL_WINDOWEVENT: HandleWindowEvent(event.window, handler, mouse); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (pointerAndKeys)
@@ -381,8 +371,7 @@ bool CSdlEvents::PumpEvents(CQelEventHandler* handler, CMouse* mouse, CKeyBoard*
             // Not used, but SDL leaves the text to be freed.
             SDL_free(event.drop.file);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 

@@ -1,15 +1,15 @@
 #include "qel_game_setup.h"
 
+#include "log/qel_log.h"
 #include "qel_application_window.h"
-#include "settings/qel_commandline.h"
 #include "qel_context_owner.h"
 #include "qel_engine_settings.h"
 #include "qel_graphics_settings.h"
 #include "qel_launch_flags.h"
-#include "log/qel_log.h"
 #include "qel_program.h"
-#include "settings/qel_settings.h"
 #include "qel_system_settings.h"
+#include "settings/qel_commandline.h"
+#include "settings/qel_settings.h"
 
 #include <SDL.h>
 

@@ -1,12 +1,12 @@
 #include "qel_graphics_settings.h"
 
-#include "qel_application_window.h"
 #include "log/qel_log.h"
+#include "qel_application_window.h"
 #include "qel_program.h"
 #include "settings/qel_settings.h"
 
-#include <SDL.h>
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
@@ -188,24 +188,25 @@ void SetOptionsWithDefault(CQelEnumValueSetting<T>& setting, const CQelArray<SQe
 
 SQelEnumOption<uint32_t> TimesOption(uint32_t value)
 {
-    return SQelEnumOption<uint32_t>{"x" + std::to_string(value), value, std::string(TIMES_SIGN) + std::to_string(value)};
+    return SQelEnumOption<uint32_t>{"x" + std::to_string(value), value,
+                                    std::string(TIMES_SIGN) + std::to_string(value)};
 }
-} // namespace
+}  // namespace
 
 // Settings -----------------------------------------------------------------------------------------------------------
 
 CQelPtr<CQelEnumValueSetting<EGfxRenderType>> g_RendererSetting =
-    Keep(MakeChoice<EGfxRenderType>("renderer", "SETTING_RENDERER", true,
-                                    {{"DX11", GFX_RENDER_TYPE_DX11, "DX11"}, {"OpenGL", GFX_RENDER_TYPE_OPENGL, "OpenGL"}},
-                                    0),
+    Keep(MakeChoice<EGfxRenderType>(
+             "renderer", "SETTING_RENDERER", true,
+             {{"DX11", GFX_RENDER_TYPE_DX11, "DX11"}, {"OpenGL", GFX_RENDER_TYPE_OPENGL, "OpenGL"}}, 0),
          true);
 CQelPtr<CQelEnumValueSetting<uint32_t>> g_DisplayModeSetting =
-    Keep(MakeChoice<uint32_t>("display_mode", "SETTING_DISPLAY_MODE", true,
-                              {{"fullscreen", QEL_DISPLAY_MODE_FULLSCREEN, "OPTION_FULLSCREEN"},
-                               {"borderless_fullscreen", QEL_DISPLAY_MODE_BORDERLESS_FULLSCREEN,
-                                "OPTION_BORDERLESS_FULLSCREEN"},
-                               {"windowed", QEL_DISPLAY_MODE_WINDOWED, "OPTION_WINDOWED"}},
-                              1),
+    Keep(MakeChoice<uint32_t>(
+             "display_mode", "SETTING_DISPLAY_MODE", true,
+             {{"fullscreen", QEL_DISPLAY_MODE_FULLSCREEN, "OPTION_FULLSCREEN"},
+              {"borderless_fullscreen", QEL_DISPLAY_MODE_BORDERLESS_FULLSCREEN, "OPTION_BORDERLESS_FULLSCREEN"},
+              {"windowed", QEL_DISPLAY_MODE_WINDOWED, "OPTION_WINDOWED"}},
+             1),
          true);
 CQelPtr<CQelBoolSetting> g_VsyncSetting = Keep(new CQelBoolSetting("vsync", "SETTING_VSYNC", true, false), true);
 CQelPtr<CQelEnumValueSetting<uint32_t>> g_MultiSamplingSetting =
@@ -271,7 +272,7 @@ CQelArray<SQelEnumOption<SResolution>> MakeResolutionOptions(const CQelArray<SRe
         options.Add(SQelEnumOption<SResolution>{resolution.GetName(), resolution, resolution.GetLocalisationKey()});
     return options;
 }
-} // namespace
+}  // namespace
 
 void SetResolutionOptions(const CQelArray<SResolution>& resolutions)
 {
@@ -434,9 +435,9 @@ void CGraphicsSettings::EnumerateResolutions()
             }
         }
         const CQelArray<SQelEnumOption<SResolution>> options = MakeResolutionOptions(resolutions);
-        g_FullscreenResolutionSetting->SetOptions(KeptOrDefaultIndex(*g_FullscreenResolutionSetting, options,
-                                                                     desktopIndex),
-                                                  options.GetData(), options.GetSize());
+        g_FullscreenResolutionSetting->SetOptions(
+            KeptOrDefaultIndex(*g_FullscreenResolutionSetting, options, desktopIndex), options.GetData(),
+            options.GetSize());
     }
     EnsureInGraphicsCategory(g_FullscreenResolutionSetting.Get());
     EnsureInGraphicsCategory(g_WindowedResolutionSetting.Get());

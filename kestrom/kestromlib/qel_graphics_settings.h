@@ -3,9 +3,9 @@
 // options; CGraphicsSettings fills the real ones from the displays, the adapters and the created graphics device.
 #pragma once
 
-#include "gfx_render_type.h"
 #include "containers/qel_array.h"
 #include "containers/qel_refcount.h"
+#include "gfx_render_type.h"
 
 #include <cstdint>
 #include <string>
@@ -42,7 +42,7 @@ constexpr int32_t GFX_VENDOR_MICROSOFT = 4;
 // One graphics adapter.
 struct SGfxDevice
 {
-    std::string m_Name; // at most 127 bytes
+    std::string m_Name;  // at most 127 bytes
     int32_t m_VendorKind = GFX_VENDOR_UNKNOWN;
     uint64_t m_DeviceId = 0;
 };
@@ -93,10 +93,10 @@ IQelGraphicsDevice* GetGraphicsDevice();
 
 // Valid from static initialisation to process exit.
 extern CQelPtr<CQelEnumValueSetting<EGfxRenderType>> g_RendererSetting;
-extern CQelPtr<CQelEnumValueSetting<uint32_t>> g_DisplayModeSetting; // the QEL_DISPLAY_MODE_ values
+extern CQelPtr<CQelEnumValueSetting<uint32_t>> g_DisplayModeSetting;  // the QEL_DISPLAY_MODE_ values
 extern CQelPtr<CQelBoolSetting> g_VsyncSetting;
-extern CQelPtr<CQelEnumValueSetting<uint32_t>> g_MultiSamplingSetting; // sample count
-extern CQelPtr<CQelEnumValueSetting<uint32_t>> g_AnisotropicFilteringSetting; // level
+extern CQelPtr<CQelEnumValueSetting<uint32_t>> g_MultiSamplingSetting;         // sample count
+extern CQelPtr<CQelEnumValueSetting<uint32_t>> g_AnisotropicFilteringSetting;  // level
 extern CQelPtr<CQelEnumValueSetting<SResolution>> g_FullscreenResolutionSetting;
 extern CQelPtr<CQelStringSetting> g_WindowedResolutionSetting;
 extern CQelPtr<CQelEnumValueSetting<int32_t>> g_DisplayIndexSetting;

@@ -13,7 +13,7 @@ CQelLanguageSetting* MakeLanguageSetting()
 {
     return new CQelLanguageSetting();
 }
-} // namespace
+}  // namespace
 
 CQelPtr<CQelLanguageSetting> g_LanguageSetting = [] {
     CQelPtr<CQelLanguageSetting> setting(MakeLanguageSetting());

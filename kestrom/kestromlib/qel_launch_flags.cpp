@@ -1,10 +1,10 @@
 #include "qel_launch_flags.h"
 
+#include "parser/keyword_table.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "parser/keyword_table.h"
-#include "qel_random_log.h"
 #include "qel_deterministic_random.h"
+#include "qel_random_log.h"
 #include "settings/qel_commandline.h"
 #include "system/qel_system_utils.h"
 
@@ -104,7 +104,7 @@ EArgumentKind ClassifyArgument(const std::string& argument, bool quotesGroup, si
     valueStart = equals == std::string::npos ? std::string::npos : equals + 1;
     return EArgumentKind::SensitiveOption;
 }
-} // namespace
+}  // namespace
 
 SEngineLaunchOptions& GetEngineLaunchOptions()
 {
@@ -139,23 +139,14 @@ bool COOSCheckSettings::ReadMember(CReader& reader, int32_t key)
 {
     switch (key)
     {
-    case TOKEN_HARD_CHECK:
-        return reader.GetBoolValue(m_HardCheck);
-    case TOKEN_LOCAL_CHECK:
-        return reader.GetBoolValue(m_LocalCheck);
-    case TOKEN_RANDOMLOG:
-        return reader.GetBoolValue(m_RandomLog);
-    case TOKEN_HOTJOINLOG:
-        return reader.GetBoolValue(m_HotJoinLog);
-    case TOKEN_DEEP_SYNC_SCAN:
-        return reader.GetBoolValue(m_DeepSyncScan);
-    case TOKEN_RANDOMLOG_STACK:
-        return reader.GetUnsignedValue(m_RandomLogStack);
-    case TOKEN_RANDOMLOG_FRAMES:
-        return reader.GetUnsignedValue(m_RandomLogFrames);
-    default:
-        reader.ReportUnexpectedToken();
-        return false;
+    case TOKEN_HARD_CHECK: return reader.GetBoolValue(m_HardCheck);
+    case TOKEN_LOCAL_CHECK: return reader.GetBoolValue(m_LocalCheck);
+    case TOKEN_RANDOMLOG: return reader.GetBoolValue(m_RandomLog);
+    case TOKEN_HOTJOINLOG: return reader.GetBoolValue(m_HotJoinLog);
+    case TOKEN_DEEP_SYNC_SCAN: return reader.GetBoolValue(m_DeepSyncScan);
+    case TOKEN_RANDOMLOG_STACK: return reader.GetUnsignedValue(m_RandomLogStack);
+    case TOKEN_RANDOMLOG_FRAMES: return reader.GetUnsignedValue(m_RandomLogFrames);
+    default: reader.ReportUnexpectedToken(); return false;
     }
 }
 
@@ -340,7 +331,7 @@ std::string& MaskedLaunchArgumentsStore()
     static std::string* text = new std::string;
     return *text;
 }
-} // namespace
+}  // namespace
 
 void SetMaskedLaunchArguments(int argc, const char* const* argv)
 {

@@ -1,10 +1,10 @@
 #include "qel_program.h"
 
-#include "system/qel_clock.h"
+#include "files/virtualfilesystem.h"
 #include "qel_keyboard.h"
 #include "qel_mouse.h"
 #include "qel_touch.h"
-#include "files/virtualfilesystem.h"
+#include "system/qel_clock.h"
 
 #include <filesystem>
 #include <system_error>
@@ -14,7 +14,7 @@ namespace
 CQelSystem* g_System = nullptr;
 CHighPerformanceClock* g_GlobalClock = nullptr;
 CQelProgram* g_Program = nullptr;
-} // namespace
+}  // namespace
 
 // CSystem ----------------------------------------------------------------------------------------------------------
 
@@ -90,12 +90,8 @@ CHighPerformanceClock* GetGlobalClock()
 // CQelProgram ------------------------------------------------------------------------------------------------------
 
 CQelProgram::CQelProgram(CSystemSettings* systemSettings)
-    : m_Mouse(new CNullMouse()),
-      m_Keyboard(new CNullKeyBoard()),
-      m_TouchDevice(new CNullTouchDevice()),
-      m_ControllerGroup(nullptr),
-      m_SystemSettings(systemSettings),
-      m_Graphics(false)
+    : m_Mouse(new CNullMouse()), m_Keyboard(new CNullKeyBoard()), m_TouchDevice(new CNullTouchDevice()),
+      m_ControllerGroup(nullptr), m_SystemSettings(systemSettings), m_Graphics(false)
 {
 }
 

@@ -1,8 +1,8 @@
 #include "qel_random_log.h"
 
+#include "containers/qel_spin_lock.h"
 #include "files/file.h"
 #include "log/qel_log.h"
-#include "containers/qel_spin_lock.h"
 #include "qel_stack_walker.h"
 
 #include <algorithm>
@@ -70,7 +70,7 @@ __attribute__((noinline)) void CallPadded(uint32_t depth, const std::function<vo
     // Keeps the call a real frame rather than a jump.
     __asm__ __volatile__("" ::: "memory");
 }
-} // namespace
+}  // namespace
 
 SRandomLogThreadBuffer::~SRandomLogThreadBuffer()
 {
@@ -85,7 +85,9 @@ void SRandomLogThreadBuffer::Reset()
     m_Entries.clear();
 }
 
-CRandomLog::CRandomLog() : m_Identity(s_NextLogIdentity.fetch_add(1)) {}
+CRandomLog::CRandomLog() : m_Identity(s_NextLogIdentity.fetch_add(1))
+{
+}
 
 CRandomLog::~CRandomLog()
 {
@@ -205,8 +207,8 @@ void CRandomLog::AppendLine(const char* prefix, uint32_t prefixLength, int32_t s
     if (stackIndex >= 0)
     {
         char reference[24];
-        const int length = std::snprintf(reference, sizeof(reference), "[%d]",
-                                         FindOrAddStackReference(sequence, stackIndex));
+        const int length =
+            std::snprintf(reference, sizeof(reference), "[%d]", FindOrAddStackReference(sequence, stackIndex));
         AppendText(reference, static_cast<uint32_t>(length));
     }
     AppendText(message, messageLength);
@@ -269,8 +271,8 @@ void CRandomLog::VisitBytes(uint32_t offset, uint32_t length,
         visit(m_Storage, length - first);
 }
 
-bool CRandomLog::StoreInThreadBuffer(const char* prefix, uint32_t prefixLength, int32_t stackIndex,
-                                     const char* message, uint32_t messageLength)
+bool CRandomLog::StoreInThreadBuffer(const char* prefix, uint32_t prefixLength, int32_t stackIndex, const char* message,
+                                     uint32_t messageLength)
 {
     SRandomLogThreadBuffer* buffer = GetThreadBuffer();
     const uint64_t needed = static_cast<uint64_t>(buffer->m_Used) + prefixLength + 1 + messageLength + 1;
@@ -336,7 +338,8 @@ void CRandomLog::MergeThreadBuffers()
                 entry.m_Merged = true;
                 mergedUnset = mergedUnset || static_cast<int32_t>(entry.m_Sequence) == -1;
             }
-            while (buffer->m_MergedCount < buffer->m_Entries.size() && buffer->m_Entries[buffer->m_MergedCount].m_Merged)
+            while (buffer->m_MergedCount < buffer->m_Entries.size() &&
+                   buffer->m_Entries[buffer->m_MergedCount].m_Merged)
                 ++buffer->m_MergedCount;
             ++it;
         }

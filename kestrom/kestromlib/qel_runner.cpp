@@ -1,8 +1,8 @@
 #include "qel_runner.h"
 
 #include "qel_application.h"
-#include "system/qel_clock.h"
 #include "qel_program.h"
+#include "system/qel_clock.h"
 
 namespace
 {
@@ -15,7 +15,7 @@ double ElapsedSeconds(CClock* clock)
     CHighPerformanceClock* global = GetGlobalClock();
     return global ? global->GetElapsed() : 0.0;
 }
-} // namespace
+}  // namespace
 
 CQelLegacyApplicationRunner::~CQelLegacyApplicationRunner()
 {

@@ -28,9 +28,11 @@ bool IsBeyondEntry(const std::string& name)
 {
     return name.rfind("__libc_start", 0) == 0;
 }
-} // namespace
+}  // namespace
 
-QelStackWalker::QelStackWalker() : m_Output(nullptr), m_FramesToSkip(0), m_FramesLeft(0), m_Recording(false) {}
+QelStackWalker::QelStackWalker() : m_Output(nullptr), m_FramesToSkip(0), m_FramesLeft(0), m_Recording(false)
+{
+}
 
 void QelStackWalker::ShowCallstack()
 {

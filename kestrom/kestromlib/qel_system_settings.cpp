@@ -1,7 +1,7 @@
 #include "qel_system_settings.h"
 
-#include "qel_graphics_settings.h"
 #include "log/qel_log.h"
+#include "qel_graphics_settings.h"
 
 namespace
 {

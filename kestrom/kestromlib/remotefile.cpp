@@ -2,8 +2,8 @@
 
 #include "cloudstorage.h"
 #include "containers/qel_array.h"
-#include "log/qel_log.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 
 #include <climits>
 #include <new>

@@ -99,4 +99,4 @@ const bool s_Registered = [] {
     registry.RegisterCommand(MakeCommand("audio.cpu_info", "Shows current cpu usage", &CpuInfo, {}));
     return true;
 }();
-} // namespace
+}  // namespace

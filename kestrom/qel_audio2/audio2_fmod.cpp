@@ -1,9 +1,9 @@
 #include "audio2_fmod.h"
 
 #include "audio2_null.h"
-#include "settings/qel_commandline.h"
-#include "log/qel_log.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "settings/qel_commandline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +76,7 @@ TWrapper* FindSorted(const CQelArray<TWrapper*>& table, const THandle* handle, i
         return table[low];
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 const char* GetFmodErrorText(int32_t result)
 {
@@ -267,10 +267,11 @@ SVca* SContext::FindVca(const NFmodStandIn::SVca* handle, int32_t* insertAt) con
 void SContext::RegisterBank(NFmodStandIn::SBank* bank)
 {
     CQelArray<NFmodStandIn::SVca*> vcas;
-    QueryList(vcas, [&](int32_t* count) { return bank->GetVcaCount(count); },
-              [&](NFmodStandIn::SVca** list, int32_t capacity, int32_t* written) {
-                  return bank->GetVcaList(list, capacity, written);
-              });
+    QueryList(
+        vcas, [&](int32_t* count) { return bank->GetVcaCount(count); },
+        [&](NFmodStandIn::SVca** list, int32_t capacity, int32_t* written) {
+            return bank->GetVcaList(list, capacity, written);
+        });
     for (NFmodStandIn::SVca* handle : vcas)
     {
         int32_t insertAt = 0;
@@ -280,10 +281,11 @@ void SContext::RegisterBank(NFmodStandIn::SBank* bank)
             m_Vcas.Insert(insertAt, new SVca(handle));
     }
     CQelArray<NFmodStandIn::SBus*> buses;
-    QueryList(buses, [&](int32_t* count) { return bank->GetBusCount(count); },
-              [&](NFmodStandIn::SBus** list, int32_t capacity, int32_t* written) {
-                  return bank->GetBusList(list, capacity, written);
-              });
+    QueryList(
+        buses, [&](int32_t* count) { return bank->GetBusCount(count); },
+        [&](NFmodStandIn::SBus** list, int32_t capacity, int32_t* written) {
+            return bank->GetBusList(list, capacity, written);
+        });
     for (NFmodStandIn::SBus* handle : buses)
     {
         int32_t insertAt = 0;
@@ -307,10 +309,11 @@ void SContext::RegisterBank(NFmodStandIn::SBank* bank)
     }
 
     CQelArray<NFmodStandIn::SEventDescription*> descriptions;
-    QueryList(descriptions, [&](int32_t* count) { return bank->GetEventCount(count); },
-              [&](NFmodStandIn::SEventDescription** list, int32_t capacity, int32_t* written) {
-                  return bank->GetEventList(list, capacity, written);
-              });
+    QueryList(
+        descriptions, [&](int32_t* count) { return bank->GetEventCount(count); },
+        [&](NFmodStandIn::SEventDescription** list, int32_t capacity, int32_t* written) {
+            return bank->GetEventList(list, capacity, written);
+        });
     for (NFmodStandIn::SEventDescription* description : descriptions)
     {
         userData = nullptr;
@@ -354,10 +357,11 @@ void SContext::ReleaseBankRegistrations(NFmodStandIn::SBank* const* banks, int32
         NFmodStandIn::SBank* bank = banks[index];
         const int32_t drop = loads[index];
         CQelArray<NFmodStandIn::SVca*> vcas;
-        QueryList(vcas, [&](int32_t* size) { return bank->GetVcaCount(size); },
-                  [&](NFmodStandIn::SVca** list, int32_t capacity, int32_t* written) {
-                      return bank->GetVcaList(list, capacity, written);
-                  });
+        QueryList(
+            vcas, [&](int32_t* size) { return bank->GetVcaCount(size); },
+            [&](NFmodStandIn::SVca** list, int32_t capacity, int32_t* written) {
+                return bank->GetVcaList(list, capacity, written);
+            });
         for (NFmodStandIn::SVca* handle : vcas)
         {
             SVca* vca = FindVca(handle, nullptr);
@@ -368,10 +372,11 @@ void SContext::ReleaseBankRegistrations(NFmodStandIn::SBank* const* banks, int32
                 UnlinkVolumeSetting(static_cast<CQelAudio2Vca*>(vca), vca->m_LinkedSetting);
         }
         CQelArray<NFmodStandIn::SBus*> buses;
-        QueryList(buses, [&](int32_t* size) { return bank->GetBusCount(size); },
-                  [&](NFmodStandIn::SBus** list, int32_t capacity, int32_t* written) {
-                      return bank->GetBusList(list, capacity, written);
-                  });
+        QueryList(
+            buses, [&](int32_t* size) { return bank->GetBusCount(size); },
+            [&](NFmodStandIn::SBus** list, int32_t capacity, int32_t* written) {
+                return bank->GetBusList(list, capacity, written);
+            });
         for (NFmodStandIn::SBus* handle : buses)
         {
             SBus* bus = FindBus(handle, nullptr);
@@ -382,10 +387,11 @@ void SContext::ReleaseBankRegistrations(NFmodStandIn::SBank* const* banks, int32
                 UnlinkVolumeSetting(static_cast<CQelAudio2Bus*>(bus), bus->m_LinkedSetting);
         }
         CQelArray<NFmodStandIn::SEventDescription*> descriptions;
-        QueryList(descriptions, [&](int32_t* size) { return bank->GetEventCount(size); },
-                  [&](NFmodStandIn::SEventDescription** list, int32_t capacity, int32_t* written) {
-                      return bank->GetEventList(list, capacity, written);
-                  });
+        QueryList(
+            descriptions, [&](int32_t* size) { return bank->GetEventCount(size); },
+            [&](NFmodStandIn::SEventDescription** list, int32_t capacity, int32_t* written) {
+                return bank->GetEventList(list, capacity, written);
+            });
         for (NFmodStandIn::SEventDescription* description : descriptions)
         {
             void* userData = nullptr;
@@ -481,10 +487,11 @@ void SContext::GetEventNames(CQelArray<std::string>& names)
     for (NFmodStandIn::SBank* bank : banks)
     {
         CQelArray<NFmodStandIn::SEventDescription*> descriptions;
-        result = QueryList(descriptions, [&](int32_t* count) { return bank->GetEventCount(count); },
-                           [&](NFmodStandIn::SEventDescription** list, int32_t capacity, int32_t* written) {
-                               return bank->GetEventList(list, capacity, written);
-                           });
+        result = QueryList(
+            descriptions, [&](int32_t* count) { return bank->GetEventCount(count); },
+            [&](NFmodStandIn::SEventDescription** list, int32_t capacity, int32_t* written) {
+                return bank->GetEventList(list, capacity, written);
+            });
         if (result != RESULT_OK)
             AUDIO_ERROR("couldn't get the bank event descriptions (%s).", GetFmodErrorText(result));
         for (NFmodStandIn::SEventDescription* description : descriptions)
@@ -545,7 +552,7 @@ SAudio2PositionInfo ToPositionInfo(const SAttributes3D& attributes)
                                     attributes.m_Values[index * 3 + 2]};
     return info;
 }
-} // namespace
+}  // namespace
 
 bool SContext::GetListenerPosition(int32_t listener, SAudio2PositionInfo& info)
 {
@@ -688,14 +695,20 @@ SEvent* SContext::TakeFreeEvent()
 // ---------------------------------------------------------------------------------------------------------------
 // Events
 
-#define EVENT_CALL(call, message)                                                                                  \
-    const int32_t result = m_Instance ? m_Instance->call : RESULT_INVALID_HANDLE;                                  \
-    const bool failed = result != RESULT_OK;                                                                       \
-    if (failed)                                                                                                    \
-        AUDIO_ERROR(message, GetFmodErrorText(result))
+#define EVENT_CALL(call, message)                                                                                      \
+    const int32_t result = m_Instance ? m_Instance->call : RESULT_INVALID_HANDLE;                                      \
+    const bool failed = result != RESULT_OK;                                                                           \
+    if (failed)                                                                                                        \
+    AUDIO_ERROR(message, GetFmodErrorText(result))
 
-void SEvent::Play() { EVENT_CALL(Start(), "couldn't play event (%s)."); }
-void SEvent::Stop(int32_t stopMode) { EVENT_CALL(Stop(stopMode), "couldn't stop event (%s)."); }
+void SEvent::Play()
+{
+    EVENT_CALL(Start(), "couldn't play event (%s).");
+}
+void SEvent::Stop(int32_t stopMode)
+{
+    EVENT_CALL(Stop(stopMode), "couldn't stop event (%s).");
+}
 
 void SEvent::Release()
 {
@@ -789,7 +802,10 @@ bool SEvent::IsPaused()
     return !failed && paused;
 }
 
-void SEvent::SetPaused(bool paused) { EVENT_CALL(SetPaused(paused), "couldn't set event paused state (%s)."); }
+void SEvent::SetPaused(bool paused)
+{
+    EVENT_CALL(SetPaused(paused), "couldn't set event paused state (%s).");
+}
 
 float SEvent::GetVolume()
 {
@@ -798,7 +814,10 @@ float SEvent::GetVolume()
     return failed ? 0.0f : volume;
 }
 
-void SEvent::SetVolume(float volume) { EVENT_CALL(SetVolume(volume), "couldn't set event volume (%s)."); }
+void SEvent::SetVolume(float volume)
+{
+    EVENT_CALL(SetVolume(volume), "couldn't set event volume (%s).");
+}
 
 uint32_t SEvent::GetListenerMask()
 {
@@ -852,11 +871,11 @@ CQelAudio2EventInfo* SEvent::GetEventInfo()
 // ---------------------------------------------------------------------------------------------------------------
 // Event infos
 
-#define INFO_CALL(call, message)                                                                                   \
-    const int32_t result = m_Description->call;                                                                    \
-    const bool failed = result != RESULT_OK;                                                                       \
-    if (failed)                                                                                                    \
-        AUDIO_ERROR(message, GetFmodErrorText(result))
+#define INFO_CALL(call, message)                                                                                       \
+    const int32_t result = m_Description->call;                                                                        \
+    const bool failed = result != RESULT_OK;                                                                           \
+    if (failed)                                                                                                        \
+    AUDIO_ERROR(message, GetFmodErrorText(result))
 
 CQelAudio2Event* SEventInfo::CreateEvent()
 {
@@ -938,7 +957,7 @@ void CopyParameter(const SParameterDescription& parameter, SAudio2ParameterInfo&
     info.m_Maximum = parameter.m_Maximum;
     info.m_DefaultValue = parameter.m_DefaultValue;
 }
-} // namespace
+}  // namespace
 
 bool SEventInfo::GetParameter(const char* name, SAudio2ParameterInfo& info)
 {
@@ -958,8 +977,14 @@ bool SEventInfo::GetParameterByIndex(int32_t index, SAudio2ParameterInfo& info)
     return true;
 }
 
-void SEventInfo::LoadSampleData() { INFO_CALL(LoadSampleData(), "couldn't load event sample data (%s)."); }
-void SEventInfo::UnloadSampleData() { INFO_CALL(UnloadSampleData(), "couldn't unload event sample data (%s)."); }
+void SEventInfo::LoadSampleData()
+{
+    INFO_CALL(LoadSampleData(), "couldn't load event sample data (%s).");
+}
+void SEventInfo::UnloadSampleData()
+{
+    INFO_CALL(UnloadSampleData(), "couldn't unload event sample data (%s).");
+}
 
 std::string SEventInfo::GetPath()
 {
@@ -982,10 +1007,11 @@ int32_t SBank::GetEventCount()
 void SBank::GetEventInfos(CQelArray<CQelAudio2EventInfo*>& infos)
 {
     CQelArray<NFmodStandIn::SEventDescription*> descriptions;
-    const int32_t result = QueryList(descriptions, [&](int32_t* count) { return m_Bank->GetEventCount(count); },
-                                     [&](NFmodStandIn::SEventDescription** list, int32_t capacity, int32_t* written) {
-                                         return m_Bank->GetEventList(list, capacity, written);
-                                     });
+    const int32_t result = QueryList(
+        descriptions, [&](int32_t* count) { return m_Bank->GetEventCount(count); },
+        [&](NFmodStandIn::SEventDescription** list, int32_t capacity, int32_t* written) {
+            return m_Bank->GetEventList(list, capacity, written);
+        });
     infos.Clear();
     if (result != RESULT_OK)
         AUDIO_ERROR("couldn't get the bank event descriptions (%s).", GetFmodErrorText(result));
@@ -1003,10 +1029,11 @@ void SBank::GetEventInfos(CQelArray<CQelAudio2EventInfo*>& infos)
 void SBank::GetVcas(CQelArray<CQelAudio2Vca*>& vcas)
 {
     CQelArray<NFmodStandIn::SVca*> handles;
-    const int32_t result = QueryList(handles, [&](int32_t* count) { return m_Bank->GetVcaCount(count); },
-                                     [&](NFmodStandIn::SVca** list, int32_t capacity, int32_t* written) {
-                                         return m_Bank->GetVcaList(list, capacity, written);
-                                     });
+    const int32_t result = QueryList(
+        handles, [&](int32_t* count) { return m_Bank->GetVcaCount(count); },
+        [&](NFmodStandIn::SVca** list, int32_t capacity, int32_t* written) {
+            return m_Bank->GetVcaList(list, capacity, written);
+        });
     vcas.Clear();
     if (result != RESULT_OK)
         AUDIO_ERROR("couldn't get the bank VCAs (%s).", GetFmodErrorText(result));
@@ -1056,4 +1083,4 @@ void SBank::Unload()
     if (result != RESULT_OK)
         AUDIO_ERROR("couldn't unload bank (%s).", GetFmodErrorText(result));
 }
-} // namespace NAudio2Fmod
+}  // namespace NAudio2Fmod

@@ -3,9 +3,9 @@
 // pools of 32.
 #pragma once
 
+#include "containers/qel_refcount.h"
 #include "fmod_standin.h"
 #include "qel_audio2.h"
-#include "containers/qel_refcount.h"
 
 #include <mutex>
 
@@ -108,7 +108,7 @@ struct SBus : public CQelAudio2Bus
 
     NFmodStandIn::SBus* m_Bus;
     int32_t m_RefCount = 1;
-    CQelPtr<CQelSetting> m_LinkedSetting; // the setting whose callback list holds this handle
+    CQelPtr<CQelSetting> m_LinkedSetting;  // the setting whose callback list holds this handle
 };
 
 struct SVca : public CQelAudio2Vca
@@ -177,12 +177,12 @@ struct SContext : public CQelAudio2
     NFmodStandIn::CSystem* m_StudioSystem = nullptr;
     NFmodStandIn::CSystem* m_CoreSystem = nullptr;
     CQelArray<SGlobalParameter> m_GlobalParameters;
-    CQelArray<SVca*> m_Vcas;   // sorted by handle address
-    CQelArray<SBus*> m_Buses;  // sorted by handle address
-    CQelArray<SEvent*> m_EventPools; // blocks of EVENT_BLOCK_SIZE
+    CQelArray<SVca*> m_Vcas;          // sorted by handle address
+    CQelArray<SBus*> m_Buses;         // sorted by handle address
+    CQelArray<SEvent*> m_EventPools;  // blocks of EVENT_BLOCK_SIZE
     SEvent* m_FreeEvents = nullptr;
     std::mutex m_Lock;
 
     static constexpr int32_t EVENT_BLOCK_SIZE = 32;
 };
-} // namespace NAudio2Fmod
+}  // namespace NAudio2Fmod

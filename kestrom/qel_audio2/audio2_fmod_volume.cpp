@@ -1,5 +1,4 @@
 #include "audio2_fmod.h"
-
 #include "log/qel_log.h"
 #include "settings/qel_settings.h"
 
@@ -48,8 +47,8 @@ void LinkHandle(THandle* handle, CQelPtr<CQelSetting>& linked)
         if (!setting)
         {
             const float volume = std::clamp(handle->GetVolume(), 0.0f, 1.0f);
-            setting = CQelPtr<CQelFloatSetting>(
-                new CQelFloatSetting(key, localisationKey, volume, 0.1f, 0.0f, 1.0f, false));
+            setting =
+                CQelPtr<CQelFloatSetting>(new CQelFloatSetting(key, localisationKey, volume, 0.1f, 0.0f, 1.0f, false));
             setting->SetValue(volume);
             manager->RegisterSetting(kAudioCategory, setting.Get(), 0);
         }
@@ -69,7 +68,7 @@ void LinkHandle(THandle* handle, CQelPtr<CQelSetting>& linked)
         legacy = false;
     }
 }
-} // namespace
+}  // namespace
 
 std::string GetVolumeSettingLabel(const std::string& path)
 {
@@ -128,7 +127,7 @@ std::string QueryPath(const NFmodStandIn::SBus* bus, const NFmodStandIn::SVca* v
     buffer.resize(static_cast<size_t>(length - 1));
     return buffer;
 }
-} // namespace
+}  // namespace
 
 SBus::SBus(NFmodStandIn::SBus* bus) : m_Bus(bus)
 {
@@ -240,4 +239,4 @@ std::string SVca::GetPath()
 {
     return QueryPath(nullptr, m_Vca);
 }
-} // namespace NAudio2Fmod
+}  // namespace NAudio2Fmod

@@ -103,4 +103,4 @@ public:
     void UnloadSampleData() override {}
     void Unload() override {}
 };
-} // namespace NAudio2Null
+}  // namespace NAudio2Null

@@ -50,7 +50,7 @@ int32_t WriteList(const std::vector<T*>& items, T** list, int32_t capacity, int3
         *written = count;
     return RESULT_OK;
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // Event instances
@@ -911,4 +911,4 @@ CSystem* GetLastCreatedSystem()
 {
     return s_LastCreatedSystem;
 }
-} // namespace NFmodStandIn
+}  // namespace NFmodStandIn

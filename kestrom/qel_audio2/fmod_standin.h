@@ -36,7 +36,7 @@ struct SBank;
 
 struct SAttributes3D
 {
-    float m_Values[12] = {}; // position, velocity, forward, up
+    float m_Values[12] = {};  // position, velocity, forward, up
 };
 
 struct SParameterDescription
@@ -56,9 +56,9 @@ struct SEventInstance
     void* m_UserData = nullptr;
     float m_Volume = 1.0f;
     uint32_t m_ListenerMask = 1;
-    int32_t m_State = 2; // stopped until started
+    int32_t m_State = 2;  // stopped until started
     bool m_Paused = false;
-    bool m_Released = false; // freed by the next update once stopped
+    bool m_Released = false;  // freed by the next update once stopped
 
     int32_t Start();
     int32_t Stop(int32_t mode);
@@ -217,7 +217,7 @@ private:
     mutable std::mutex m_CallsLock;
     std::vector<std::string> m_Calls;
     std::vector<SBank*> m_Banks;
-    std::vector<SBus*> m_Buses; // shared between banks by path
+    std::vector<SBus*> m_Buses;  // shared between banks by path
     std::vector<SVca*> m_Vcas;
     std::vector<SAttributes3D> m_Listeners{1};
     unsigned char m_AdvancedSettings[ADVANCED_SETTINGS_SIZE] = {};
@@ -235,4 +235,4 @@ bool IsCallRecording();
 
 // The system the back end created last (null when none); lets tests look at what it was asked.
 CSystem* GetLastCreatedSystem();
-} // namespace NFmodStandIn
+}  // namespace NFmodStandIn

@@ -26,7 +26,7 @@ static_assert(sizeof(SAudio2PositionInfo) == 48, "passed to the sound system as 
 
 struct SAudio2ParameterInfo
 {
-    const char* m_Name = nullptr; // owned by the back end, valid while the event's bank stays loaded
+    const char* m_Name = nullptr;  // owned by the back end, valid while the event's bank stays loaded
     int32_t m_Index = 0;
     float m_Minimum = 0.0f;
     float m_Maximum = 0.0f;
@@ -35,7 +35,7 @@ struct SAudio2ParameterInfo
 
 struct SAudio2CreateParams
 {
-    int32_t m_Backend = 0; // 0 the null back end, 1 the FMOD back end
+    int32_t m_Backend = 0;  // 0 the null back end, 1 the FMOD back end
 };
 
 // Numbered as the sound system numbers them.

@@ -1,5 +1,4 @@
 #include "qel_crash_report.h"
-
 #include "settings/qel_console_command.h"
 #include "text/qel_text.h"
 
@@ -58,16 +57,28 @@ SConsoleCommandResult* DeleteCrashDataCommand(SConsoleCommandResult& result, con
     }
     return &result;
 }
-} // namespace
+}  // namespace
 
 void CQelCrashReport::RegisterConsoleCommands()
 {
     static const SConsoleCommandDefinition DEFINITIONS[] = {
-        {true, "Morvel.SimulateCrash", 0, {}, "Simulates a crash (resulting in the game exiting).", SimulateCrashCommand,
-         0, {}},
+        {true,
+         "Morvel.SimulateCrash",
+         0,
+         {},
+         "Simulates a crash (resulting in the game exiting).",
+         SimulateCrashCommand,
+         0,
+         {}},
         {true, "Morvel.UploadCrash", 0, {}, "Upload the latest crash dump.", UploadCrashCommand, 0, {}},
-        {true, "Morvel.DeleteCrashData", 0, {}, "Delete local crash dumps older than X days.", DeleteCrashDataCommand,
-         1, {}},
+        {true,
+         "Morvel.DeleteCrashData",
+         0,
+         {},
+         "Delete local crash dumps older than X days.",
+         DeleteCrashDataCommand,
+         1,
+         {}},
     };
     CConsoleCommandRegistry::CreateGlobal().RegisterCommandTable(3, DEFINITIONS);
 }

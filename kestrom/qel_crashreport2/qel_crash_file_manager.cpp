@@ -1,9 +1,8 @@
-#include "qel_crash_report.h"
-
 #include "files/file.h"
+#include "files/qel_zip.h"
 #include "httpfileposttransfer.h"
 #include "log/qel_log.h"
-#include "files/qel_zip.h"
+#include "qel_crash_report.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,12 +48,12 @@ std::string Collapse(std::string path)
     }
     return path;
 }
-} // namespace
+}  // namespace
 
 CQelCrashFileManager::CQelCrashFileManager(const SQelCrashReportSettings* settings, std::string crashesFolder)
     : m_Settings(settings), m_CrashesFolder(std::move(crashesFolder)),
-      m_Transfer(std::make_unique<CHTTPFormPostManager>()),
-      m_ForbiddenExtensions{"exe", "cmd", "com", "bat", "rgs", "reg", "vbs", "msi", "lnk", "sh"}
+      m_Transfer(std::make_unique<CHTTPFormPostManager>()), m_ForbiddenExtensions{"exe", "cmd", "com", "bat", "rgs",
+                                                                                  "reg", "vbs", "msi", "lnk", "sh"}
 {
     std::sort(m_ForbiddenExtensions.begin(), m_ForbiddenExtensions.end());
 }
@@ -96,7 +95,10 @@ int32_t CQelCrashFileManager::DeleteOldCrashes(int32_t days)
     return count;
 }
 
-bool CQelCrashFileManager::HasCrashFolders() const { return !ListSubFolders(m_CrashesFolder).empty(); }
+bool CQelCrashFileManager::HasCrashFolders() const
+{
+    return !ListSubFolders(m_CrashesFolder).empty();
+}
 
 std::string CQelCrashFileManager::LatestCrashFolder() const
 {

@@ -1,13 +1,13 @@
 #include "qel_crash_report.h"
 
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "platform_crash_handler.h"
 #include "platform_sysinfo.h"
-#include "settings/qel_commandline.h"
 #include "qel_game_setup.h"
 #include "qel_launch_flags.h"
-#include "log/qel_log.h"
+#include "settings/qel_commandline.h"
 #include "system/qelsysinfo.h"
-#include "files/virtualfilesystem.h"
 
 #include <filesystem>
 #include <system_error>
@@ -28,7 +28,7 @@ void CollapseSlashes(std::string& path)
         path.erase(at, 1);
     }
 }
-} // namespace
+}  // namespace
 
 std::string GetReportProgramFolder()
 {
@@ -66,8 +66,14 @@ void InstallCrashHandler(CQelGameSetup& setup)
     g_HandlerInstalled = g_CrashReport->InstallExceptionHandler();
 }
 
-CQelCrashReport* GetCrashReport() { return g_CrashReport; }
-void SetCrashReport(CQelCrashReport* report) { g_CrashReport = report; }
+CQelCrashReport* GetCrashReport()
+{
+    return g_CrashReport;
+}
+void SetCrashReport(CQelCrashReport* report)
+{
+    g_CrashReport = report;
+}
 
 std::string YamlQuote(const std::string& text, bool quoteSpaces)
 {
@@ -114,8 +120,8 @@ CQelCrashReport::CQelCrashReport(const SQelCrashReportSettings& settings, const 
     {
         m_Settings.m_UploadURL = std::string(DEFAULT_CRASH_UPLOAD_URL) + m_Settings.m_UploadName;
     }
-    for (const std::string* folder : {&m_Settings.m_DumpsFolder, &m_Settings.m_ExceptionsFolder,
-                                      &m_Settings.m_CrashesFolder})
+    for (const std::string* folder :
+         {&m_Settings.m_DumpsFolder, &m_Settings.m_ExceptionsFolder, &m_Settings.m_CrashesFolder})
     {
         std::error_code error;
         std::filesystem::create_directories(m_UserFolder + "/" + *folder, error);
@@ -190,9 +196,8 @@ std::string CQelCrashReport::BuildMetaText() const
     {
         // Passwords and login tokens given on the command line stay out of the report; the program keeps its
         // arguments masked before parsing, which also catches a password that looks like an option.
-        const std::string arguments = GetMaskedLaunchArguments().empty()
-                                          ? MaskLaunchArgumentText(commandLine->ToText())
-                                          : GetMaskedLaunchArguments();
+        const std::string arguments = GetMaskedLaunchArguments().empty() ? MaskLaunchArgumentText(commandLine->ToText())
+                                                                         : GetMaskedLaunchArguments();
         if (!arguments.empty())
         {
             line("LaunchArguments", arguments);
@@ -236,4 +241,7 @@ bool CQelCrashReport::InstallExceptionHandler()
     return true;
 }
 
-void CQelCrashReport::SimulateCrash() { PlatformSimulateCrash(); }
+void CQelCrashReport::SimulateCrash()
+{
+    PlatformSimulateCrash();
+}

@@ -1,7 +1,7 @@
 #include "gfx_device.h"
 
-#include "log/qel_log.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 
 void CGfxDevice::SetAnisotropy(uint32_t level)
 {

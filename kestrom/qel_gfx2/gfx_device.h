@@ -2,8 +2,8 @@
 // vsync flag. The back end that made it decides how a new anisotropy level or vsync value reaches the driver.
 #pragma once
 
-#include "gfx_resources.h"
 #include "containers/qel_array.h"
+#include "gfx_resources.h"
 
 #include <cstdint>
 #include <functional>
@@ -52,7 +52,10 @@ public:
     void SetVsync(bool enabled);
 
     // Set by the back end that owns the device; both run under the resource lock.
-    void SetSamplerStateBuilder(std::function<void(uint32_t level)> builder) { m_SamplerStateBuilder = std::move(builder); }
+    void SetSamplerStateBuilder(std::function<void(uint32_t level)> builder)
+    {
+        m_SamplerStateBuilder = std::move(builder);
+    }
     void SetVsyncApplier(std::function<void(bool enabled)> applier) { m_VsyncApplier = std::move(applier); }
 
     std::recursive_mutex& GetResourceLock() { return m_ResourceLock; }

@@ -19,7 +19,7 @@ CQelArray<CGfxResourceFactory*>& GetRegisteredFactories()
 }
 
 CQelArray<CGfxResourceFactory*> s_CollectedFactories;
-} // namespace
+}  // namespace
 
 CGfxRenderBackend::CGfxRenderBackend(CGfxMasterContextInterface* masterContext, EGfxRenderType kind)
     : m_MasterContext(masterContext), m_Kind(kind)
@@ -38,14 +38,16 @@ bool CGfxRenderBackend::Init(const SGfxRenderBackendInit& init)
 {
     if (init.m_Kind != m_Kind)
     {
-        QEL_LOG_ERROR("The render back end was made for renderer %d and cannot start as renderer %d", m_Kind, init.m_Kind);
+        QEL_LOG_ERROR("The render back end was made for renderer %d and cannot start as renderer %d", m_Kind,
+                      init.m_Kind);
         return false;
     }
     if (m_MasterContext)
     {
         if (m_MasterContext->GetKind() != m_Kind)
         {
-            QEL_LOG_ERROR("The master context of renderer %d cannot serve renderer %d", m_MasterContext->GetKind(), m_Kind);
+            QEL_LOG_ERROR("The master context of renderer %d cannot serve renderer %d", m_MasterContext->GetKind(),
+                          m_Kind);
             return false;
         }
         if (!m_MasterContext->Init(init))

@@ -2,9 +2,9 @@
 // view's size and the end of each frame; the registered graphics resource factories; render-thread tasks.
 #pragma once
 
-#include "gfx_master_context.h"
 #include "containers/qel_array.h"
 #include "containers/qel_refcount.h"
+#include "gfx_master_context.h"
 
 #include <functional>
 

@@ -7,16 +7,11 @@ uint32_t GetPrimitiveCount(EGfxPrimitive primitive, uint32_t vertexCount)
 {
     switch (primitive)
     {
-    case GFX_PRIMITIVE_TRIANGLE_LIST:
-        return vertexCount / 3;
-    case GFX_PRIMITIVE_TRIANGLE_STRIP:
-        return vertexCount >= 3 ? vertexCount - 2 : 0;
-    case GFX_PRIMITIVE_LINE_LIST:
-        return vertexCount / 2;
-    case GFX_PRIMITIVE_LINE_STRIP:
-        return vertexCount >= 2 ? vertexCount - 1 : 0;
-    case GFX_PRIMITIVE_POINT_LIST:
-        return vertexCount;
+    case GFX_PRIMITIVE_TRIANGLE_LIST: return vertexCount / 3;
+    case GFX_PRIMITIVE_TRIANGLE_STRIP: return vertexCount >= 3 ? vertexCount - 2 : 0;
+    case GFX_PRIMITIVE_LINE_LIST: return vertexCount / 2;
+    case GFX_PRIMITIVE_LINE_STRIP: return vertexCount >= 2 ? vertexCount - 1 : 0;
+    case GFX_PRIMITIVE_POINT_LIST: return vertexCount;
     }
     return 0;
 }
@@ -30,7 +25,7 @@ bool IsSlot(int32_t slot)
     QEL_LOG_ERROR("Binding slot %d does not exist", slot);
     return false;
 }
-} // namespace
+}  // namespace
 
 void CGfxStateCache::SetConstantBuffer(int32_t slot, CGfxBuffer* buffer)
 {

@@ -3,8 +3,8 @@
 // derives from it and hands the flushed state to its driver.
 #pragma once
 
-#include "gfx_resources.h"
 #include "containers/qel_refcount.h"
+#include "gfx_resources.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "gfx_resources.h"
 
+#include "containers/qel_array.h"
+#include "files/virtualfilesystem.h"
 #include "gfx_device.h"
 #include "gfx_render_backend.h"
-#include "containers/qel_array.h"
 #include "log/qel_log.h"
-#include "files/virtualfilesystem.h"
 
 #include <FreeImage.h>
 
@@ -36,7 +36,8 @@ SGfxTextureKey SGfxTextureKey::FromPath(const std::string& path)
     key.m_Path = path;
     std::replace(key.m_Path.begin(), key.m_Path.end(), '\\', '/');
     if (key.m_Path != path)
-        QEL_LOG_ERROR("Path '%s' differs from '%s', why did you format it like this?", path.c_str(), key.m_Path.c_str());
+        QEL_LOG_ERROR("Path '%s' differs from '%s', why did you format it like this?", path.c_str(),
+                      key.m_Path.c_str());
     return key;
 }
 
@@ -61,7 +62,7 @@ std::pair<std::string, uint32_t> CacheKeyOf(const SGfxTextureKey& key)
 {
     return {key.m_Path, key.m_Flags};
 }
-} // namespace
+}  // namespace
 
 CGfxTexture::CGfxTexture(SGfxTextureKey key, int32_t width, int32_t height)
     : m_Key(std::move(key)), m_Width(width), m_Height(height)

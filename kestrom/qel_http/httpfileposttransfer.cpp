@@ -35,12 +35,10 @@ int SeekFilePart(void* userData, curl_off_t offset, int origin)
     entry.m_ReadPosition = static_cast<uint64_t>(offset);
     return CURL_SEEKFUNC_OK;
 }
-} // namespace
+}  // namespace
 
 CHTTPFormPostFileEntry::CHTTPFormPostFileEntry(const char* name, CFile& source, const char* contentType)
-    : CHTTPFormPostEntry(name)
-    , m_FileName(source.GetName())
-    , m_ContentType(contentType ? contentType : "")
+    : CHTTPFormPostEntry(name), m_FileName(source.GetName()), m_ContentType(contentType ? contentType : "")
 {
     source.ReadAll(m_Content);
 }

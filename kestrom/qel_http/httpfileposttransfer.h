@@ -1,14 +1,13 @@
 // Multipart form posts with one file part (the crash upload sends the zipped crash folder this way).
 #pragma once
 
+#include "containers/qel_array.h"
 #include "httptransfer.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "containers/qel_array.h"
 
 class CFile;
 class CHTTPFormPostRequest;

@@ -44,7 +44,7 @@ size_t LogResponse(const char* verb, const char* data, size_t bytes)
     QEL_LOG_DEBUG("%s response:\n%.*s\n", verb, shown, data);
     return bytes;
 }
-} // namespace
+}  // namespace
 
 size_t LogPostResponse(char* data, size_t size, size_t count, void*)
 {

@@ -1,12 +1,11 @@
 // File bodies sent as HTTP POST or PUT (the statistics export); the server's answers are logged.
 #pragma once
 
+#include "containers/qel_array.h"
 #include "httptransfer.h"
 
 #include <cstdint>
 #include <string>
-
-#include "containers/qel_array.h"
 
 class CFile;
 

@@ -1,7 +1,7 @@
 #include "httptransfer.h"
 
-#include "platform_thread.h"
 #include "log/qel_log.h"
+#include "platform_thread.h"
 
 #include <curl/curl.h>
 
@@ -22,7 +22,7 @@ void EnsureCurlInitialised()
         QEL_LOG_ERROR("libcurl could not be initialised: %s", curl_easy_strerror(result));
     }
 }
-} // namespace
+}  // namespace
 
 CHTTPRequest::~CHTTPRequest() = default;
 

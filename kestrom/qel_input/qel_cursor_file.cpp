@@ -294,10 +294,9 @@ bool DecodeAnimatedCursor(const CByteReader& reader, SCursorFile& file, std::str
     }
     return true;
 }
-} // namespace
+}  // namespace
 
-bool DecodeCursorDirectory(const uint8_t* bytes, size_t size, bool allowIcons, SCursorImage& image,
-                           std::string& error)
+bool DecodeCursorDirectory(const uint8_t* bytes, size_t size, bool allowIcons, SCursorImage& image, std::string& error)
 {
     const CByteReader reader(bytes, size);
     if (!reader.Has(0, 6))

@@ -37,5 +37,4 @@ constexpr int32_t CURSOR_PREFERRED_SIZE = 32;
 // Decodes a .cur or .ani file from memory (told apart by content). False with a reason in error on any fault.
 bool DecodeCursorFile(const uint8_t* bytes, size_t size, SCursorFile& file, std::string& error);
 // A single icon directory (.cur; also .ico pictures inside animated cursors when allowIcons, hot spot (0, 0)).
-bool DecodeCursorDirectory(const uint8_t* bytes, size_t size, bool allowIcons, SCursorImage& image,
-                           std::string& error);
+bool DecodeCursorDirectory(const uint8_t* bytes, size_t size, bool allowIcons, SCursorImage& image, std::string& error);

@@ -108,7 +108,7 @@ void StopRumble(SDL_Haptic* haptic)
 {
     SDL_HapticRumblePlay(haptic, RUMBLE_STOP_STRENGTH, RUMBLE_STOP_MILLISECONDS);
 }
-} // namespace
+}  // namespace
 
 int32_t ControllerKindFromName(const char* name)
 {

@@ -1,7 +1,7 @@
 #include "qel_keyboard.h"
 
-#include "qel_input_event.h"
 #include "log/qel_log.h"
+#include "qel_input_event.h"
 #include "system/qel_system_utils.h"
 
 #include <SDL.h>
@@ -105,7 +105,7 @@ bool EqualsIgnoringCase(const std::string& text, const char* word)
     ToLowerInPlace(lower);
     return lower == word;
 }
-} // namespace
+}  // namespace
 
 bool KeyName(int32_t keyCode, std::string& name)
 {
@@ -170,8 +170,8 @@ SKeyCombination ParseKeyCombination(const std::string& text)
         QEL_LOG_ERROR("Could not find matching key for name: \"%s\"", text.c_str());
         return SKeyCombination{};
     }
-    result.m_Modifiers = (shift ? QEL_MODIFIER_SHIFT : 0) | (ctrl ? QEL_MODIFIER_CTRL : 0) |
-                         (alt ? QEL_MODIFIER_ALT : 0);
+    result.m_Modifiers =
+        (shift ? QEL_MODIFIER_SHIFT : 0) | (ctrl ? QEL_MODIFIER_CTRL : 0) | (alt ? QEL_MODIFIER_ALT : 0);
     return result;
 }
 

@@ -1,10 +1,10 @@
 #include "qel_mouse.h"
 
 #include "containers/qel_array.h"
-#include "qel_cursor_file.h"
-#include "log/qel_log.h"
-#include "qel_window.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "qel_cursor_file.h"
+#include "qel_window.h"
 
 #include <SDL.h>
 
@@ -27,9 +27,9 @@ SMouseButtonPositions ButtonPositions(int32_t button, int32_t x, int32_t y)
 
 SDL_Cursor* CreateSdlCursor(const SCursorImage& image)
 {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.m_Rgba.data()),
-                                                              image.m_Width, image.m_Height, 32, image.m_Width * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.m_Rgba.data()), image.m_Width, image.m_Height, 32,
+                                           image.m_Width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface)
         return nullptr;
     SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.m_HotspotX, image.m_HotspotY);
@@ -105,7 +105,7 @@ void FreeCursor(SQelCursor* cursor)
     }
     delete cursor;
 }
-} // namespace
+}  // namespace
 
 // CMouse -----------------------------------------------------------------------------------------------------------
 
@@ -154,11 +154,8 @@ bool CMouse::OnMouseEvent(int32_t kind, int32_t a, int32_t b)
             [&positions](CMouseDoubleClickObserver* observer) { observer->OnMouseDoubleClick(positions); });
         break;
     }
-    case MOUSE_EVENT_RELATIVE_MOTION:
-        SetRelativeMotion(a, b);
-        break;
-    default:
-        return false;
+    case MOUSE_EVENT_RELATIVE_MOTION: SetRelativeMotion(a, b); break;
+    default: return false;
     }
     m_InputThisFrame = true;
     return true;

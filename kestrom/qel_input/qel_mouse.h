@@ -2,8 +2,8 @@
 // wheel steps, the program's cursors, and SDL's cursor, warp and relative-mode calls.
 #pragma once
 
-#include "qel_observable.h"
 #include "math/qel_vector.h"
+#include "qel_observable.h"
 
 #include <cstdint>
 #include <string>

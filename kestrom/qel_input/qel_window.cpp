@@ -11,7 +11,7 @@ CQelWindow* g_Window = nullptr;
 // The state is process-wide; the object only gives access to it, so it survives a re-made singleton.
 SDL_Window* g_NativeWindow = nullptr;
 bool g_Active = true;
-} // namespace
+}  // namespace
 
 CQelWindow* CQelWindow::GetOrCreate()
 {

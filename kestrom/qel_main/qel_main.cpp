@@ -1,28 +1,28 @@
 #include "qel_main.h"
 
+#include "files/virtualfilesystem.h"
 #include "gfx_render_backend.h"
 #include "kestrom_reload_manager.h"
 #include "kestrom_startup.h"
+#include "log/qel_log.h"
 #include "platform_signals.h"
 #include "qel_application.h"
 #include "qel_application_window.h"
-#include "system/qel_clock.h"
-#include "settings/qel_commandline.h"
 #include "qel_context_owner.h"
 #include "qel_crash_report.h"
 #include "qel_events.h"
 #include "qel_game_setup.h"
 #include "qel_graphics_settings.h"
 #include "qel_launch_flags.h"
-#include "log/qel_log.h"
 #include "qel_program.h"
 #include "qel_runner.h"
-#include "settings/qel_settings.h"
-#include "system/qel_system_utils.h"
-#include "settings/qel_tweakable.h"
 #include "qel_window.h"
+#include "settings/qel_commandline.h"
+#include "settings/qel_settings.h"
+#include "settings/qel_tweakable.h"
+#include "system/qel_clock.h"
+#include "system/qel_system_utils.h"
 #include "thread/qel_task_pool.h"
-#include "files/virtualfilesystem.h"
 
 #include <SDL.h>
 
@@ -157,7 +157,7 @@ void InitProgramWindowGraphics(CQelGameSetup& setup)
     InitWindowGraphics(sdlWindows.begin(), sdlWindows.GetSize(), MakeWindowSettings());
     ConnectWindowToGraphicsSettings(&setup, setup.AllowsWindowModeChange());
 }
-} // namespace
+}  // namespace
 
 int QelMain(int argc, char** argv)
 {
@@ -197,7 +197,8 @@ int QelMain(int argc, char** argv)
 
     std::string userdir;
     const bool hasUserdir = commandLine.FindOptionValue("userdir", userdir);
-    const int mountResult = StartupMountFileSystem(hasUserdir ? userdir.c_str() : nullptr, setup.GetName(), setup.GetArchiveName());
+    const int mountResult =
+        StartupMountFileSystem(hasUserdir ? userdir.c_str() : nullptr, setup.GetName(), setup.GetArchiveName());
     if (mountResult != 0)
     {
         ShutdownProgram(parts);

@@ -1,7 +1,7 @@
 #include "qel_module.h"
 
-#include "settings/qel_console_command.h"
 #include "log/qel_log.h"
+#include "settings/qel_console_command.h"
 
 #include <algorithm>
 

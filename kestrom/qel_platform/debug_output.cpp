@@ -1,7 +1,8 @@
 #include "debug_output.h"
 
-#include <cstring>
 #include <unistd.h>
+
+#include <cstring>
 
 void PlatformDebugOutput(const char* text)
 {

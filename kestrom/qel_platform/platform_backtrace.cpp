@@ -37,8 +37,7 @@ std::string PlatformDescribeFrame(void* address, std::string& functionName)
         char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
         functionName = (status == 0 && demangled) ? demangled : info.dli_sname;
         std::free(demangled);
-        const uintptr_t offset =
-            reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_saddr);
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_saddr);
         std::snprintf(buffer, sizeof(buffer), "+0x%zx)", static_cast<size_t>(offset));
         line += "(" + functionName + buffer;
     }

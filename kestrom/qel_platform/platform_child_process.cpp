@@ -2,15 +2,16 @@
 
 #include "platform_thread.h"
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 
 extern char** environ;
 
@@ -32,7 +33,7 @@ bool ReapWithin(pid_t pid, int milliseconds)
         ::usleep(10000);
     }
 }
-} // namespace
+}  // namespace
 
 bool PlatformSpawnWithOutput(const char* const* argv, SPlatformChild& child)
 {

@@ -120,7 +120,10 @@ void WriteAll(int fd, const char* data, size_t length)
     }
 }
 
-void WriteText(int fd, const char* text) { WriteAll(fd, text, strlen(text)); }
+void WriteText(int fd, const char* text)
+{
+    WriteAll(fd, text, strlen(text));
+}
 
 struct SDate
 {
@@ -245,8 +248,7 @@ void WriteException(const SDate& date, int signal, const siginfo_t* info)
 // The raw system call: a sanitizer's wrapper of write would itself stop at stack guard bytes.
 bool CanRead(const void* address, size_t length)
 {
-    if (g_ProbePipe[1] < 0 ||
-        syscall(SYS_write, g_ProbePipe[1], address, length) != static_cast<long>(length))
+    if (g_ProbePipe[1] < 0 || syscall(SYS_write, g_ProbePipe[1], address, length) != static_cast<long>(length))
     {
         return false;
     }
@@ -286,8 +288,8 @@ __attribute__((no_sanitize("address"))) void WriteDump(int signal, const siginfo
 #if defined(__x86_64__)
     if (context)
     {
-        static const char* const NAMES[] = {"r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "rdi", "rsi", "rbp",
-                                            "rbx", "rdx", "rax", "rcx", "rsp", "rip", "eflags"};
+        static const char* const NAMES[] = {"r8",  "r9",  "r10", "r11", "r12", "r13", "r14", "r15", "rdi",
+                                            "rsi", "rbp", "rbx", "rdx", "rax", "rcx", "rsp", "rip", "eflags"};
         const auto* user = static_cast<const ucontext_t*>(context);
         for (int index = 0; index < 18; ++index)
         {
@@ -401,15 +403,17 @@ void WriteScreenshot()
     }
     if (child == 0)
     {
-        struct sigaction fallback{};
+        struct sigaction fallback
+        {
+        };
         fallback.sa_handler = SIG_DFL;
         sigemptyset(&fallback.sa_mask);
         for (int signal : CRASH_SIGNALS)
         {
             sigaction(signal, &fallback, nullptr);
         }
-        const bool written =
-            PlatformCaptureWindowScreenshot(g_ScreenshotPartPath) && rename(g_ScreenshotPartPath, g_ScreenshotPath) == 0;
+        const bool written = PlatformCaptureWindowScreenshot(g_ScreenshotPartPath) &&
+                             rename(g_ScreenshotPartPath, g_ScreenshotPath) == 0;
         // No exit handlers: they belong to the crashed program.
         _exit(written ? 0 : 1);
     }
@@ -524,7 +528,9 @@ void CrashSignalHandler(int signal, siginfo_t* info, void* context)
             nanosleep(&wait, nullptr);
         }
     }
-    struct sigaction fallback{};
+    struct sigaction fallback
+    {
+    };
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
@@ -544,7 +550,7 @@ void CollapseSlashes(std::string& path)
         path.erase(at, 1);
     }
 }
-} // namespace
+}  // namespace
 
 std::string PlatformCrashFolderName(const char* prefix, int year, int month, int day, int hour, int minute, int second)
 {
@@ -583,7 +589,9 @@ bool PlatformInstallCrashHandler(const SPlatformCrashConfig& config)
     snprintf(g_UploadArg, sizeof(g_UploadArg), "-uploadurl=%s", config.m_UploadUrl.c_str());
 
     const time_t now = time(nullptr);
-    struct tm local{};
+    struct tm local
+    {
+    };
     localtime_r(&now, &local);
     g_UtcOffsetSeconds = local.tm_gmtoff;
 
@@ -620,7 +628,9 @@ bool PlatformInstallCrashHandler(const SPlatformCrashConfig& config)
         alternate.ss_size = ALT_STACK_SIZE;
         sigaltstack(&alternate, nullptr);
     }
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = CrashSignalHandler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     // A second crash signal waits while the folder is written instead of re-entering the handler; a fault with
@@ -648,7 +658,9 @@ void PlatformSimulateCrash()
         g_HandlingThread.store(syscall(SYS_gettid));
         WriteCrashData(0, nullptr, nullptr);
     }
-    struct sigaction fallback{};
+    struct sigaction fallback
+    {
+    };
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(SIGABRT, &fallback, nullptr);

@@ -9,17 +9,17 @@
 
 struct SPlatformCrashConfig
 {
-    std::string m_CrashesFolder;  // where the dated crash folders go; created at install
-    std::string m_FolderPrefix;   // put before the date in the crash folder's name
-    std::string m_ExceptionHeader; // first lines of "exception.txt" (application, version)
-    std::string m_MetaText;       // "meta.yml"; the date of its "DateTime: 0000-00-00 00:00:00" line is filled in
-    std::string m_UserFolder;     // the copy list is relative to it
+    std::string m_CrashesFolder;    // where the dated crash folders go; created at install
+    std::string m_FolderPrefix;     // put before the date in the crash folder's name
+    std::string m_ExceptionHeader;  // first lines of "exception.txt" (application, version)
+    std::string m_MetaText;         // "meta.yml"; the date of its "DateTime: 0000-00-00 00:00:00" line is filled in
+    std::string m_UserFolder;       // the copy list is relative to it
     std::vector<std::string> m_FilesToCopy;
     bool m_WriteMinidump = true;
     bool m_WriteExceptionFile = true;
     bool m_CopyFiles = true;
-    bool m_WriteScreenshot = true; // of the window registered for screenshots, when there is one
-    std::string m_ReporterPath;   // empty: no reporter is started
+    bool m_WriteScreenshot = true;  // of the window registered for screenshots, when there is one
+    std::string m_ReporterPath;     // empty: no reporter is started
     std::string m_UploadUrl;
 };
 

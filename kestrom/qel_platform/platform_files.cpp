@@ -1,13 +1,14 @@
 #include "platform_files.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 EPlatformCreateFolderResult PlatformCreateFolder(const char* path)
 {
@@ -18,7 +19,9 @@ EPlatformCreateFolderResult PlatformCreateFolder(const char* path)
     if (errno != EEXIST)
         return EPlatformCreateFolderResult::Failed;
     // EEXIST also comes for a file of that name, which is no folder to put things in.
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(path, &info) == 0 && S_ISDIR(info.st_mode))
         return EPlatformCreateFolderResult::Exists;
     return EPlatformCreateFolderResult::Failed;
@@ -81,7 +84,9 @@ bool PlatformGetFileStatus(const char* path, SPlatformFileStatus& status)
 {
     if (!path || !*path)
         return false;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(path, &info) != 0)
         return false;
     status.m_IsFolder = S_ISDIR(info.st_mode);

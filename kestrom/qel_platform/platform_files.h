@@ -8,8 +8,8 @@
 enum class EPlatformCreateFolderResult
 {
     Created,
-    Exists, // a folder of that name was already there
-    Failed, // anything else, also a file in the way
+    Exists,  // a folder of that name was already there
+    Failed,  // anything else, also a file in the way
 };
 
 // Creates one folder; its parent must exist.
@@ -29,8 +29,8 @@ struct SPlatformFileStatus
 {
     bool m_IsFolder = false;
     int64_t m_Size = 0;
-    int64_t m_ModifiedSeconds = 0;     // seconds since 1970-01-01 UTC
-    int32_t m_ModifiedNanoseconds = 0; // within that second
+    int64_t m_ModifiedSeconds = 0;      // seconds since 1970-01-01 UTC
+    int32_t m_ModifiedNanoseconds = 0;  // within that second
 };
 
 // False (status untouched) when nothing exists at the path.

@@ -6,7 +6,7 @@
 struct SPlatformLocalDateTime
 {
     int32_t m_Year;
-    int32_t m_Month; // 1-12
+    int32_t m_Month;  // 1-12
     int32_t m_Day;
     int32_t m_Hours;
     int32_t m_Minutes;

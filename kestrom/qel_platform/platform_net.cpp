@@ -1,9 +1,10 @@
 #include "platform_net.h"
 
-#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <cstring>
 
 int32_t PlatformResolveHostIPv4(const char* host, uint8_t ipv4[4], std::string& errorText)
 {

@@ -2,10 +2,11 @@
 
 #include "platform_thread.h"
 
-#include <cerrno>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+
+#include <cerrno>
 #include <thread>
 
 extern char** environ;

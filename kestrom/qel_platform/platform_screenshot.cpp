@@ -68,8 +68,8 @@ bool WriteAll(int fd, const uint8_t* data, size_t length)
 }
 
 // The window's pixels as BGR rows, top row first; false when the server would not give them.
-bool ReadWindowPixels(Display* display, Window window, std::vector<uint8_t>& pixels, int32_t& width,
-                      int32_t& height, int32_t& pointerX, int32_t& pointerY)
+bool ReadWindowPixels(Display* display, Window window, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                      int32_t& pointerX, int32_t& pointerY)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
@@ -113,7 +113,7 @@ bool ReadWindowPixels(Display* display, Window window, std::vector<uint8_t>& pix
     }
     return true;
 }
-} // namespace
+}  // namespace
 
 void PlatformSetScreenshotWindow(void* x11Display, unsigned long x11Window)
 {
@@ -176,7 +176,7 @@ bool PlatformWriteBmp24(const char* path, int32_t width, int32_t height, const u
     PutLittleEndian(header + 26, 1, 2);
     PutLittleEndian(header + 28, 24, 2);
     PutLittleEndian(header + 34, static_cast<uint32_t>(imageSize), 4);
-    PutLittleEndian(header + 38, 2835, 4); // 72 dots per inch
+    PutLittleEndian(header + 38, 2835, 4);  // 72 dots per inch
     PutLittleEndian(header + 42, 2835, 4);
 
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -203,7 +203,8 @@ void DrawPointerPlus(uint8_t* bgrTopDown, int32_t width, int32_t height, int32_t
         const int64_t py = static_cast<int64_t>(y) + offset[1];
         if (px < 0 || py < 0 || px >= width || py >= height)
             continue;
-        uint8_t* pixel = bgrTopDown + (static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 3;
+        uint8_t* pixel =
+            bgrTopDown + (static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 3;
         pixel[0] = 0;
         pixel[1] = 0;
         pixel[2] = 255;

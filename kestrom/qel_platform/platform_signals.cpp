@@ -14,7 +14,7 @@ extern "C" void OnQuitSignal(int)
 {
     s_QuitRequested.store(true, std::memory_order_relaxed);
 }
-} // namespace
+}  // namespace
 
 void PlatformInstallQuitSignalHandlers()
 {

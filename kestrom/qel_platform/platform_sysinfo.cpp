@@ -53,7 +53,7 @@ bool ParseUnsigned(const std::string& text, uint64_t& value)
     value = std::strtoull(text.c_str(), &end, 10);
     return end != text.c_str();
 }
-} // namespace
+}  // namespace
 
 bool PlatformGetOsVersionText(std::string& text)
 {

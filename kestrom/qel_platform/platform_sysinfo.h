@@ -25,10 +25,10 @@ bool PlatformReadCpuBrand(char (&brand)[64]);
 // Processor features the hardware report names, from CPUID.
 struct SPlatformCpuFeatures
 {
-    bool m_LongMode = false; // extended leaf 0x80000001, EDX bit 29
-    bool m_Avx = false;      // leaf 1, ECX bit 28
-    bool m_Avx2 = false;     // leaf 7 sub-leaf 0, EBX bit 5
-    bool m_Avx512 = false;   // leaf 7 sub-leaf 0, EBX bit 16 (foundation)
+    bool m_LongMode = false;  // extended leaf 0x80000001, EDX bit 29
+    bool m_Avx = false;       // leaf 1, ECX bit 28
+    bool m_Avx2 = false;      // leaf 7 sub-leaf 0, EBX bit 5
+    bool m_Avx512 = false;    // leaf 7 sub-leaf 0, EBX bit 16 (foundation)
 };
 // A leaf the processor does not have leaves its features false.
 SPlatformCpuFeatures PlatformReadCpuFeatures();
@@ -41,8 +41,8 @@ bool IsTracedFromProcStatus(const std::string& statusText);
 enum class EPlatformCpuInfoResult
 {
     Ok,
-    Unreadable, // /proc/cpuinfo could not be read
-    Missing,    // read, but without the wanted value
+    Unreadable,  // /proc/cpuinfo could not be read
+    Missing,     // read, but without the wanted value
 };
 
 // Reads /proc/cpuinfo into text.

@@ -1,16 +1,17 @@
 #include "platform_thread.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <pthread.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -55,7 +56,7 @@ SProcessorSet* ReadThreadProcessors()
     }
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 bool PlatformSetCurrentThreadName(const char* name)
 {
@@ -176,7 +177,7 @@ struct SThreadCrashStack
 };
 
 thread_local SThreadCrashStack t_CrashStack;
-} // namespace
+}  // namespace
 
 bool PlatformInstallThreadCrashStack()
 {
@@ -221,7 +222,7 @@ void PlatformReleaseThreadCrashStack()
         previous.ss_flags = SS_DISABLE;
     }
     if (sigaltstack(&previous, nullptr) != 0)
-        return; // still in use: keep the mapping rather than free a stack being run on
+        return;  // still in use: keep the mapping rather than free a stack being run on
     munmap(t_CrashStack.m_Mapping, t_CrashStack.m_MappingSize);
     t_CrashStack = SThreadCrashStack{};
 }

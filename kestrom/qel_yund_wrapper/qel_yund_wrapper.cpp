@@ -9,7 +9,7 @@ namespace
 {
 constexpr int32_t SOCIAL_LOG_LEVEL = 1;
 constexpr const char* FILE_STORAGE_INDEX = "yund_filestorage";
-} // namespace
+}  // namespace
 
 uint64_t CYundWrapper::Start(const SYundInitParams& params)
 {

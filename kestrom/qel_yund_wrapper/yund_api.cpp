@@ -21,7 +21,7 @@ bool FieldText(const char* field, size_t size, std::string& out)
     out.assign(field, length);
     return true;
 }
-} // namespace
+}  // namespace
 
 uint64_t Yund_Initialize(const SYundInitParams* params)
 {

@@ -24,9 +24,10 @@ struct SYundInitParams
 };
 static_assert(sizeof(SYundInitParams) == 1824, "the library reads a 1,824-byte record");
 static_assert(offsetof(SYundInitParams, m_Version) == 256 && offsetof(SYundInitParams, m_Platform) == 1024 &&
-                  offsetof(SYundInitParams, m_PlatformUserId) == 1280 && offsetof(SYundInitParams, m_Reserved) == 1544 &&
-                  offsetof(SYundInitParams, m_Option0) == 1552 && offsetof(SYundInitParams, m_Option1) == 1553 &&
-                  offsetof(SYundInitParams, m_Option2) == 1556 && offsetof(SYundInitParams, m_Tail) == 1560,
+                  offsetof(SYundInitParams, m_PlatformUserId) == 1280 &&
+                  offsetof(SYundInitParams, m_Reserved) == 1544 && offsetof(SYundInitParams, m_Option0) == 1552 &&
+                  offsetof(SYundInitParams, m_Option1) == 1553 && offsetof(SYundInitParams, m_Option2) == 1556 &&
+                  offsetof(SYundInitParams, m_Tail) == 1560,
               "field offsets of the start record");
 
 // A handle other than 0, or 0 when the record has no game identifier (not NUL-terminated within its field counts

@@ -1,7 +1,7 @@
 #include "yund_telemetry.h"
 
-#include "log/qel_log.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 
 #include <cjson/cJSON.h>
 
@@ -168,7 +168,8 @@ int Yund_AutoStandardTelemetryEnable(uint64_t handle, int enable, int /*flags*/)
     g_LastAutoStandardHandle.store(handle);
     g_AutoStandardTelemetry.store(enable != 0);
     if (enable != 0 && !g_AutoStandardTelemetryLogged.exchange(true))
-        QEL_LOG_DEBUG("Telemetry: automatic standard telemetry is switched on, but this layer has none of its own to send");
+        QEL_LOG_DEBUG(
+            "Telemetry: automatic standard telemetry is switched on, but this layer has none of its own to send");
     return 0;
 }
 

@@ -47,7 +47,7 @@ Window FindWindow(Display* display, Window parent, const std::string& title, int
         XFree(children);
     return found;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

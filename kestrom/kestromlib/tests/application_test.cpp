@@ -1,15 +1,14 @@
-#include "qel_application.h"
-
 #include "files/checksum.h"
 #include "platform_signals.h"
+#include "qel_application.h"
 #include "qel_application_tweakables.h"
-#include "system/qel_clock.h"
 #include "qel_events.h"
 #include "qel_runner.h"
-#include "system/qel_system_utils.h"
 #include "qel_testing.h"
-#include "settings/qel_tweakable.h"
 #include "sdl_session.h"
+#include "settings/qel_tweakable.h"
+#include "system/qel_clock.h"
+#include "system/qel_system_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -116,15 +115,15 @@ protected:
 };
 
 using TCalls = std::vector<std::string>;
-} // namespace
+}  // namespace
 
 TEST_F(Application, AFrameRunsItsStepsInOrderAndSwitchesAtItsEnd)
 {
     CRecordingIdler* first = Enter("A");
     first->m_OnUpdate = [this] { m_Application.SetPendingIdler(new CRecordingIdler("B")); };
     m_Application.Frame();
-    EXPECT_EQ(s_Calls, (TCalls{"pump", "application", "A.update", "A.deactivate", "A.exit", "A.destroyed",
-                               "B.activate", "B.context", "B.enter", "B.entered"}));
+    EXPECT_EQ(s_Calls, (TCalls{"pump", "application", "A.update", "A.deactivate", "A.exit", "A.destroyed", "B.activate",
+                               "B.context", "B.enter", "B.entered"}));
     EXPECT_FALSE(m_Application.IsSwitchPending());
     EXPECT_EQ(m_Application.GetPreviousIdler(), nullptr);
 
@@ -140,8 +139,8 @@ TEST_F(Application, ASwitchRequestedBetweenFramesWaitsForTheEndOfTheNextFrame)
     EXPECT_EQ(m_Application.GetCurrentIdler(), first);
     m_Application.Frame();
     // The old idler still had its frame.
-    EXPECT_EQ(s_Calls, (TCalls{"pump", "application", "A.update", "A.deactivate", "A.exit", "A.destroyed",
-                               "B.activate", "B.context", "B.enter", "B.entered"}));
+    EXPECT_EQ(s_Calls, (TCalls{"pump", "application", "A.update", "A.deactivate", "A.exit", "A.destroyed", "B.activate",
+                               "B.context", "B.enter", "B.entered"}));
 }
 
 TEST_F(Application, AnEarlierPendingIdlerIsReplacedAndTheKeptPreviousStays)
@@ -437,7 +436,7 @@ protected:
     CHighPerformanceClock m_Clock{FakeNow};
     CQelRunnerHost m_Host;
 };
-} // namespace
+}  // namespace
 
 TEST_F(Runners, TheLoopStepsUntilStoppedWithTheTimeBetweenStepsThenShutsDown)
 {

@@ -1,20 +1,19 @@
-#include "qel_application_window.h"
-
+#include "files/virtualfilesystem.h"
 #include "qel_application.h"
+#include "qel_application_window.h"
 #include "qel_event_handler.h"
 #include "qel_mouse.h"
 #include "qel_program.h"
 #include "qel_testing.h"
 #include "qel_window.h"
 #include "sdl_session.h"
-#include "files/virtualfilesystem.h"
+
+#include <gtest/gtest.h>
 
 #include <GL/glew.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -180,7 +179,7 @@ std::vector<unsigned long> SdlIconValues(const fs::path& file)
     SDL_FreeSurface(argb);
     return values;
 }
-} // namespace
+}  // namespace
 
 TEST(ApplicationWindow, DescriptionFollowsTheDisplayMode)
 {
@@ -501,8 +500,8 @@ TEST_F(WindowTest, IconPicturesOfEveryDepthTheReaderTakesLookAsSdlShowsThem)
         const char* m_File;
         bool m_Readable;
     };
-    const SCase cases[] = {{"rgb24_5x3.bmp", true},  {"rgb16_5x3.bmp", true},  {"pal8_5x4.bmp", true},
-                           {"bits1_11x3.bmp", true}, {"rle8_18x3.bmp", true},  {"pal4_5x3.bmp", false},
+    const SCase cases[] = {{"rgb24_5x3.bmp", true},  {"rgb16_5x3.bmp", true}, {"pal8_5x4.bmp", true},
+                           {"bits1_11x3.bmp", true}, {"rle8_18x3.bmp", true}, {"pal4_5x3.bmp", false},
                            {"argb32_5x3.bmp", false}};
     for (const SCase& c : cases)
         fs::copy_file(fixtures / c.m_File, m_Folder.GetPath() / c.m_File);

@@ -1,6 +1,5 @@
-#include "qel_connect_arguments.h"
-
 #include "qel_build_revision.h"
+#include "qel_connect_arguments.h"
 #include "qel_game_setup.h"
 #include "qel_testing.h"
 
@@ -51,8 +50,7 @@ TEST(ConnectArguments, ReadsEachConnectWordAndIgnoresTheRest)
         {"+connect_qelmp R:45", {NET_ADDRESS_RELAY, 45, {}, 0, "", false}},
         // A dotted address is resolved; no port is read from it.
         {"+connect_qelmp 192.168.0.9", {NET_ADDRESS_IPV4, 0, {192, 168, 0, 9}, 0, "", false}},
-        {"dravik -debug +connect_lobby 7 -x +password s3cr-et -y",
-         {0, 7, {}, 0, "s3cr-et", false}},
+        {"dravik -debug +connect_lobby 7 -x +password s3cr-et -y", {0, 7, {}, 0, "s3cr-et", false}},
         // Blanks of any kind and number separate words; the later word wins.
         {"\t+connect_lobby\t\t5  +connect_lobby 6\r\n", {0, 6, {}, 0, "", false}},
         {"connect_lobby 5 +Connect_lobby 6 +connect_lobby7", {0, 0, {}, 0, "", false}},

@@ -3,10 +3,9 @@
 #pragma once
 
 #include "containers/qel_array.h"
-#include "qel_testing.h"
 #include "files/virtualfilesystem.h"
-
 #include "platform_process.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,30 +1,30 @@
-#include "qel_context_owner.h"
-
 #include "DX11/gfx_dx11_master_context.h"
 #include "OpenGL4/gfx_gl4_master_context.h"
 #include "audio2_null.h"
+#include "files/virtualfilesystem.h"
 #include "gfx_device.h"
 #include "gfx_render_backend.h"
-#include "qel_audio2.h"
-#include "math/qel_camera.h"
-#include "settings/qel_commandline.h"
-#include "qel_graphics_settings.h"
 #include "log/qel_log.h"
+#include "math/qel_camera.h"
+#include "qel_audio2.h"
+#include "qel_context_owner.h"
+#include "qel_graphics_settings.h"
 #include "qel_program.h"
-#include "settings/qel_settings.h"
 #include "qel_testing.h"
 #include "qel_window.h"
 #include "qel_yund_wrapper.h"
 #include "sdl_session.h"
-#include "files/virtualfilesystem.h"
+#include "settings/qel_commandline.h"
+#include "settings/qel_settings.h"
 #include "yund_api.h"
 #include "yund_social.h"
 #include "yund_telemetry.h"
 
+#include <gtest/gtest.h>
+
 #include <GL/glew.h>
 #include <SDL.h>
 #include <cjson/cJSON.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -76,7 +76,7 @@ struct SRendererCase
     SRendererChoice m_Choice;
     uint64_t m_Counter;
     EGfxRenderType m_Expected;
-    const char* m_RandomLog; // the choice logged, or null when none is random
+    const char* m_RandomLog;  // the choice logged, or null when none is random
 };
 
 SRendererChoice Choice(bool graphics, bool openGl, bool dx11, bool test, bool random, EGfxRenderType setting)
@@ -90,22 +90,33 @@ SRendererChoice Choice(bool graphics, bool openGl, bool dx11, bool test, bool ra
     choice.m_Setting = setting;
     return choice;
 }
-} // namespace
+}  // namespace
 
 TEST_F(ContextOwner, RendererChoiceFollowsOptionsThenTheSetting)
 {
     const SRendererCase cases[] = {
-        {"opengl beats dx11", Choice(true, true, true, false, false, GFX_RENDER_TYPE_DX11), 0, GFX_RENDER_TYPE_OPENGL, nullptr},
-        {"dx11 over the setting", Choice(true, false, true, false, false, GFX_RENDER_TYPE_OPENGL), 0, GFX_RENDER_TYPE_DX11, nullptr},
-        {"dx11 beats testrenderer", Choice(true, false, true, true, false, GFX_RENDER_TYPE_OPENGL), 0, GFX_RENDER_TYPE_DX11, nullptr},
-        {"testrenderer beats random", Choice(true, false, false, true, true, GFX_RENDER_TYPE_DX11), 1, GFX_RENDER_TYPE_TEST, nullptr},
-        {"setting alone", Choice(true, false, false, false, false, GFX_RENDER_TYPE_OPENGL), 1, GFX_RENDER_TYPE_OPENGL, nullptr},
-        {"setting 3, odd counter", Choice(true, false, false, false, false, GFX_RENDER_TYPE_RANDOM), 7, GFX_RENDER_TYPE_OPENGL, "opengl 4.1"},
-        {"setting 3, even counter", Choice(true, false, false, false, false, GFX_RENDER_TYPE_RANDOM), 8, GFX_RENDER_TYPE_DX11, "dx11"},
-        {"randomrenderer over setting 1", Choice(true, false, false, false, true, GFX_RENDER_TYPE_OPENGL), 2, GFX_RENDER_TYPE_DX11, "dx11"},
-        {"headless with opengl", Choice(false, true, false, false, false, GFX_RENDER_TYPE_OPENGL), 1, GFX_RENDER_TYPE_NULL, nullptr},
-        {"headless with dx11 and testrenderer", Choice(false, false, true, true, false, GFX_RENDER_TYPE_DX11), 1, GFX_RENDER_TYPE_NULL, nullptr},
-        {"headless with setting 3", Choice(false, false, false, false, true, GFX_RENDER_TYPE_RANDOM), 1, GFX_RENDER_TYPE_NULL, nullptr},
+        {"opengl beats dx11", Choice(true, true, true, false, false, GFX_RENDER_TYPE_DX11), 0, GFX_RENDER_TYPE_OPENGL,
+         nullptr},
+        {"dx11 over the setting", Choice(true, false, true, false, false, GFX_RENDER_TYPE_OPENGL), 0,
+         GFX_RENDER_TYPE_DX11, nullptr},
+        {"dx11 beats testrenderer", Choice(true, false, true, true, false, GFX_RENDER_TYPE_OPENGL), 0,
+         GFX_RENDER_TYPE_DX11, nullptr},
+        {"testrenderer beats random", Choice(true, false, false, true, true, GFX_RENDER_TYPE_DX11), 1,
+         GFX_RENDER_TYPE_TEST, nullptr},
+        {"setting alone", Choice(true, false, false, false, false, GFX_RENDER_TYPE_OPENGL), 1, GFX_RENDER_TYPE_OPENGL,
+         nullptr},
+        {"setting 3, odd counter", Choice(true, false, false, false, false, GFX_RENDER_TYPE_RANDOM), 7,
+         GFX_RENDER_TYPE_OPENGL, "opengl 4.1"},
+        {"setting 3, even counter", Choice(true, false, false, false, false, GFX_RENDER_TYPE_RANDOM), 8,
+         GFX_RENDER_TYPE_DX11, "dx11"},
+        {"randomrenderer over setting 1", Choice(true, false, false, false, true, GFX_RENDER_TYPE_OPENGL), 2,
+         GFX_RENDER_TYPE_DX11, "dx11"},
+        {"headless with opengl", Choice(false, true, false, false, false, GFX_RENDER_TYPE_OPENGL), 1,
+         GFX_RENDER_TYPE_NULL, nullptr},
+        {"headless with dx11 and testrenderer", Choice(false, false, true, true, false, GFX_RENDER_TYPE_DX11), 1,
+         GFX_RENDER_TYPE_NULL, nullptr},
+        {"headless with setting 3", Choice(false, false, false, false, true, GFX_RENDER_TYPE_RANDOM), 1,
+         GFX_RENDER_TYPE_NULL, nullptr},
     };
     for (const SRendererCase& c : cases)
     {
@@ -281,7 +292,7 @@ CQelAudio2* RefusingAudioFactory(const SAudio2CreateParams& params)
     ++s_FactoryCalls;
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 TEST_F(ContextOwner, AudioFallsBackOnTheSilentBackEnd)
 {
@@ -292,7 +303,8 @@ TEST_F(ContextOwner, AudioFallsBackOnTheSilentBackEnd)
         ASSERT_TRUE(CreateAudioInstance(graphics, &RefusingAudioFactory));
         EXPECT_EQ(s_FactoryParams.m_Backend, graphics ? 1 : 0);
         EXPECT_NE(dynamic_cast<NAudio2Null::CNullContext*>(GetAudio2Instance()), nullptr);
-        EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "QelAudio2: Failed to create instance, falling back on null driver."), 1);
+        EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "QelAudio2: Failed to create instance, falling back on null driver."),
+                  1);
         // Once made, the instance stays.
         CQelAudio2* first = GetAudio2Instance();
         EXPECT_FALSE(CreateAudioInstance(graphics, &RefusingAudioFactory));
@@ -322,11 +334,13 @@ TEST_F(ContextOwner, StartRecordHoldsEachFieldAtItsOffset)
         size_t m_Size;
         const char* m_Text;
     };
-    const SText texts[] = {{0, 256, "dravik_zarn"}, {256, 768, "0.1.0"}, {1024, 256, "steam"}, {1280, 264, "76561197960287930"}};
+    const SText texts[] = {
+        {0, 256, "dravik_zarn"}, {256, 768, "0.1.0"}, {1024, 256, "steam"}, {1280, 264, "76561197960287930"}};
     for (const SText& text : texts)
     {
         const std::string field(reinterpret_cast<const char*>(bytes + text.m_Offset), text.m_Size);
-        const std::string expected = std::string(text.m_Text) + std::string(text.m_Size - std::strlen(text.m_Text), '\0');
+        const std::string expected =
+            std::string(text.m_Text) + std::string(text.m_Size - std::strlen(text.m_Text), '\0');
         EXPECT_EQ(field, expected) << "at " << text.m_Offset;
     }
     for (size_t offset = 1544; offset < 1824; ++offset)
@@ -335,7 +349,7 @@ TEST_F(ContextOwner, StartRecordHoldsEachFieldAtItsOffset)
         if (offset == 1553)
             expected = 1;
         if (offset == 1556)
-            expected = 10; // little-endian 32-bit 10
+            expected = 10;  // little-endian 32-bit 10
         EXPECT_EQ(bytes[offset], expected) << "at " << offset;
     }
 }
@@ -427,7 +441,7 @@ void ChooseQelmp(CContextOwner& owner)
     ASSERT_TRUE(commandLine.ParseArguments(2, argv));
     ChooseNetworkBackend(owner, &commandLine);
 }
-} // namespace
+}  // namespace
 
 TEST_F(ContextOwner, HeadlessQelmpWithoutAContextDoesNotWait)
 {
@@ -459,7 +473,8 @@ TEST_F(ContextOwner, HeadlessQelmpWaitsUntilTheContextIsReady)
 TEST_F(ContextOwner, OnlyAHeadlessQelmpStartWaits)
 {
     int passes = 0;
-    SetMatchmakingContextFactory([&](int32_t) -> IMatchmakingContext* { return new CCountingMatchmaking(-1, &passes); });
+    SetMatchmakingContextFactory(
+        [&](int32_t) -> IMatchmakingContext* { return new CCountingMatchmaking(-1, &passes); });
     CContextOwner withGraphics;
     ChooseQelmp(withGraphics);
     InitMatchmakingContext(withGraphics, true);
@@ -473,7 +488,8 @@ TEST_F(ContextOwner, OnlyAHeadlessQelmpStartWaits)
 TEST_F(ContextOwner, ANeverReadyQelmpContextIsGivenUpAfterTheLimit)
 {
     int passes = 0;
-    SetMatchmakingContextFactory([&](int32_t) -> IMatchmakingContext* { return new CCountingMatchmaking(-1, &passes); });
+    SetMatchmakingContextFactory(
+        [&](int32_t) -> IMatchmakingContext* { return new CCountingMatchmaking(-1, &passes); });
     CContextOwner owner;
     ChooseQelmp(owner);
     InitMatchmakingContext(owner, false, 0.05);
@@ -516,7 +532,7 @@ public:
     void Update() override { ++m_Updates; }
     int m_Updates = 0;
 };
-} // namespace
+}  // namespace
 
 TEST_F(ContextOwner, ListenerSitsAtTheChosenCameraElseAtItsDefault)
 {
@@ -584,8 +600,11 @@ TEST_F(ContextOwner, HeadlessContextsComeAndGoInOrder)
 
 TEST_F(ContextOwner, UInt64ToTextIsDecimal)
 {
-    const std::pair<uint64_t, const char*> cases[] = {
-        {0, "0"}, {7, "7"}, {10, "10"}, {76561197960287930ull, "76561197960287930"}, {UINT64_MAX, "18446744073709551615"}};
+    const std::pair<uint64_t, const char*> cases[] = {{0, "0"},
+                                                      {7, "7"},
+                                                      {10, "10"},
+                                                      {76561197960287930ull, "76561197960287930"},
+                                                      {UINT64_MAX, "18446744073709551615"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(UInt64ToText(value), text);
 }

@@ -1,11 +1,11 @@
 #include "defines_container.h"
 
 #include "files/file.h"
+#include "math/qel_fixed_point.h"
+#include "math/qel_vector.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
-#include "math/qel_fixed_point.h"
 #include "qel_testing.h"
-#include "math/qel_vector.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +103,9 @@ TEST_F(DefinesContainerTest, SingleAndArrayLookupsOfTheWrongShape)
     EXPECT_FALSE(m_Container.ReadIntDefine("N", "KEY", value));
     const std::vector<std::string> lines = m_Log.GetTexts(LOG_KESTROM_ERROR);
     ASSERT_EQ(lines.size(), 2u) << m_Log.Dump();
-    EXPECT_NE(lines[0].find("Looking for a single value KEY in N, but scripted as an array, won't assign until changed"),
-              std::string::npos);
+    EXPECT_NE(
+        lines[0].find("Looking for a single value KEY in N, but scripted as an array, won't assign until changed"),
+        std::string::npos);
     EXPECT_NE(lines[1].find("Could not find define KEY in table N or wrong format"), std::string::npos);
     m_Log.Clear();
 
@@ -115,10 +116,11 @@ TEST_F(DefinesContainerTest, SingleAndArrayLookupsOfTheWrongShape)
 
 TEST_F(DefinesContainerTest, ArraysAndVectors)
 {
-    ReadDefines(m_Container,
-                "N = { I = { 1 0x10 -3 } F = { 0.5 2 } F4 = { 1 2 3 4 } I2 = { 7 8 } THREE = { 1 2 3 } MIX = { 1 x } }\n"
-                "NCamera = { START_LOOK_AT = { 1.5 0 -2 } }",
-                "t.txt");
+    ReadDefines(
+        m_Container,
+        "N = { I = { 1 0x10 -3 } F = { 0.5 2 } F4 = { 1 2 3 4 } I2 = { 7 8 } THREE = { 1 2 3 } MIX = { 1 x } }\n"
+        "NCamera = { START_LOOK_AT = { 1.5 0 -2 } }",
+        "t.txt");
     CQelArray<int32_t> ints;
     ASSERT_TRUE(m_Container.ReadIntArrayDefine("N", "I", ints));
     ASSERT_EQ(ints.GetSize(), 3);
@@ -217,4 +219,4 @@ TEST_F(DefinesContainerTest, UnclosedArrayEndsAtTheEndOfInput)
     EXPECT_TRUE(m_Container.ReadIntArrayDefine("N", "A", items));
     EXPECT_EQ(items.GetSize(), 2);
 }
-} // namespace
+}  // namespace

@@ -1,5 +1,4 @@
 #include "qel_deterministic_random.h"
-
 #include "qel_random_log.h"
 #include "qel_testing.h"
 
@@ -28,7 +27,7 @@ protected:
     }
     SRandomState m_Saved;
 };
-} // namespace
+}  // namespace
 
 TEST(DeterministicRandom, FixedSeedsGiveKnownSequences)
 {
@@ -149,9 +148,9 @@ TEST(DeterministicRandom, WeightedPicksOfHugeWeightsStayInRange)
     };
     for (const SCase& test : cases)
     {
-        EXPECT_EQ(PickWeightedIndex64(static_cast<int32_t>(test.m_Weights.size()), test.m_Weights.data(), test.m_Draw,
-                                      -1),
-                  test.m_Expected)
+        EXPECT_EQ(
+            PickWeightedIndex64(static_cast<int32_t>(test.m_Weights.size()), test.m_Weights.data(), test.m_Draw, -1),
+            test.m_Expected)
             << test.m_What;
     }
 
@@ -176,9 +175,9 @@ TEST(DeterministicRandom, WeightedPicksOfHugeWeightsStayInRange)
     };
     for (const SFloatCase& test : floatCases)
     {
-        EXPECT_EQ(PickWeightedIndexFloat(static_cast<int32_t>(test.m_Weights.size()), test.m_Weights.data(),
-                                         test.m_Draw, -1),
-                  test.m_Expected)
+        EXPECT_EQ(
+            PickWeightedIndexFloat(static_cast<int32_t>(test.m_Weights.size()), test.m_Weights.data(), test.m_Draw, -1),
+            test.m_Expected)
             << test.m_What;
     }
 }

@@ -1,11 +1,11 @@
-#include "content_test_support.h"
 #include "dlc_descriptor.h"
 
-#include "files/file.h"
-#include "parser/writer.h"
 #include "containers/qel_array.h"
-#include "log/qel_log.h"
+#include "content_test_support.h"
+#include "files/file.h"
 #include "files/qel_md5.h"
+#include "log/qel_log.h"
+#include "parser/writer.h"
 
 #include <gtest/gtest.h>
 

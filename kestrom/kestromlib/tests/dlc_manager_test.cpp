@@ -1,6 +1,6 @@
-#include "content_test_support.h"
 #include "dlc_manager.h"
 
+#include "content_test_support.h"
 #include "log/qel_log.h"
 
 #include <gtest/gtest.h>
@@ -243,7 +243,8 @@ TEST_F(CDLCManagerTest, ZippedModsMountThroughTheFileSystem)
 
 TEST_F(CDLCManagerTest, MissingAndEscapingContentIsLoggedAndSkipped)
 {
-    WriteGameFile("mod/gone.mod", "name=\"gone\"\nlocalizable_name=\"GONE\"\npath=\"mod/gone\"\nreplace_path=\"common\"\n");
+    WriteGameFile("mod/gone.mod",
+                  "name=\"gone\"\nlocalizable_name=\"GONE\"\npath=\"mod/gone\"\nreplace_path=\"common\"\n");
     WriteGameFile("mod/nozip.mod", "name=\"nozip\"\narchive=\"mod/nozip.zip\"\n");
     WriteRealFile(m_Root / "secret/common/shared.txt", "secret");
     WriteGameFile("mod/escape.mod", "name=\"escape\"\npath=\"../secret\"\n");

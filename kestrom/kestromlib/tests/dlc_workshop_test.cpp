@@ -1,8 +1,7 @@
 #include "content_test_support.h"
 #include "dlc_manager.h"
-#include "ugc_context.h"
-
 #include "log/qel_log.h"
+#include "ugc_context.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +36,10 @@ protected:
         ASSERT_TRUE(contenttest::MakeZip(item / "content.zip", source));
     }
 
-    std::string UserModFile(uint64_t id) { return ReadRealFile(m_User / "mod" / ("ugc_" + std::to_string(id) + ".mod")); }
+    std::string UserModFile(uint64_t id)
+    {
+        return ReadRealFile(m_User / "mod" / ("ugc_" + std::to_string(id) + ".mod"));
+    }
 
     const fs::path m_Workshop = m_Root / "workshop";
     CLocalUGCContext m_Context{m_Workshop.string()};
@@ -73,8 +75,9 @@ TEST_F(CWorkshopTest, InstalledItemBecomesAnArchiveModThatMounts)
     m_Manager.DiscoverContent();
 
     const std::string archive = (m_Workshop / "42" / "content.zip").string();
-    EXPECT_EQ(UserModFile(42), "name=\"Workshop Rivers\"\r\narchive=\"" + archive + "\"\r\ntags={Map }\r\n"
-                               "remote_file_id=\"42\"\r\n");
+    EXPECT_EQ(UserModFile(42), "name=\"Workshop Rivers\"\r\narchive=\"" + archive +
+                                   "\"\r\ntags={Map }\r\n"
+                                   "remote_file_id=\"42\"\r\n");
     const CDLCDescriptor* mod = m_Manager.FindMod("Workshop Rivers");
     ASSERT_NE(mod, nullptr);
     EXPECT_EQ(mod->m_SourceKind, DLC_SOURCE_MOD_ARCHIVE);
@@ -112,8 +115,8 @@ TEST_F(CWorkshopTest, DescriptorsOfRemovedItemsAreDeleted)
     // Unsubscribed: the archive still exists elsewhere, the descriptor goes all the same.
     const fs::path kept = m_Root / "kept_archive.zip";
     fs::copy_file(m_Workshop / "43/content.zip", kept);
-    WriteRealFile(m_User / "mod/ugc_43.mod", "name=\"unsubscribed\"\narchive=\"" + kept.string() +
-                                                 "\"\nremote_file_id=\"43\"\n");
+    WriteRealFile(m_User / "mod/ugc_43.mod",
+                  "name=\"unsubscribed\"\narchive=\"" + kept.string() + "\"\nremote_file_id=\"43\"\n");
     fs::remove_all(m_Workshop / "43");
     // A hand-written mod with a path is never deleted; one whose archive is gone is.
     WriteRealFile(m_User / "mod/hand.mod", "name=\"hand\"\npath=\"mod/hand\"\nremote_file_id=\"99\"\n");

@@ -1,13 +1,13 @@
+#include "log/qel_log.h"
 #include "qel_engine_settings.h"
 #include "qel_events.h"
-#include "log/qel_log.h"
 #include "qel_system_settings.h"
 #include "settings_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,10 +46,10 @@ TEST_F(CEngineSettingsFile, NoStoredEntriesLeaveTheDefaults)
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     const auto first = std::find(names.begin(), names.end(), "mouse_panning");
     ASSERT_LE(first + 9, names.end());
-    EXPECT_EQ(std::vector<std::string>(first, first + 9),
-              (std::vector<std::string>{"mouse_panning", "scroll_speed", "camera_rotation_speed", "zoom_speed",
-                                        "input_type", "editor", "editor_postfix", "editor_open_file_format",
-                                        "graceful_exit"}));
+    EXPECT_EQ(
+        std::vector<std::string>(first, first + 9),
+        (std::vector<std::string>{"mouse_panning", "scroll_speed", "camera_rotation_speed", "zoom_speed", "input_type",
+                                  "editor", "editor_postfix", "editor_open_file_format", "graceful_exit"}));
     EXPECT_EQ(g_InputTypeSetting->GetOptionLocalisationKeys()[1], "GAMEPAD");
 }
 
@@ -110,8 +110,8 @@ TEST(EditorCommand, BuiltAsArgumentVector)
     {
         const char* m_Name;
         const char* m_Editor;
-        const char* m_Postfix; // null: not set
-        const char* m_Format;  // null: not set
+        const char* m_Postfix;  // null: not set
+        const char* m_Format;   // null: not set
         int32_t m_Line;
         std::vector<std::string> m_Expected;
     };
@@ -124,7 +124,11 @@ TEST(EditorCommand, BuiltAsArgumentVector)
         {"no postfix", "ed", nullptr, nullptr, 7, {"ed", path}},
         {"format with unknown line", "unused", "-l$", "ed {FILE}:{LINE}:{COLUMN}", -1, {"ed", path + ":1:1"}},
         {"format with known line", "", nullptr, "code -g {FILE}:{LINE}", 40, {"code", "-g", path + ":40"}},
-        {"quoted program in the format", "", nullptr, "\"/opt/my ed/ed\" \"{FILE}\" +{LINE}", 5,
+        {"quoted program in the format",
+         "",
+         nullptr,
+         "\"/opt/my ed/ed\" \"{FILE}\" +{LINE}",
+         5,
          {"/opt/my ed/ed", path, "+5"}},
         {"shell characters stay plain text", "ed", "; rm -rf $", nullptr, 2, {"ed", path, ";", "rm", "-rf", "2"}},
     };
@@ -150,8 +154,10 @@ TEST_F(CEngineSettingsFile, EditorSettingsReachTheLoggerAndStartTheEditor)
     // The editor is a program that records its arguments, one a line: no shell ever reads them.
     const std::filesystem::path record = m_Folder.GetPath() / "arguments.txt";
     const std::filesystem::path script = m_Folder.WriteFile(
-        "editor.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + ".part'\n"
-                     "mv '" + record.string() + ".part' '" + record.string() + "'\n");
+        "editor.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() +
+                         ".part'\n"
+                         "mv '" +
+                         record.string() + ".part' '" + record.string() + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     m_Folder.WriteFile("data/common/a b.txt", "x");
     const std::string data = (m_Folder.GetPath() / "data").string();
@@ -198,8 +204,8 @@ TEST(SystemSettings, LogsTheMachine)
     CSystemSettings settings;
     const std::vector<std::string> lines = log.GetTexts(3);
     ASSERT_GE(lines.size(), 7u) << log.Dump();
-    const char* prefixes[] = {"CPU Model: ", "CPU Speed: ", "CPU Physical Cores: ", "CPU Logical Cores: ",
-                              "System Memory: ", "OS: ", "OS Language: "};
+    const char* prefixes[] = {"CPU Model: ",     "CPU Speed: ", "CPU Physical Cores: ", "CPU Logical Cores: ",
+                              "System Memory: ", "OS: ",        "OS Language: "};
     for (size_t index = 0; index < 7; ++index)
         EXPECT_EQ(lines[index].rfind(prefixes[index], 0), 0u) << lines[index];
     EXPECT_NE(lines[1].find("MHz"), std::string::npos);
@@ -207,4 +213,4 @@ TEST(SystemSettings, LogsTheMachine)
     EXPECT_FALSE(settings.m_Started);
     EXPECT_EQ(settings.m_Mode, 1);
 }
-} // namespace
+}  // namespace

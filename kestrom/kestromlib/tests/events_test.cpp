@@ -1,12 +1,11 @@
-#include "qel_events.h"
-
 #include "qel_event_handler.h"
+#include "qel_events.h"
 #include "qel_game_controller.h"
 #include "qel_input_event.h"
 #include "qel_mouse.h"
-#include "system/qel_system_utils.h"
 #include "qel_window.h"
 #include "sdl_session.h"
+#include "system/qel_system_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +63,7 @@ public:
             snprintf(text, sizeof(text), "mouse action %d button %d at %d,%d step %d delta %d,%d", event.m_MouseAction,
                      event.m_MouseButton, event.m_X, event.m_Y, event.m_WheelStep, event.m_DeltaX, event.m_DeltaY);
             break;
-        case QEL_INPUT_TEXT:
-            snprintf(text, sizeof(text), "text %s", event.m_Text.c_str());
-            break;
+        case QEL_INPUT_TEXT: snprintf(text, sizeof(text), "text %s", event.m_Text.c_str()); break;
         case QEL_INPUT_TEXT_EDITING:
             snprintf(text, sizeof(text), "editing %s %d %d", event.m_Text.c_str(), event.m_EditStart,
                      event.m_EditLength);
@@ -76,9 +73,7 @@ public:
                      event.m_ControllerType, event.m_ControllerSlot, event.m_ControllerButton, event.m_ControllerAxis,
                      event.m_ControllerX, event.m_ControllerY, event.m_ControllerValue);
             break;
-        default:
-            snprintf(text, sizeof(text), "kind %d", event.m_Kind);
-            break;
+        default: snprintf(text, sizeof(text), "kind %d", event.m_Kind); break;
         }
         return text;
     }
@@ -173,7 +168,7 @@ protected:
     std::unique_ptr<CSdlEvents> m_Pump;
     CRecordingHandler m_Handler;
 };
-} // namespace
+}  // namespace
 
 TEST_F(EventPump, QuitInTheMiddleLeavesTheRestForTheNextPump)
 {

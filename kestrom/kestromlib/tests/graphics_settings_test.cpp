@@ -140,9 +140,9 @@ TEST_F(CGraphicsSettingsFile, DefaultsAndTheirStoredForms)
     // Listed displays, resolutions with their rates, the desktop one selected.
     EXPECT_EQ(Names(*g_DisplayIndexSetting), (std::vector<std::string>{"0"}));
     EXPECT_EQ(g_DisplayIndexSetting->GetOptionLocalisationKeys()[0], "(0) Main");
-    EXPECT_EQ(Names(*g_FullscreenResolutionSetting),
-              (std::vector<std::string>{"1920x1080", "1280x720", "1600x900"}));
-    EXPECT_EQ(g_FullscreenResolutionSetting->GetOptionLocalisationKeys()[0], "1920\xC3\x97" "1080");
+    EXPECT_EQ(Names(*g_FullscreenResolutionSetting), (std::vector<std::string>{"1920x1080", "1280x720", "1600x900"}));
+    EXPECT_EQ(g_FullscreenResolutionSetting->GetOptionLocalisationKeys()[0], "1920\xC3\x97"
+                                                                             "1080");
     const SResolution selected = g_FullscreenResolutionSetting->GetValue();
     EXPECT_EQ(selected.GetName(), "1920x1080");
     EXPECT_EQ(std::vector<int32_t>(selected.m_RefreshRates.begin(), selected.m_RefreshRates.end()),
@@ -288,8 +288,8 @@ TEST(GraphicsSettings, Direct3DFallsBackToOpenGL)
     EXPECT_EQ(GetRendererForDisplay(GFX_RENDER_TYPE_DX11), GFX_RENDER_TYPE_OPENGL);
     EXPECT_EQ(GetRendererForDisplay(GFX_RENDER_TYPE_DX11), GFX_RENDER_TYPE_OPENGL);
     EXPECT_LE(log.Count(LOG_KESTROM_ERROR, "Direct3D 11 is not available"), 1);
-    for (EGfxRenderType kept : {GFX_RENDER_TYPE_OPENGL, GFX_RENDER_TYPE_TEST, GFX_RENDER_TYPE_RANDOM,
-                                GFX_RENDER_TYPE_NULL})
+    for (EGfxRenderType kept :
+         {GFX_RENDER_TYPE_OPENGL, GFX_RENDER_TYPE_TEST, GFX_RENDER_TYPE_RANDOM, GFX_RENDER_TYPE_NULL})
         EXPECT_EQ(GetRendererForDisplay(kept), kept);
 }
 
@@ -318,7 +318,8 @@ TEST(GraphicsSettings, OptionLists)
         EXPECT_EQ(Names(*g_MultiSamplingSetting), test.m_Names);
         EXPECT_EQ(g_MultiSamplingSetting->GetValue(), test.m_Default);
     }
-    EXPECT_EQ(g_MultiSamplingSetting->GetOptionLocalisationKeys()[1], "\xC3\x97" "2");
+    EXPECT_EQ(g_MultiSamplingSetting->GetOptionLocalisationKeys()[1], "\xC3\x97"
+                                                                      "2");
     struct SAnisotropy
     {
         uint32_t m_Maximum;
@@ -327,9 +328,10 @@ TEST(GraphicsSettings, OptionLists)
     const SAnisotropy levels[] = {
         {16, {"DISABLED", "x2", "x4", "x8", "x16"}},
         {1, {"DISABLED"}},
-        {0xFFFFFFFFu, {"DISABLED", "x2", "x4", "x8", "x16", "x32", "x64", "x128", "x256", "x512", "x1024", "x2048",
-                       "x4096", "x8192", "x16384", "x32768", "x65536", "x131072", "x262144", "x524288", "x1048576",
-                       "x2097152", "x4194304", "x8388608", "x16777216", "x33554432", "x67108864", "x134217728",
+        {0xFFFFFFFFu, {"DISABLED",   "x2",         "x4",          "x8",         "x16",       "x32",       "x64",
+                       "x128",       "x256",       "x512",        "x1024",      "x2048",     "x4096",     "x8192",
+                       "x16384",     "x32768",     "x65536",      "x131072",    "x262144",   "x524288",   "x1048576",
+                       "x2097152",   "x4194304",   "x8388608",    "x16777216",  "x33554432", "x67108864", "x134217728",
                        "x268435456", "x536870912", "x1073741824", "x2147483648"}},
     };
     for (const SAnisotropy& test : levels)
@@ -365,10 +367,18 @@ TEST(GraphicsSettings, ResolutionListsAndWindowedText)
         int32_t m_Height;
     };
     const SCase cases[] = {
-        {"1024x768", true, 1024, 768},   {"1024x768x32", true, 1024, 768}, {" 800x 600", true, 800, 600},
-        {"8192x8192", true, 8192, 8192}, {"1024X768", false, 0, 0},        {"0x768", false, 0, 0},
-        {"9000x768", false, 0, 0},       {"", false, 0, 0},                {"1024", false, 0, 0},
-        {"x768", false, 0, 0},           {"99999999999x768", false, 0, 0}, {"-5x768", false, 0, 0},
+        {"1024x768", true, 1024, 768},
+        {"1024x768x32", true, 1024, 768},
+        {" 800x 600", true, 800, 600},
+        {"8192x8192", true, 8192, 8192},
+        {"1024X768", false, 0, 0},
+        {"0x768", false, 0, 0},
+        {"9000x768", false, 0, 0},
+        {"", false, 0, 0},
+        {"1024", false, 0, 0},
+        {"x768", false, 0, 0},
+        {"99999999999x768", false, 0, 0},
+        {"-5x768", false, 0, 0},
     };
     for (const SCase& test : cases)
     {
@@ -434,7 +444,8 @@ TEST(GraphicsSettings, WindowFollowsTheSettings)
     SResolution other;
     other.m_Width = 800;
     other.m_Height = 600;
-    const SQelEnumOption<SResolution> options[] = {{"1280x720", SResolution(), "1280x720"}, {"800x600", other, "800x600"}};
+    const SQelEnumOption<SResolution> options[] = {{"1280x720", SResolution(), "1280x720"},
+                                                   {"800x600", other, "800x600"}};
     g_FullscreenResolutionSetting->SetOptions(1, options, 2);
     EXPECT_EQ(hooks.m_ResizeEnabledCalls, 2);
     DisconnectWindowFromGraphicsSettings(&owner);
@@ -452,4 +463,4 @@ TEST(AssetReloadDispatcher, BaseReloadsNothing)
     EXPECT_FALSE(dispatcher->ReloadAll());
     EXPECT_EQ(dispatcher->GetRefCount(), 1);
 }
-} // namespace
+}  // namespace

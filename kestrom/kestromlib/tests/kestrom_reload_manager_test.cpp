@@ -41,7 +41,7 @@ SReloadAnswer RunReload(CKestromReloadManager& manager, const std::vector<std::s
     answer.m_Result = manager.Reload(arguments, answer.m_Message);
     return answer;
 }
-} // namespace
+}  // namespace
 
 TEST(KestromReloadManager, Messages)
 {

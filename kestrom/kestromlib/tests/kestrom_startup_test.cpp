@@ -1,8 +1,8 @@
 #include "kestrom_startup.h"
 
-#include "settings/qel_settings.h"
-#include "qel_testing.h"
 #include "files/virtualfilesystem.h"
+#include "qel_testing.h"
+#include "settings/qel_settings.h"
 
 #include <gtest/gtest.h>
 

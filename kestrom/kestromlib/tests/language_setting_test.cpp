@@ -110,4 +110,4 @@ TEST(LanguageSetting, WithoutLocalisationNothingSwitches)
     EXPECT_EQ(Names(*setting), (std::vector<std::string>{"l_english", "l_french"}));
     EXPECT_EQ(setting->GetSelectedLanguage(), "l_french");
 }
-} // namespace
+}  // namespace

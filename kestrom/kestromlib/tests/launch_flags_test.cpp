@@ -1,10 +1,9 @@
-#include "qel_launch_flags.h"
-
 #include "files/file.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
 #include "qel_deterministic_random.h"
+#include "qel_launch_flags.h"
 #include "qel_random_log.h"
 #include "qel_testing.h"
 
@@ -53,7 +52,7 @@ protected:
         CRandomLog::Get().Reset();
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(LaunchFlagsTest, FlagsAndWhetherTheEngineTakesThem)
 {
@@ -63,10 +62,21 @@ TEST_F(LaunchFlagsTest, FlagsAndWhetherTheEngineTakesThem)
         bool m_Taken;
     };
     const SCase cases[] = {
-        {"update_loc=", false}, {"update_loc= de ", true}, {"import_loc= fr", true}, {"connect=1.2.3.4:5", true},
-        {"randomlog", true},    {"randomlog_stack=12", true}, {"randomlog_frames=30", true},
-        {"deepsyncscan", false}, {"export_loc", true},   {"develop", true},       {"nographics", true},
-        {"readlimit=5", true},  {"readlimit=", false},    {"filewatcher", true},   {"test", false},
+        {"update_loc=", false},
+        {"update_loc= de ", true},
+        {"import_loc= fr", true},
+        {"connect=1.2.3.4:5", true},
+        {"randomlog", true},
+        {"randomlog_stack=12", true},
+        {"randomlog_frames=30", true},
+        {"deepsyncscan", false},
+        {"export_loc", true},
+        {"develop", true},
+        {"nographics", true},
+        {"readlimit=5", true},
+        {"readlimit=", false},
+        {"filewatcher", true},
+        {"test", false},
         {"randomlogx", false},
     };
     for (const SCase& c : cases)

@@ -1,17 +1,16 @@
-#include "qel_program.h"
-
+#include "files/virtualfilesystem.h"
 #include "qel_application_window.h"
-#include "system/qel_clock.h"
 #include "qel_event_handler.h"
 #include "qel_events.h"
 #include "qel_keyboard.h"
 #include "qel_mouse.h"
-#include "system/qel_system_utils.h"
+#include "qel_program.h"
 #include "qel_testing.h"
 #include "qel_touch.h"
 #include "qel_window.h"
 #include "sdl_session.h"
-#include "files/virtualfilesystem.h"
+#include "system/qel_clock.h"
+#include "system/qel_system_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +25,7 @@ class Program : public ::testing::Test
 protected:
     void TearDown() override { DestroyProgram(); }
 };
-} // namespace
+}  // namespace
 
 TEST_F(Program, StartsWithNullDevices)
 {
@@ -158,7 +157,7 @@ public:
     void OnInputEvent(const SQelInputEvent& event) override { ++m_Inputs; }
     int m_Inputs = 0;
 };
-} // namespace
+}  // namespace
 
 TEST(HeadlessRun, StartsPumpsAndQuitsOnTheDummyDriver)
 {

@@ -1,7 +1,6 @@
-#include "qel_random_log.h"
-
-#include "qel_testing.h"
 #include "files/virtualfilesystem.h"
+#include "qel_random_log.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +8,8 @@
 
 namespace
 {
-constexpr uint32_t ON_NO_BUFFERS = RANDOM_LOG_FLAG_ON | RANDOM_LOG_DEFAULT_FLAGS; // 13
-constexpr uint32_t ON_BUFFERED = ON_NO_BUFFERS | RANDOM_LOG_FLAG_THREAD_BUFFERS;  // 15
+constexpr uint32_t ON_NO_BUFFERS = RANDOM_LOG_FLAG_ON | RANDOM_LOG_DEFAULT_FLAGS;  // 13
+constexpr uint32_t ON_BUFFERED = ON_NO_BUFFERS | RANDOM_LOG_FLAG_THREAD_BUFFERS;   // 15
 
 uint32_t Djb2(const std::string& text)
 {
@@ -37,7 +36,7 @@ protected:
     void TearDown() override { VfsShutdown(); }
     CScopedTempDir m_Dir;
 };
-} // namespace
+}  // namespace
 
 TEST_F(RandomLogTest, OffWritesNothing)
 {
@@ -76,7 +75,7 @@ TEST_F(RandomLogTest, FramesChecksumsAndDrops)
     m_RandomLog.BeginFrame(2);
     EXPECT_EQ(m_RandomLog.FrameChecksum(2), 0u);
     m_RandomLog.Printf(nullptr, 0, "two");
-    m_RandomLog.BeginFrame(1); // lower: nothing changes
+    m_RandomLog.BeginFrame(1);  // lower: nothing changes
     EXPECT_EQ(m_RandomLog.GetCurrentFrame(), 2u);
     m_RandomLog.Printf(nullptr, 0, "two-b");
     m_RandomLog.BeginFrame(5);

@@ -1,6 +1,6 @@
-#include "cloudstorage.h"
 #include "remotefile.h"
 
+#include "cloudstorage.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

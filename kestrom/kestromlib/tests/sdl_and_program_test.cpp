@@ -1,6 +1,8 @@
+#include "gfx_render_backend.h"
 #include "platform_thread.h"
 #include "qel_application.h"
 #include "qel_application_window.h"
+#include "qel_audio2.h"
 #include "qel_build_revision.h"
 #include "qel_context_owner.h"
 #include "qel_events.h"
@@ -12,12 +14,9 @@
 #include "qel_system_settings.h"
 #include "settings_test_support.h"
 
-#include "gfx_render_backend.h"
-#include "qel_audio2.h"
+#include <gtest/gtest.h>
 
 #include <SDL.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -118,7 +117,7 @@ protected:
     CFixedQueries m_Queries;
     std::unique_ptr<CBareSetup> m_Setup;
 };
-} // namespace
+}  // namespace
 
 TEST_F(SdlAndProgram, TheProgramHoldsTheSetupsStartedSystemSettingsWithTheStoredChoicesApplied)
 {
@@ -178,8 +177,8 @@ TEST_F(SdlAndProgram, ContextsListAdaptersAndDeviceOptionsAndTheSettingsFileKeep
     // The stored adapter wins over the default (the NVIDIA one).
     EXPECT_EQ(g_DeviceSetting->GetValue(), 0);
     CQelSettingsManager& manager = *GetSettingsManager();
-    for (const char* name : {"device", "multi_sampling", "anisotropic_filtering", "fullscreen_resolution",
-                             "windowed_resolution"})
+    for (const char* name :
+         {"device", "multi_sampling", "anisotropic_filtering", "fullscreen_resolution", "windowed_resolution"})
         EXPECT_NE(manager.FindSetting("Graphics", name), nullptr) << name;
 
     const std::string text = SaveAndRead();
@@ -269,7 +268,7 @@ void ExpectPinnedAfterInit(const CScopedThreadAffinity& before)
     ASSERT_TRUE(PlatformGetCurrentThreadAffinityMask(now));
     EXPECT_EQ(now, processor < 0 ? before.GetMask() : uint64_t{1} << processor);
 }
-} // namespace
+}  // namespace
 
 TEST_F(SdlAndProgram, HeadlessInitTakesTheInputModeAndTheContextOwnersControllersButNoCompoundSettings)
 {

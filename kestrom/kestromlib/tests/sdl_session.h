@@ -3,9 +3,9 @@
 
 #include "qel_scoped_xvfb.h"
 
-#include <SDL.h>
-
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <string>
 

@@ -2,12 +2,12 @@
 // state they have at start (they are process-wide and outlive each test).
 #pragma once
 
+#include "files/virtualfilesystem.h"
 #include "qel_engine_settings.h"
 #include "qel_graphics_settings.h"
 #include "qel_language_setting.h"
-#include "settings/qel_settings.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
+#include "settings/qel_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@ __attribute__((noinline)) std::string CaptureHere(int32_t skip, int32_t frames)
     __asm__ __volatile__("" ::: "memory");
     return text;
 }
-} // namespace
+}  // namespace
 
 TEST(StackWalker, SkipDecidesWhereRecordingStarts)
 {

@@ -104,8 +104,8 @@ TEST(BoundedEditDistance, AgreesWithTryingEveryPiece)
             if (distance < limit)
                 ASSERT_EQ(bounded, distance) << label << " limit " << limit;
             else
-                ASSERT_TRUE(bounded >= limit && bounded <= distance) << label << " limit " << limit << " gave "
-                                                                     << bounded;
+                ASSERT_TRUE(bounded >= limit && bounded <= distance)
+                    << label << " limit " << limit << " gave " << bounded;
         }
     }
 }

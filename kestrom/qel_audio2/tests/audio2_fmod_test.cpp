@@ -1,9 +1,9 @@
 #include "audio2_fmod.h"
 
+#include "files/virtualfilesystem.h"
+#include "qel_testing.h"
 #include "settings/qel_console_command.h"
 #include "settings/qel_settings.h"
-#include "qel_testing.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,8 @@ const char* const kMusicBank = "event event:/Music/Theme\nparam Era 0 10 0\nvca 
 
 int CountCalls(const std::vector<std::string>& calls, const std::string& prefix)
 {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
-        return call.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
 }
 
 class FmodAudio : public ::testing::Test
@@ -73,7 +72,7 @@ protected:
     std::unique_ptr<NAudio2Fmod::SContext> m_Audio;
     NFmodStandIn::CSystem* m_System = nullptr;
 };
-} // namespace
+}  // namespace
 
 TEST_F(FmodAudio, StartsTheSystemAsAsked)
 {
@@ -153,7 +152,7 @@ TEST_F(FmodAudio, EventPoolsGrowAndKeepTheirBlocks)
     EXPECT_EQ(events[0]->GetEventInfo(), click);
     for (CQelAudio2Event* event : events)
         event->Release();
-    events[0]->Release(); // the second release does nothing
+    events[0]->Release();  // the second release does nothing
     live.Clear();
     m_Audio->GetEvents(live);
     EXPECT_EQ(live.GetSize(), 0);
@@ -202,7 +201,8 @@ TEST_F(FmodAudio, GlobalParametersReachEveryEvent)
 TEST_F(FmodAudio, VolumeSettingsDriveVcasAndTheMasterBus)
 {
     // The older key of the master volume, as a settings file read earlier would hold it.
-    CQelPtr<CQelFloatSetting> legacy(new CQelFloatSetting("volume.vca:/Master", "SETTING_Master", 0.3f, 0.1f, 0, 1, false));
+    CQelPtr<CQelFloatSetting> legacy(
+        new CQelFloatSetting("volume.vca:/Master", "SETTING_Master", 0.3f, 0.1f, 0, 1, false));
     GetSettingsManager()->RegisterSetting("Audio", legacy.Get(), 0);
     ASSERT_TRUE(m_Audio->LoadBank("sound/main.bank"));
     NAudio2Fmod::SVca* effects = static_cast<NAudio2Fmod::SVca*>(m_Audio->GetVca("vca:/Sound Effects"));
@@ -234,7 +234,8 @@ TEST_F(FmodAudio, VolumeSettingsDriveVcasAndTheMasterBus)
 
     // The master bus keeps its own setting when both keys are present.
     master->SetValue(0.8f);
-    CQelPtr<CQelFloatSetting> legacyAgain(new CQelFloatSetting("volume.vca:/Master", "SETTING_Master", 0.2f, 0.1f, 0, 1, false));
+    CQelPtr<CQelFloatSetting> legacyAgain(
+        new CQelFloatSetting("volume.vca:/Master", "SETTING_Master", 0.2f, 0.1f, 0, 1, false));
     GetSettingsManager()->RegisterSetting("Audio", legacyAgain.Get(), 0);
     m_Audio->ApplyVolumeSettings();
     EXPECT_FLOAT_EQ(m_Audio->GetBus("bus:/")->GetVolume(), 0.8f);

@@ -1,5 +1,6 @@
-#include "audio2_fmod.h"
 #include "audio2_null.h"
+
+#include "audio2_fmod.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ public:
     }
     int m_Calls = 0;
 };
-} // namespace
+}  // namespace
 
 TEST(NullAudio, PlayOneShotWithoutAnEventDoesNothing)
 {

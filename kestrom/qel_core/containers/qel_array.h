@@ -59,7 +59,10 @@ public:
 
     CQelArray() : m_Allocator(GetDefaultAllocator()) {}
     explicit CQelArray(CQelAllocator* allocator) : m_Allocator(allocator ? allocator : GetDefaultAllocator()) {}
-    CQelArray(const CQelArray& other) : m_Allocator(GetDefaultAllocator()) { AppendCopies(other.m_Items, other.m_Size); }
+    CQelArray(const CQelArray& other) : m_Allocator(GetDefaultAllocator())
+    {
+        AppendCopies(other.m_Items, other.m_Size);
+    }
     CQelArray(CQelArray&& other) : m_Allocator(GetDefaultAllocator()) { MoveAssign(other); }
     ~CQelArray() { DestroyAndFree(); }
 
@@ -116,7 +119,8 @@ public:
 
     T& Insert(int32_t index, T&& value)
     {
-        return *InsertConstructed(index, 1, [&value](T* where) { ::new (static_cast<void*>(where)) T(std::move(value)); });
+        return *InsertConstructed(index, 1,
+                                  [&value](T* where) { ::new (static_cast<void*>(where)) T(std::move(value)); });
     }
 
     // Copies count elements from source in front of index; returns the first new element.
@@ -135,7 +139,8 @@ public:
     template <typename... TArgs>
     T& Emplace(TArgs&&... args)
     {
-        return *InsertConstructed(m_Size, 1, [&](T* where) { ::new (static_cast<void*>(where)) T(std::forward<TArgs>(args)...); });
+        return *InsertConstructed(m_Size, 1,
+                                  [&](T* where) { ::new (static_cast<void*>(where)) T(std::forward<TArgs>(args)...); });
     }
 
     // Erases [first, last); returns the number of elements removed.
@@ -150,7 +155,8 @@ public:
         if constexpr (std::is_trivially_copyable_v<T>)
         {
             if (m_Size > last)
-                std::memmove(static_cast<void*>(m_Items + first), m_Items + last, sizeof(T) * static_cast<size_t>(m_Size - last));
+                std::memmove(static_cast<void*>(m_Items + first), m_Items + last,
+                             sizeof(T) * static_cast<size_t>(m_Size - last));
         }
         else
         {
@@ -196,8 +202,7 @@ public:
     }
 
     // Byte-style resize: new elements are left uninitialised.
-    void ResizeUninitialized(int32_t size)
-        requires std::is_trivially_copyable_v<T>
+    void ResizeUninitialized(int32_t size) requires std::is_trivially_copyable_v<T>
     {
         assert(size >= 0);
         if (size > m_Capacity)
@@ -278,7 +283,8 @@ private:
     bool IsOwnElement(const T* pointer) const
     {
         const auto address = reinterpret_cast<uintptr_t>(pointer);
-        return m_Items && address >= reinterpret_cast<uintptr_t>(m_Items) && address < reinterpret_cast<uintptr_t>(m_Items + m_Size);
+        return m_Items && address >= reinterpret_cast<uintptr_t>(m_Items) &&
+               address < reinterpret_cast<uintptr_t>(m_Items + m_Size);
     }
 
     // Growth rule: at least double, at least what is required.
@@ -293,7 +299,8 @@ private:
 
     T* AllocateItems(int32_t capacity)
     {
-        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "array elements may not need more than operator new's alignment");
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                      "array elements may not need more than operator new's alignment");
         return static_cast<T*>(m_Allocator->Allocate(static_cast<size_t>(capacity) * sizeof(T), alignof(T)));
     }
 
@@ -484,7 +491,10 @@ class CQelHybridArrayAllocator : public CQelArrayBufAllocator<T>
     static_assert(N > 0, "an inline buffer holds at least one element");
 
 public:
-    void* Allocate(size_t bytes, size_t alignment) override { return GetDefaultAllocator()->Allocate(bytes, alignment); }
+    void* Allocate(size_t bytes, size_t alignment) override
+    {
+        return GetDefaultAllocator()->Allocate(bytes, alignment);
+    }
 
     void Free(void* memory) override
     {
@@ -566,10 +576,7 @@ public:
 
     using CQelArray<T>::operator=;
 
-    bool IsUsingInlineStorage() const
-    {
-        return this->m_Items == m_InlineAllocator.GetInlineStorage();
-    }
+    bool IsUsingInlineStorage() const { return this->m_Items == m_InlineAllocator.GetInlineStorage(); }
 
 private:
     void UseInlineStorage() { m_InlineAllocator.ProvideBuffer(this, this->m_Items, this->m_Capacity); }
@@ -585,7 +592,8 @@ class CQelPreAllocatedArray : public CQelAllocator, public CQelArray<T>
 public:
     // size is either 0 or capacity; with capacity, the buffer already holds that many elements.
     CQelPreAllocatedArray(T* buffer, int32_t capacity, int32_t size = 0, bool destroyBufferElements = true)
-        : CQelArray<T>(static_cast<CQelAllocator*>(this)), m_ExternalBuffer(buffer), m_DestroyBufferElements(destroyBufferElements)
+        : CQelArray<T>(static_cast<CQelAllocator*>(this)), m_ExternalBuffer(buffer),
+          m_DestroyBufferElements(destroyBufferElements)
     {
         assert(capacity >= 0 && size >= 0 && size <= capacity && (buffer || capacity == 0));
         if (!buffer || capacity < 0)
@@ -621,13 +629,17 @@ public:
 
     using CQelArray<T>::operator=;
 
-    void* Allocate(size_t bytes, size_t alignment) override { return GetDefaultAllocator()->Allocate(bytes, alignment); }
+    void* Allocate(size_t bytes, size_t alignment) override
+    {
+        return GetDefaultAllocator()->Allocate(bytes, alignment);
+    }
 
     void Free(void* memory) override
     {
         if (memory && memory == m_ExternalBuffer)
         {
-            QEL_LOG_ERROR("Wrapping array growing, GetSize(): %d GetCapacity(): %d", this->GetSize(), this->GetCapacity());
+            QEL_LOG_ERROR("Wrapping array growing, GetSize(): %d GetCapacity(): %d", this->GetSize(),
+                          this->GetCapacity());
             return;
         }
         GetDefaultAllocator()->Free(memory);

@@ -1,7 +1,7 @@
 #include "containers/qel_null_object.h"
 
-#include "page_memory.h"
 #include "log/qel_log.h"
+#include "page_memory.h"
 
 #include <cstdint>
 
@@ -20,7 +20,8 @@ SQelNullObjectPage* AllocateNullObjectPage(size_t objectLength)
         delete page;
         return nullptr;
     }
-    page->m_ObjectAddress = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(page->m_BlockBase) & ~uintptr_t(15)) + 16);
+    page->m_ObjectAddress =
+        reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(page->m_BlockBase) & ~uintptr_t(15)) + 16);
     return page;
 }
 

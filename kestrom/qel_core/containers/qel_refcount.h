@@ -25,7 +25,8 @@ public:
         int32_t count = m_RefCount.load(std::memory_order_relaxed);
         while (count > 0)
         {
-            if (m_RefCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            if (m_RefCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel,
+                                                 std::memory_order_relaxed))
                 return true;
         }
         return false;
@@ -60,11 +61,7 @@ public:
     CQelPtr(CQelPtr&& other) noexcept : m_Object(other.m_Object) { other.m_Object = nullptr; }
 
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    CQelPtr(const CQelPtr<U>& other) : m_Object(other.Get())
-    {
-        AddRef();
-    }
+    requires std::is_convertible_v<U*, T*> CQelPtr(const CQelPtr<U>& other) : m_Object(other.Get()) { AddRef(); }
 
     ~CQelPtr() { Release(); }
 
@@ -201,10 +198,8 @@ public:
     CQelScopedPtrImpl(CQelScopedPtrImpl&& other) noexcept : m_Object(other.m_Object) { other.m_Object = nullptr; }
 
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    CQelScopedPtrImpl(CQelScopedPtrImpl<U>&& other) noexcept : m_Object(other.Detach())
-    {
-    }
+    requires std::is_convertible_v<U*, T*> CQelScopedPtrImpl(CQelScopedPtrImpl<U>&& other)
+    noexcept : m_Object(other.Detach()) {}
 
     ~CQelScopedPtrImpl() { delete m_Object; }
 

@@ -1,8 +1,8 @@
 // Open-addressing hash tables with robin-hood probing, keyed by MurmurHash3.
 #pragma once
 
-#include "log/qel_log.h"
 #include "files/qel_murmur_hash.h"
+#include "log/qel_log.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,8 +43,8 @@ template <typename TKey, typename TValue>
 struct SMapEntry
 {
     template <typename TKeyArg, typename... TValueArgs>
-        requires(!std::is_same_v<std::remove_cvref_t<TKeyArg>, SMapEntry>)
-    explicit SMapEntry(TKeyArg&& key, TValueArgs&&... valueArgs)
+    requires(!std::is_same_v<std::remove_cvref_t<TKeyArg>, SMapEntry>) explicit SMapEntry(TKeyArg&& key,
+                                                                                          TValueArgs&&... valueArgs)
         : m_Key(std::forward<TKeyArg>(key)), m_Value(std::forward<TValueArgs>(valueArgs)...)
     {
     }
@@ -90,8 +90,7 @@ struct SDefaultHash
     uint32_t operator()(char* text) const { return MurmurHashCString(text); }
 
     template <typename T>
-        requires(std::is_integral_v<T> || std::is_enum_v<T>)
-    uint32_t operator()(T value) const
+    requires(std::is_integral_v<T> || std::is_enum_v<T>) uint32_t operator()(T value) const
     {
         if constexpr (sizeof(T) <= 4)
             return HashLittleEndian(static_cast<uint32_t>(value), 4);
@@ -100,8 +99,7 @@ struct SDefaultHash
     }
 
     template <typename T>
-        requires(!std::is_same_v<std::remove_cv_t<T>, char>)
-    uint32_t operator()(T* pointer) const
+    requires(!std::is_same_v<std::remove_cv_t<T>, char>) uint32_t operator()(T* pointer) const
     {
         return HashLittleEndian(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)), 8);
     }
@@ -162,7 +160,7 @@ private:
 
     TSlot* m_Slot;
 };
-} // namespace NQelRobinHoodTable
+}  // namespace NQelRobinHoodTable
 
 template <typename TPayload, typename THash = NQelRobinHoodTable::SDefaultHash,
           typename TEqual = NQelRobinHoodTable::SDefaultEqual>
@@ -182,7 +180,8 @@ public:
 
     CQelRobinHoodTable() = default;
 
-    CQelRobinHoodTable(const CQelRobinHoodTable& other) : m_Hash(other.m_Hash), m_Equal(other.m_Equal), m_MaxLoad(other.m_MaxLoad)
+    CQelRobinHoodTable(const CQelRobinHoodTable& other)
+        : m_Hash(other.m_Hash), m_Equal(other.m_Equal), m_MaxLoad(other.m_MaxLoad)
     {
         if (other.m_Count == 0)
             return;
@@ -192,7 +191,8 @@ public:
         {
             if (!slot->IsOccupied())
                 continue;
-            InsertSlot(slot->m_Hash, static_cast<const Key*>(nullptr), [slot](void* where) { ::new (where) TPayload(slot->GetPayload()); });
+            InsertSlot(slot->m_Hash, static_cast<const Key*>(nullptr),
+                       [slot](void* where) { ::new (where) TPayload(slot->GetPayload()); });
             ++copied;
         }
     }

@@ -96,14 +96,10 @@ int32_t BytesPerPixelOfDepth(uint32_t depth)
     switch (depth)
     {
     case 1:
-    case 8:
-        return 1;
-    case 16:
-        return 2;
-    case 24:
-        return 3;
-    default:
-        return 0;
+    case 8: return 1;
+    case 16: return 2;
+    case 24: return 3;
+    default: return 0;
     }
 }
 
@@ -141,7 +137,8 @@ bool CheckHeaders(const SBitmapHeaders& headers, CFile& file)
     else if (headers.m_DataOffset > uint32_t(INT32_MAX) || (length >= 0 && int64_t(headers.m_DataOffset) > length))
         problem = "its pixel data lies beyond the end of the file";
     else if (headers.m_Compression == COMPRESSION_NONE && length >= 0 &&
-             int64_t(headers.m_DataOffset) + FileRowBytes(headers.m_Width, headers.m_BitCount) * headers.m_Height > length)
+             int64_t(headers.m_DataOffset) + FileRowBytes(headers.m_Width, headers.m_BitCount) * headers.m_Height >
+                 length)
         problem = "its pixel rows run past the end of the file";
     if (!problem)
         return true;
@@ -216,16 +213,8 @@ bool DecodeRle8(CFile& file, uint8_t* destination, int32_t stride, int32_t width
 }
 
 CBitmap::CBitmap(CFile& file)
-    : m_Width(0),
-      m_Height(0),
-      m_BytesPerPixel(0),
-      m_BitDepth(0),
-      m_PaletteSize(0),
-      m_RowStride(0),
-      m_FileRowStride(0),
-      m_Pixels(nullptr),
-      m_WriteBottomRowFirst(true),
-      m_StoredTopRowFirst(true)
+    : m_Width(0), m_Height(0), m_BytesPerPixel(0), m_BitDepth(0), m_PaletteSize(0), m_RowStride(0), m_FileRowStride(0),
+      m_Pixels(nullptr), m_WriteBottomRowFirst(true), m_StoredTopRowFirst(true)
 {
     m_Palette.Clear();
     try
@@ -352,8 +341,8 @@ bool CBitmap::ReadPixels(CFile& file, uint8_t* destination, int32_t rowStride, b
         for (int32_t index = 0; index < m_PaletteSize; ++index)
         {
             const uint8_t* entry = &entries[static_cast<size_t>(index) * 4];
-            m_Palette[index] = (uint32_t(entry[2]) << 24) | (uint32_t(entry[1]) << 16) | (uint32_t(entry[0]) << 8) |
-                               entry[3];
+            m_Palette[index] =
+                (uint32_t(entry[2]) << 24) | (uint32_t(entry[1]) << 16) | (uint32_t(entry[0]) << 8) | entry[3];
         }
     }
 

@@ -1,11 +1,11 @@
 #include "files/checksum.h"
 
-#include "files/file.h"
 #include "containers/qel_array.h"
-#include "settings/qel_commandline.h"
-#include "log/qel_log.h"
-#include "thread/qel_task_pool.h"
+#include "files/file.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "settings/qel_commandline.h"
+#include "thread/qel_task_pool.h"
 
 #include <atomic>
 #include <climits>
@@ -95,10 +95,10 @@ private:
     void Settle(size_t index, std::unique_ptr<CMemoryFile> file);
 
     const std::vector<std::string>& m_Files;
-    std::vector<SSlot> m_Slots; // under m_Mutex
+    std::vector<SSlot> m_Slots;  // under m_Mutex
     std::mutex m_Mutex;
     std::condition_variable m_SlotSettled;
-    bool m_Finished = false; // under m_Mutex
+    bool m_Finished = false;  // under m_Mutex
     std::atomic<bool> m_Started{false};
     std::atomic<bool> m_Cancelled{false};
 };
@@ -171,12 +171,14 @@ std::unique_ptr<CMemoryFile> CLoadFilesThreaded::Take(size_t index, CTask& task)
     }
     return std::move(m_Slots[index].m_File);
 }
-} // namespace
+}  // namespace
 
 // -----------------------------------------------------------------------------------------------------------------
 // CChecksum
 
-CChecksum::CChecksum(const std::string& name) : m_Name(name) {}
+CChecksum::CChecksum(const std::string& name) : m_Name(name)
+{
+}
 
 void CChecksum::AddData(const std::string& path, const uint8_t* bytes, size_t count)
 {
@@ -342,8 +344,8 @@ bool CollectChecksumFiles(const std::vector<SChecksumDirectory>& directories, st
         }
         // A folder may be empty, but a wildcard in the extension or a file named as the folder also ends here.
         if (files.size() == before)
-            QEL_LOG_ERROR("Checksum manifest folder %s with extension \"%s\" gives no files",
-                          directory.m_Name.c_str(), directory.m_Extension.c_str());
+            QEL_LOG_ERROR("Checksum manifest folder %s with extension \"%s\" gives no files", directory.m_Name.c_str(),
+                          directory.m_Extension.c_str());
     }
     return allFound;
 }

@@ -2,8 +2,8 @@
 // released data and between the players of a multiplayer game.
 #pragma once
 
-#include "math/qel_fixed_point.h"
 #include "files/qel_md5.h"
+#include "math/qel_fixed_point.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +13,9 @@
 // One directory block of the manifest.
 struct SChecksumDirectory
 {
-    std::string m_Name;           // a folder of the virtual file system
+    std::string m_Name;  // a folder of the virtual file system
     bool m_IncludeSubfolders = false;
-    std::string m_Extension;      // only names with this ending; empty: every file
+    std::string m_Extension;  // only names with this ending; empty: every file
 };
 
 class CChecksum

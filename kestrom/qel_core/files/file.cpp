@@ -1,8 +1,7 @@
 #include "files/file.h"
 
-#include "files/virtualfilesystem.h"
-
 #include "containers/qel_array.h"
+#include "files/virtualfilesystem.h"
 
 #include <physfs.h>
 

@@ -219,7 +219,7 @@ protected:
     uint8_t* m_Buffer;
     int32_t m_Size;
     int32_t m_Position;
-    int32_t m_Capacity; // -1 over an array
+    int32_t m_Capacity;  // -1 over an array
     bool m_Overflow;
     bool m_Owns;
 };

@@ -1,9 +1,9 @@
 #include "files/qel_image_buffer.h"
 
+#include "log/qel_log.h"
+
 #include <cstring>
 #include <initializer_list>
-
-#include "log/qel_log.h"
 
 namespace
 {
@@ -19,7 +19,7 @@ size_t PixelSize(const SImageBuffer& image)
     return static_cast<size_t>(image.m_Channels) * static_cast<size_t>(image.m_BytesPerChannel);
 }
 
-} // namespace
+}  // namespace
 
 SImageBuffer::SImageBuffer(int32_t width, int32_t height, int32_t channels, int32_t bytesPerChannel, bool zeroFill)
 {
@@ -89,9 +89,9 @@ void SImageBuffer::CopyRect(int32_t destinationX, int32_t destinationY, const SI
 {
     // An empty or negative block copies nothing; sums are taken in 64 bits so that huge sizes cannot wrap.
     if (m_Channels != source.m_Channels || m_BytesPerChannel != source.m_BytesPerChannel || destinationX < 0 ||
-        destinationY < 0 || sourceX < 0 || sourceY < 0 || w <= 0 || h <= 0 ||
-        int64_t{destinationX} + w > m_Width || int64_t{sourceX} + w > source.m_Width ||
-        int64_t{destinationY} + h > m_Height || int64_t{sourceY} + h > source.m_Height)
+        destinationY < 0 || sourceX < 0 || sourceY < 0 || w <= 0 || h <= 0 || int64_t{destinationX} + w > m_Width ||
+        int64_t{sourceX} + w > source.m_Width || int64_t{destinationY} + h > m_Height ||
+        int64_t{sourceY} + h > source.m_Height)
     {
         return;
     }

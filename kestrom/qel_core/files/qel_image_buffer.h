@@ -1,11 +1,11 @@
 // In-memory images of any channel count and width, and a rectangle packer for texture atlases.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "containers/qel_array.h"
 #include "math/qel_vector.h"
+
+#include <cstdint>
+#include <memory>
 
 // Rows one after another without padding, pixels within a row, channels within a pixel.
 struct SImageBuffer

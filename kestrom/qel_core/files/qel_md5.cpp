@@ -28,15 +28,15 @@ inline void StoreLittleEndian32(unsigned char* bytes, uint32_t value)
 #define QEL_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define QEL_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 
-#define QEL_MD5_STEP(f, a, b, c, d, word, constant, shift)                                                        \
-    a += f(b, c, d) + (word) + (constant);                                                                       \
+#define QEL_MD5_STEP(f, a, b, c, d, word, constant, shift)                                                             \
+    a += f(b, c, d) + (word) + (constant);                                                                             \
     a = RotateLeft(a, shift) + (b)
 
 // G, (b & d) | (c & ~d), as the sum of its two disjoint halves: the half without b can start before b
 // is known, which shortens the chain of dependent steps.
-#define QEL_MD5_STEP_G(a, b, c, d, word, constant, shift)                                                         \
-    a += (word) + (constant) + ((c) & ~(d));                                                                     \
-    a += (b) & (d);                                                                                              \
+#define QEL_MD5_STEP_G(a, b, c, d, word, constant, shift)                                                              \
+    a += (word) + (constant) + ((c) & ~(d));                                                                           \
+    a += (b) & (d);                                                                                                    \
     a = RotateLeft(a, shift) + (b)
 
 char g_SharedHexDigest[33];
@@ -45,14 +45,11 @@ void ReportMissingFinalize(const char* function)
 {
     std::fprintf(stderr, "%s:  Can't get digest if you haven't finalized the digest!\n", function);
 }
-} // namespace
+}  // namespace
 
 MD5::MD5()
-    : m_State{0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u}
-    , m_Count{0, 0}
-    , m_Buffer{}
-    , m_Digest{}
-    , m_Finalized(false)
+    : m_State{0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u}, m_Count{0, 0}, m_Buffer{}, m_Digest{},
+      m_Finalized(false)
 {
 }
 

@@ -34,18 +34,13 @@ uint32_t MurmurHash32(const void* data, size_t length)
     uint32_t tailValue = 0;
     switch (length & 3)
     {
-    case 3:
-        tailValue ^= static_cast<uint32_t>(tail[2]) << 16;
-        [[fallthrough]];
-    case 2:
-        tailValue ^= static_cast<uint32_t>(tail[1]) << 8;
-        [[fallthrough]];
+    case 3: tailValue ^= static_cast<uint32_t>(tail[2]) << 16; [[fallthrough]];
+    case 2: tailValue ^= static_cast<uint32_t>(tail[1]) << 8; [[fallthrough]];
     case 1:
         tailValue ^= tail[0];
         hash ^= ScrambleBlock(tailValue);
         break;
-    default:
-        break;
+    default: break;
     }
 
     hash ^= static_cast<uint32_t>(length);

@@ -27,7 +27,7 @@ constexpr uint32_t MixBlock(uint32_t h1, uint32_t k)
     return h1 * 5 + 0xE6546B64u;
 }
 
-} // namespace
+}  // namespace
 
 void MurmurHash3Process(SMurmurHash3State& state, const void* data, size_t length)
 {
@@ -55,8 +55,8 @@ void MurmurHash3Process(SMurmurHash3State& state, const void* data, size_t lengt
 
     for (; length >= 4; length -= 4, bytes += 4)
     {
-        const uint32_t block = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                               uint32_t{bytes[3]} << 24;
+        const uint32_t block =
+            uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
         h1 = MixBlock(h1, block);
     }
 

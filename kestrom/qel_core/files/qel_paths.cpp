@@ -1,13 +1,13 @@
 #include "files/qel_paths.h"
 
+#include "containers/qel_robin_hood_table.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "parser/keyword_table.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/token_tree.h"
-#include "log/qel_log.h"
-#include "containers/qel_robin_hood_table.h"
 #include "text/qel_text.h"
-#include "files/virtualfilesystem.h"
 
 namespace
 {

@@ -265,8 +265,8 @@ bool CompressStream(TStream& stream, CFile& source, uint64_t length, CFile& arch
 // when the stream ended.
 template <typename TStream, typename TStep>
 bool DecompressStream(TStream& stream, CFile& archive, const SZipDirectoryEntry& entry, uint64_t maxExtractSize,
-                      CFile& destination, uint8_t* workBuffer, int32_t workBufferSize, uint32_t& crc,
-                      uint64_t& written, TStep step)
+                      CFile& destination, uint8_t* workBuffer, int32_t workBufferSize, uint32_t& crc, uint64_t& written,
+                      TStep step)
 {
     const uint32_t half = static_cast<uint32_t>(workBufferSize / 2);
     uint8_t* input = workBuffer;
@@ -311,10 +311,9 @@ bool DecompressStream(TStream& stream, CFile& archive, const SZipDirectoryEntry&
         }
     }
 }
-} // namespace
+}  // namespace
 
-CZipArchive::CZipArchive(CFile& file)
-    : m_File(file)
+CZipArchive::CZipArchive(CFile& file) : m_File(file)
 {
     m_EndRecord.m_Signature = kEndRecordSignature;
     const int64_t length = m_File.Length();
@@ -611,8 +610,8 @@ bool CZipArchive::AddFile(CFile& source, const char* name, int32_t method, int32
     entry->m_Name.assign(name ? name : "", nameLength);
     m_EndRecord.m_EntriesOnDisk = static_cast<uint16_t>(m_EndRecord.m_EntriesOnDisk + 1);
     m_EndRecord.m_TotalEntries = static_cast<uint16_t>(m_EndRecord.m_TotalEntries + 1);
-    m_EndRecord.m_DirectorySize += kDirectoryHeaderSize + entry->m_NameLength + entry->m_ExtraLength +
-                                   entry->m_CommentLength;
+    m_EndRecord.m_DirectorySize +=
+        kDirectoryHeaderSize + entry->m_NameLength + entry->m_ExtraLength + entry->m_CommentLength;
     m_Entries.push_back(std::move(entry));
     m_WriteOffset = static_cast<uint32_t>(entryEnd);
     return true;
@@ -652,8 +651,7 @@ bool CZipArchive::CompressDeflate(CFile& source, uint64_t length, int32_t level,
     return good;
 }
 
-bool CZipArchive::CompressBzip2(CFile& source, uint64_t length, int32_t level, uint32_t& crc,
-                                uint64_t& compressedSize)
+bool CZipArchive::CompressBzip2(CFile& source, uint64_t length, int32_t level, uint32_t& crc, uint64_t& compressedSize)
 {
     bz_stream stream{};
     const int blockSize = level == 0 ? 1 : level;
@@ -696,8 +694,8 @@ bool CZipArchive::WriteCentralDirectory()
             {
                 m_File.Write(entry->m_Comment.data(), entry->m_Comment.size());
             }
-            directorySize += kDirectoryHeaderSize + entry->m_Name.size() + entry->m_Extra.size() +
-                             entry->m_Comment.size();
+            directorySize +=
+                kDirectoryHeaderSize + entry->m_Name.size() + entry->m_Extra.size() + entry->m_Comment.size();
         }
         if (static_cast<uint64_t>(m_WriteOffset) + directorySize + kEndRecordSize + m_EndRecord.m_Comment.size() >
             kMaxArchiveOffset)
@@ -732,7 +730,8 @@ bool CZipArchive::WriteCentralDirectory()
     }
     catch (const CFileException& exception)
     {
-        QEL_LOG_ERROR("ZIP archive \"%s\": writing the directory failed: %s", archiveName, exception.Describe().c_str());
+        QEL_LOG_ERROR("ZIP archive \"%s\": writing the directory failed: %s", archiveName,
+                      exception.Describe().c_str());
         return false;
     }
     return true;
@@ -784,8 +783,8 @@ bool CZipArchive::ExtractFile(CFile& destination, const char* name)
         header.Load(headerBytes);
         const int64_t dataOffset = static_cast<int64_t>(entry.m_LocalHeaderOffset) + kLocalHeaderSize +
                                    header.m_NameLength + header.m_ExtraLength;
-        const int64_t dataEnd = dataOffset + entry.m_CompressedSize +
-                                ((header.m_Flags & kFlagDataDescriptor) ? kDataDescriptorSize : 0);
+        const int64_t dataEnd =
+            dataOffset + entry.m_CompressedSize + ((header.m_Flags & kFlagDataDescriptor) ? kDataDescriptorSize : 0);
         if (dataEnd > fileLength)
         {
             QEL_LOG_ERROR("ZIP archive \"%s\": the data of %s runs past the end of the file", archiveName, name);
@@ -819,23 +818,18 @@ bool CZipArchive::ExtractFile(CFile& destination, const char* name)
         bool extracted = false;
         switch (entry.m_Method)
         {
-        case ZIP_METHOD_STORED:
-            extracted = ExtractStored(destination, entry, crc, written);
-            break;
-        case ZIP_METHOD_DEFLATE:
-            extracted = ExtractDeflate(destination, entry, crc, written);
-            break;
-        case ZIP_METHOD_BZIP2:
-            extracted = ExtractBzip2(destination, entry, crc, written);
-            break;
+        case ZIP_METHOD_STORED: extracted = ExtractStored(destination, entry, crc, written); break;
+        case ZIP_METHOD_DEFLATE: extracted = ExtractDeflate(destination, entry, crc, written); break;
+        case ZIP_METHOD_BZIP2: extracted = ExtractBzip2(destination, entry, crc, written); break;
         default:
-            QEL_LOG_ERROR("ZIP archive \"%s\": %s uses compression method %u, which is not supported", archiveName, name,
-                          entry.m_Method);
+            QEL_LOG_ERROR("ZIP archive \"%s\": %s uses compression method %u, which is not supported", archiveName,
+                          name, entry.m_Method);
             return false;
         }
         if (!extracted)
         {
-            QEL_LOG_ERROR("ZIP archive \"%s\": the data of %s is damaged or larger than it declares", archiveName, name);
+            QEL_LOG_ERROR("ZIP archive \"%s\": the data of %s is damaged or larger than it declares", archiveName,
+                          name);
             return false;
         }
         if (written != entry.m_UncompressedSize || crc != entry.m_Crc32)
@@ -858,8 +852,9 @@ bool CZipArchive::ExtractFile(CFile& destination, const char* name)
                 ReadU32(descriptor + 8) != entry.m_CompressedSize ||
                 ReadU32(descriptor + 12) != entry.m_UncompressedSize)
             {
-                QEL_LOG_ERROR("ZIP archive \"%s\": the data descriptor of %s is missing or disagrees with the directory",
-                              archiveName, name);
+                QEL_LOG_ERROR(
+                    "ZIP archive \"%s\": the data descriptor of %s is missing or disagrees with the directory",
+                    archiveName, name);
                 return false;
             }
         }
@@ -872,8 +867,7 @@ bool CZipArchive::ExtractFile(CFile& destination, const char* name)
     return true;
 }
 
-bool CZipArchive::ExtractStored(CFile& destination, const SZipDirectoryEntry& entry, uint32_t& crc,
-                                uint64_t& written)
+bool CZipArchive::ExtractStored(CFile& destination, const SZipDirectoryEntry& entry, uint32_t& crc, uint64_t& written)
 {
     if (entry.m_CompressedSize != entry.m_UncompressedSize)
     {
@@ -896,8 +890,7 @@ bool CZipArchive::ExtractStored(CFile& destination, const SZipDirectoryEntry& en
     return true;
 }
 
-bool CZipArchive::ExtractDeflate(CFile& destination, const SZipDirectoryEntry& entry, uint32_t& crc,
-                                 uint64_t& written)
+bool CZipArchive::ExtractDeflate(CFile& destination, const SZipDirectoryEntry& entry, uint32_t& crc, uint64_t& written)
 {
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK)
@@ -910,8 +903,7 @@ bool CZipArchive::ExtractDeflate(CFile& destination, const SZipDirectoryEntry& e
     return good;
 }
 
-bool CZipArchive::ExtractBzip2(CFile& destination, const SZipDirectoryEntry& entry, uint32_t& crc,
-                               uint64_t& written)
+bool CZipArchive::ExtractBzip2(CFile& destination, const SZipDirectoryEntry& entry, uint32_t& crc, uint64_t& written)
 {
     bz_stream stream{};
     if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)

@@ -1,7 +1,7 @@
 #include "files/qelasset.h"
 
-#include "log/qel_log.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 
 #include <cerrno>
 #include <climits>
@@ -33,20 +33,11 @@ void FreeValue(SAssetProperty& property)
 {
     switch (property.m_Type)
     {
-    case EAssetPropertyType::FloatArray:
-        delete[] property.m_Value.m_Floats;
-        break;
-    case EAssetPropertyType::IntArray:
-        delete[] property.m_Value.m_Ints;
-        break;
-    case EAssetPropertyType::String:
-        delete[] property.m_Value.m_String;
-        break;
-    case EAssetPropertyType::StringArray:
-        delete[] reinterpret_cast<char*>(property.m_Value.m_Strings);
-        break;
-    default:
-        break;
+    case EAssetPropertyType::FloatArray: delete[] property.m_Value.m_Floats; break;
+    case EAssetPropertyType::IntArray: delete[] property.m_Value.m_Ints; break;
+    case EAssetPropertyType::String: delete[] property.m_Value.m_String; break;
+    case EAssetPropertyType::StringArray: delete[] reinterpret_cast<char*>(property.m_Value.m_Strings); break;
+    default: break;
     }
     property.m_Value.m_Raw = 0;
 }
@@ -336,7 +327,8 @@ private:
                 }
                 const void* close = std::memchr(m_Bytes + at, ']', lineEnd - at);
                 if (close)
-                    AddObject(depth, m_Bytes + at, static_cast<size_t>(static_cast<const char*>(close) - (m_Bytes + at)));
+                    AddObject(depth, m_Bytes + at,
+                              static_cast<size_t>(static_cast<const char*>(close) - (m_Bytes + at)));
                 position = lineEnd;
                 continue;
             }

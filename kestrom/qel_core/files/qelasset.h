@@ -41,10 +41,10 @@ struct SAssetProperty
     {
         float m_Float;
         int32_t m_Int;
-        char* m_String;   // String: an owned copy
-        float* m_Floats;  // FloatArray
-        int32_t* m_Ints;  // IntArray
-        char** m_Strings; // StringArray: one block of count pointers followed by the texts
+        char* m_String;    // String: an owned copy
+        float* m_Floats;   // FloatArray
+        int32_t* m_Ints;   // IntArray
+        char** m_Strings;  // StringArray: one block of count pointers followed by the texts
         uint64_t m_Raw;
     } m_Value;
 };

@@ -3,9 +3,9 @@
 #include "files/virtualfilesystem.h"
 
 #include "files/file.h"
+#include "log/qel_log.h"
 #include "platform_files.h"
 #include "platform_message_box.h"
-#include "log/qel_log.h"
 #include "system/qel_system_utils.h"
 
 #include <algorithm>

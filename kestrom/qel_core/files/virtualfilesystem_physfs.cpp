@@ -1,10 +1,9 @@
 // The virtual file system's calls into PhysicsFS and the module's process-wide state.
-#include "files/virtualfilesystem.h"
-
-#include "platform_files.h"
 #include "containers/qel_array.h"
-#include "log/qel_log.h"
 #include "containers/qel_spin_lock.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "platform_files.h"
 #include "system/qel_system_utils.h"
 
 #include <physfs.h>
@@ -35,8 +34,8 @@ struct SReplacePath
 struct SVfsState
 {
     std::mutex m_Mutex;
-    std::vector<std::string> m_SearchPath;  // front first, '\' rewritten as '/'
-    std::vector<std::string> m_DataFolders; // the game data folder stays last
+    std::vector<std::string> m_SearchPath;   // front first, '\' rewritten as '/'
+    std::vector<std::string> m_DataFolders;  // the game data folder stays last
     std::vector<SReplacePath> m_ReplacePaths;
 };
 
@@ -557,7 +556,8 @@ void ListFilesRecursive(const std::string& folder, std::vector<std::string>& out
         if (bound < state.m_SearchPath.size())
         {
             replaced = true;
-            allowedEntries.assign(state.m_SearchPath.begin(), state.m_SearchPath.begin() + static_cast<ptrdiff_t>(bound) + 1);
+            allowedEntries.assign(state.m_SearchPath.begin(),
+                                  state.m_SearchPath.begin() + static_cast<ptrdiff_t>(bound) + 1);
         }
     }
 
@@ -585,9 +585,9 @@ void ListFilesRecursive(const std::string& folder, std::vector<std::string>& out
                 continue;
             std::string realFolder = realDir;
             ReplaceBackslashes(realFolder);
-            const bool allowed = std::any_of(allowedEntries.begin(), allowedEntries.end(), [&](const std::string& entry) {
-                return realFolder.find(entry) != std::string::npos;
-            });
+            const bool allowed =
+                std::any_of(allowedEntries.begin(), allowedEntries.end(),
+                            [&](const std::string& entry) { return realFolder.find(entry) != std::string::npos; });
             if (!allowed)
                 continue;
         }
@@ -656,9 +656,8 @@ void VfsListDirectories(const char* folder, std::vector<std::string>& out)
         const std::string full = std::string(folder) + "/" + *name;
         if (!IsDirectory(full.c_str()))
             continue;
-        const bool ascii = std::all_of(*name, *name + std::strlen(*name), [](char c) {
-            return static_cast<unsigned char>(c) < 0x80;
-        });
+        const bool ascii =
+            std::all_of(*name, *name + std::strlen(*name), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (!ascii)
         {
             QEL_LOG_ERROR("Invalid directoryname found: %s", *name);

@@ -1,11 +1,11 @@
 #include "log/qel_file_logger.h"
 
+#include "containers/qel_spin_lock.h"
+#include "files/virtualfilesystem.h"
 #include "platform_local_time.h"
 #include "platform_process.h"
-#include "containers/qel_spin_lock.h"
 #include "system/qel_system_utils.h"
 #include "text/qel_text.h"
-#include "files/virtualfilesystem.h"
 
 CFileLogger::CFileLogger(std::unique_ptr<ScopedVfsFile> file, int32_t flags)
     : m_File(std::move(file)), m_Flags(flags), m_Lock(0)

@@ -1,7 +1,7 @@
 #include "log/qel_log.h"
-#include "log/qel_log_stream.h"
 
 #include "debug_output.h"
+#include "log/qel_log_stream.h"
 #include "text/qel_text.h"
 
 #include <cstdarg>
@@ -91,8 +91,7 @@ static const CLogCategoryTable s_EngineLogCategories(kEngineLogCategories);
 // ---------------------------------------------------------------------------------------------------------
 // Logger base
 
-CLogger::CLogger()
-    : m_Editor("notepad"), m_HasEditorPostfix(false), m_HasEditorOpenFileFormat(false), m_MessageCount(0)
+CLogger::CLogger() : m_Editor("notepad"), m_HasEditorPostfix(false), m_HasEditorOpenFileFormat(false), m_MessageCount(0)
 {
 }
 

@@ -173,4 +173,3 @@ CLogger* GetGlobalLogger();
 void InstallGlobalLogger(CLogger* logger);
 // Deletes the installed logger; the next log call installs a fresh CNullLogger.
 void UninstallGlobalLogger();
-

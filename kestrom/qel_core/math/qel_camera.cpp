@@ -66,7 +66,7 @@ CVector4f Subtract(const CVector4f& a, const CVector4f& b)
     return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }
 
-} // namespace
+}  // namespace
 
 CCamera::CCamera(float fieldOfView, float aspect, float nearDistance, float farDistance)
     : m_FieldOfView(fieldOfView), m_Aspect(aspect), m_Near(nearDistance), m_Far(farDistance)
@@ -233,8 +233,7 @@ void BuildCameraWorld(CMatrix4x4f& out, const CVector3f& position, const CVector
             {position.x, position.y, position.z, 1.0f}}};
 }
 
-void BuildInversePerspective(CMatrix4x4f& out, float fieldOfView, float aspect, float nearDistance,
-                             float farDistance)
+void BuildInversePerspective(CMatrix4x4f& out, float fieldOfView, float aspect, float nearDistance, float farDistance)
 {
     const float halfTan = std::tan(fieldOfView / 2.0f);
     out = CMatrix4x4f{};
@@ -264,8 +263,8 @@ void SOrientedGrid::Init(const CVector2f& origin, const CVector2f& direction, fl
     m_CellSize = cellSize;
     m_InverseCellSize = 1.0f / cellSize;
     m_Origin = origin;
-    m_DirectionAxis = direction.LengthSquared() <= 0.0001f ? CVector2f{0.0f, 1.0f}
-                                                           : direction * (1.0f / direction.Length());
+    m_DirectionAxis =
+        direction.LengthSquared() <= 0.0001f ? CVector2f{0.0f, 1.0f} : direction * (1.0f / direction.Length());
     m_CrossAxis = {m_DirectionAxis.y, -m_DirectionAxis.x};
     m_ScaledCrossAxis = m_CrossAxis * cellSize;
     m_ScaledDirectionAxis = m_DirectionAxis * cellSize;
@@ -314,7 +313,7 @@ int32_t ClampCell(float local, float inverseSize, int32_t cells)
     return static_cast<int32_t>(cell);
 }
 
-} // namespace
+}  // namespace
 
 void SOrientedGrid::Finalize()
 {

@@ -3,10 +3,10 @@
 // the conventions every back end's shaders expect.
 #pragma once
 
-#include <cstdint>
-
 #include "math/qel_matrix.h"
 #include "math/qel_vector.h"
+
+#include <cstdint>
 
 class CCamera
 {
@@ -79,8 +79,7 @@ int FrustumTestSphere(const CVector4f (&planes)[6], const CVector4f& sphere);
 
 void BuildLookAtView(CMatrix4x4f& out, const CVector3f& position, const CVector3f& target, const CVector3f& up);
 void BuildCameraWorld(CMatrix4x4f& out, const CVector3f& position, const CVector3f& target, const CVector3f& up);
-void BuildInversePerspective(CMatrix4x4f& out, float fieldOfView, float aspect, float nearDistance,
-                             float farDistance);
+void BuildInversePerspective(CMatrix4x4f& out, float fieldOfView, float aspect, float nearDistance, float farDistance);
 void NormalizeVector3(CVector3f& vector);
 void NormalizePlane(CVector4f& plane);
 

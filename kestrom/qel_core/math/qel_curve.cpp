@@ -1,11 +1,11 @@
 #include "math/qel_curve.h"
 
+#include "log/qel_log.h"
+#include "math/qel_fixed_point.h"
 #include "parser/keyword_table.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "math/qel_fixed_point.h"
-#include "log/qel_log.h"
 #include "system/qel_system_utils.h"
 
 namespace
@@ -38,7 +38,9 @@ bool NextResolvedToken(CReader& reader)
 }
 }  // namespace
 
-CQelCurve::CQelCurve(int32_t curveType) : type(curveType), clampValues(false) {}
+CQelCurve::CQelCurve(int32_t curveType) : type(curveType), clampValues(false)
+{
+}
 
 bool CQelCurve::operator==(const CQelCurve& other) const
 {

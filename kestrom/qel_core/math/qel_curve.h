@@ -2,9 +2,9 @@
 // linearly or as a Catmull-Rom spline.
 #pragma once
 
-#include "parser/persistent.h"
 #include "containers/qel_array.h"
 #include "math/qel_vector.h"
+#include "parser/persistent.h"
 
 #include <cstdint>
 #include <string>

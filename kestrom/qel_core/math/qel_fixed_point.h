@@ -38,7 +38,10 @@ public:
     {
         return FromRaw(static_cast<int64_t>(static_cast<uint64_t>(m_Value) - static_cast<uint64_t>(other.m_Value)));
     }
-    constexpr CFixedPoint operator-() const { return FromRaw(static_cast<int64_t>(0 - static_cast<uint64_t>(m_Value))); }
+    constexpr CFixedPoint operator-() const
+    {
+        return FromRaw(static_cast<int64_t>(0 - static_cast<uint64_t>(m_Value)));
+    }
 
 private:
     int64_t m_Value = 0;

@@ -26,7 +26,7 @@ int64_t SqrtNewtonRaw(int64_t input)
         const int64_t slope = estimate * 2;
         if (slope == 0)
         {
-            return estimate; // only the input 1 starts at 0; the square root never passes it
+            return estimate;  // only the input 1 starts at 0; the square root never passes it
         }
         const int64_t step = error * 1000 / slope;
         estimate -= step;
@@ -64,7 +64,7 @@ int64_t SqrtRaw(int64_t value)
     return root;
 }
 
-} // namespace
+}  // namespace
 
 int64_t FixedPointRoundToInt(CFixedPoint value)
 {

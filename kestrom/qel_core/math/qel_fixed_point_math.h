@@ -2,9 +2,9 @@
 // session computes the same bits.
 #pragma once
 
-#include <cstdint>
-
 #include "math/qel_fixed_point.h"
+
+#include <cstdint>
 
 // Nearest whole number, halves away from zero.
 int64_t FixedPointRoundToInt(CFixedPoint value);

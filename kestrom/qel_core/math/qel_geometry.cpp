@@ -48,8 +48,8 @@ bool RayIntersectsBoxInRange(const CVector3f& origin, const CVector3f& direction
     return tNear < rangeEnd && rangeStart < tFar;
 }
 
-bool RayIntersectsTriangle(const CVector3f& origin, const CVector3f& direction, const CVector3f& a,
-                           const CVector3f& b, const CVector3f& c, float& outT)
+bool RayIntersectsTriangle(const CVector3f& origin, const CVector3f& direction, const CVector3f& a, const CVector3f& b,
+                           const CVector3f& c, float& outT)
 {
     constexpr float kEpsilon = 1e-5f;
     const CVector3f u = b - a;

@@ -19,6 +19,6 @@ bool RayIntersectsBox(const CVector3f& origin, const CVector3f& direction, const
 bool RayIntersectsBoxInRange(const CVector3f& origin, const CVector3f& direction, float rangeStart, float rangeEnd,
                              const CVector3f& boxMin, const CVector3f& boxMax, float& outT);
 // outT receives the plane parameter as soon as the plane is hit, also when the hit is outside the triangle.
-bool RayIntersectsTriangle(const CVector3f& origin, const CVector3f& direction, const CVector3f& a,
-                           const CVector3f& b, const CVector3f& c, float& outT);
+bool RayIntersectsTriangle(const CVector3f& origin, const CVector3f& direction, const CVector3f& a, const CVector3f& b,
+                           const CVector3f& c, float& outT);
 float PointRectDistanceSquared(const CVector2f& point, const SRectf& rect);

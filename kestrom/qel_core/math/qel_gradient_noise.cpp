@@ -1,11 +1,11 @@
 #include "math/qel_gradient_noise.h"
 
+#include "math/qel_matrix.h"
+
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <utility>
-
-#include "math/qel_matrix.h"
 
 namespace
 {
@@ -49,7 +49,7 @@ int32_t LatticeCell(float value)
     return static_cast<int32_t>(std::fmod(std::trunc(value), 256.0f));
 }
 
-} // namespace
+}  // namespace
 
 void STurbulenceNoise::Init(SHashRandom& random, int32_t requestedSlices)
 {
@@ -79,7 +79,7 @@ void STurbulenceNoise::Advance(float time)
 {
     if (m_SliceCount <= 0)
     {
-        return; // not initialised
+        return;  // not initialised
     }
     const int32_t slice = m_NextSlice % m_SliceCount;
     const int32_t sliceSize = 256 / m_SliceCount;

@@ -1,10 +1,10 @@
 // Animated 3D gradient noise that turns positions into pseudo-random unit directions (particle turbulence).
 #pragma once
 
-#include <cstdint>
-
 #include "math/qel_hash_random.h"
 #include "math/qel_vector.h"
+
+#include <cstdint>
 
 // Lattice gradient noise over a shuffled permutation with 256 random unit gradients that rotate about their own
 // axes as time passes; owned by value, zero until Init.

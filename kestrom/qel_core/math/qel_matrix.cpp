@@ -5,8 +5,7 @@
 CVector3f operator*(const CVector3f& row, const CMatrix3x3f& matrix)
 {
     const auto& m = matrix.m;
-    return {row.x * m[0][0] + row.y * m[1][0] + row.z * m[2][0],
-            row.x * m[0][1] + row.y * m[1][1] + row.z * m[2][1],
+    return {row.x * m[0][0] + row.y * m[1][0] + row.z * m[2][0], row.x * m[0][1] + row.y * m[1][1] + row.z * m[2][1],
             row.x * m[0][2] + row.y * m[1][2] + row.z * m[2][2]};
 }
 

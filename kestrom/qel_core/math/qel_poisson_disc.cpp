@@ -1,10 +1,10 @@
 #include "math/qel_poisson_disc.h"
 
+#include "log/qel_log.h"
+#include "platform_time.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "platform_time.h"
-#include "log/qel_log.h"
 
 namespace
 {
@@ -17,7 +17,7 @@ int32_t CellOf(float coordinate, float cellSize)
     return static_cast<int32_t>(std::floor(coordinate / cellSize));
 }
 
-} // namespace
+}  // namespace
 
 CPoissonDiscSampler::CPoissonDiscSampler(CQelArray<CVector2f>& points, const SPoissonDiscParams& params,
                                          const CVector2f& size)
@@ -84,8 +84,8 @@ void CPoissonDiscSampler::Generate(float r)
 int32_t CPoissonDiscSampler::GridIndex(const CVector2f& point) const
 {
     // Clamped: a point on the far edge (x = width) or a caller's point outside the rectangle still gets a cell.
-    const int32_t column = std::clamp(static_cast<int32_t>(std::clamp(point.x / m_CellSize, -1.0f, float(m_Columns))),
-                                      0, m_Columns - 1);
+    const int32_t column =
+        std::clamp(static_cast<int32_t>(std::clamp(point.x / m_CellSize, -1.0f, float(m_Columns))), 0, m_Columns - 1);
     const int32_t row =
         std::clamp(static_cast<int32_t>(std::clamp(point.y / m_CellSize, -1.0f, float(m_Rows))), 0, m_Rows - 1);
     return column + m_Columns * row;
@@ -123,7 +123,8 @@ void CPoissonDiscSampler::FillPoissonDisc(float r)
     const float annulusSquared = m_Params.m_AnnulusFactor * m_Params.m_AnnulusFactor;
     while (!m_Active.IsEmpty())
     {
-        const int32_t activeIndex = static_cast<int32_t>(m_Random.NextInt() % static_cast<uint32_t>(m_Active.GetSize()));
+        const int32_t activeIndex =
+            static_cast<int32_t>(m_Random.NextInt() % static_cast<uint32_t>(m_Active.GetSize()));
         // A copy: appending candidates may move the points.
         const CVector2f around = points[m_Active[activeIndex]];
 
@@ -222,7 +223,8 @@ bool CPoissonDiscSampler::PoissonDiscTooClose(const CVector2f& q, float r) const
     {
         for (int32_t shiftX = firstShiftX; shiftX <= lastShiftX; ++shiftX)
         {
-            const CVector2f image{q.x - static_cast<float>(shiftX) * m_Width, q.y - static_cast<float>(shiftY) * m_Height};
+            const CVector2f image{q.x - static_cast<float>(shiftX) * m_Width,
+                                  q.y - static_cast<float>(shiftY) * m_Height};
             if (CheckCells(image, r, CellOf(image.x - r, m_CellSize), CellOf(image.x + r, m_CellSize),
                            CellOf(image.y - r, m_CellSize), CellOf(image.y + r, m_CellSize)))
             {

@@ -2,11 +2,11 @@
 // spread coarse-to-fine by progressive passes.
 #pragma once
 
-#include <cstdint>
-
 #include "containers/qel_array.h"
 #include "math/qel_hash_random.h"
 #include "math/qel_vector.h"
+
+#include <cstdint>
 
 struct SPoissonDiscParams
 {

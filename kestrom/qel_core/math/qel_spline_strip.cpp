@@ -1,9 +1,9 @@
 #include "math/qel_spline_strip.h"
 
+#include "log/qel_log.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "log/qel_log.h"
 
 namespace
 {
@@ -12,8 +12,8 @@ namespace
 // (a tangent of length 0 never agrees with its neighbour) cannot split without end.
 constexpr float kSmallestSplitSpan = 1.0f / 4096.0f;
 
-SSplinePoint Combine(float a, const SSplinePoint& p0, float b, const SSplinePoint& p1, float c,
-                     const SSplinePoint& p2, float d, const SSplinePoint& p3, float scale)
+SSplinePoint Combine(float a, const SSplinePoint& p0, float b, const SSplinePoint& p1, float c, const SSplinePoint& p2,
+                     float d, const SSplinePoint& p3, float scale)
 {
     return {(a * p0.x + b * p1.x + c * p2.x + d * p3.x) * scale, (a * p0.y + b * p1.y + c * p2.y + d * p3.y) * scale,
             (a * p0.w + b * p1.w + c * p2.w + d * p3.w) * scale};
@@ -56,7 +56,7 @@ int32_t CheckedSplineKind(int32_t kind)
     return kind;
 }
 
-} // namespace
+}  // namespace
 
 SSplinePoint GetSplineControlPoint(bool closed, const CQelArray<SSplinePoint>& points, int32_t index)
 {
@@ -103,15 +103,14 @@ SSplinePoint EvaluateCatmullRom(float t, const SSplinePoint& p0, const SSplinePo
 {
     const float t2 = t * t;
     const float t3 = t2 * t;
-    return Combine(-t3 + 2.0f * t2 - t, p0, 3.0f * t3 - 5.0f * t2 + 2.0f, p1, -3.0f * t3 + 4.0f * t2 + t, p2,
-                   t3 - t2, p3, 0.5f);
+    return Combine(-t3 + 2.0f * t2 - t, p0, 3.0f * t3 - 5.0f * t2 + 2.0f, p1, -3.0f * t3 + 4.0f * t2 + t, p2, t3 - t2,
+                   p3, 0.5f);
 }
 
 SSplinePoint EvaluateSplinePoint(int32_t kind, float t, const SSplinePoint& p0, const SSplinePoint& p1,
                                  const SSplinePoint& p2, const SSplinePoint& p3)
 {
-    return kind == SPLINE_KIND_CATMULL_ROM ? EvaluateCatmullRom(t, p0, p1, p2, p3)
-                                           : EvaluateBSpline(t, p0, p1, p2, p3);
+    return kind == SPLINE_KIND_CATMULL_ROM ? EvaluateCatmullRom(t, p0, p1, p2, p3) : EvaluateBSpline(t, p0, p1, p2, p3);
 }
 
 CVector2f BSplineTangent(float t, const SSplinePoint& p0, const SSplinePoint& p1, const SSplinePoint& p2,
@@ -119,16 +118,16 @@ CVector2f BSplineTangent(float t, const SSplinePoint& p0, const SSplinePoint& p1
 {
     const float t2 = t * t;
     const float s = 1.0f - t;
-    return CombineTangent(-3.0f * s * s, p0, 9.0f * t2 - 12.0f * t, p1, -9.0f * t2 + 6.0f * t + 3.0f, p2, 3.0f * t2,
-                          p3, 0.16666667f);
+    return CombineTangent(-3.0f * s * s, p0, 9.0f * t2 - 12.0f * t, p1, -9.0f * t2 + 6.0f * t + 3.0f, p2, 3.0f * t2, p3,
+                          0.16666667f);
 }
 
 CVector2f CatmullRomTangent(float t, const SSplinePoint& p0, const SSplinePoint& p1, const SSplinePoint& p2,
                             const SSplinePoint& p3)
 {
     const float t2 = t * t;
-    return CombineTangent(-3.0f * t2 + 4.0f * t - 1.0f, p0, 9.0f * t2 - 10.0f * t, p1, -9.0f * t2 + 8.0f * t + 1.0f,
-                          p2, 3.0f * t2 - 2.0f * t, p3, 0.5f);
+    return CombineTangent(-3.0f * t2 + 4.0f * t - 1.0f, p0, 9.0f * t2 - 10.0f * t, p1, -9.0f * t2 + 8.0f * t + 1.0f, p2,
+                          3.0f * t2 - 2.0f * t, p3, 0.5f);
 }
 
 CVector2f EvaluateSplineTangent(int32_t kind, float t, const SSplinePoint& p0, const SSplinePoint& p1,
@@ -167,7 +166,8 @@ void SmoothSpline(const SSplineStripSettings& settings, bool closed, CQelArray<S
             }
             const SSplinePoint& point = points[index];
             const float blend = std::min(1.0f, static_cast<float>(std::min(index, count - 1 - index)) / fade);
-            scratch[index] = {point.x + (window * sum.x - point.x) * blend, point.y + (window * sum.y - point.y) * blend,
+            scratch[index] = {point.x + (window * sum.x - point.x) * blend,
+                              point.y + (window * sum.y - point.y) * blend,
                               point.w + (window * sum.w - point.w) * blend};
         }
         for (int32_t index = 0; index < count; ++index)
@@ -236,7 +236,8 @@ void TesselateSpline(const SSplineStripSettings& settings, bool closed, const CQ
                         ? EvaluateSplineTangent(kind, middleParameter, p0, p1, p2, p3)
                         : NormalizeOrZero(piece.m_End.x - piece.m_Start.x, piece.m_End.y - piece.m_Start.y);
                 // The first half goes on top so that it is taken next.
-                stack.Add(STesselateData{middle, middleTangent, piece.m_End, piece.m_EndTangent, middleParameter, half});
+                stack.Add(
+                    STesselateData{middle, middleTangent, piece.m_End, piece.m_EndTangent, middleParameter, half});
                 stack.Add(STesselateData{piece.m_Start, piece.m_StartTangent, middle, middleTangent,
                                          piece.m_StartParameter, half});
             }
@@ -297,10 +298,20 @@ void BuildSplineStrip(const SSplineStripSettings& settings, bool closed, const C
         previous = point;
 
         const float halfWidth = point.w / 2.0f;
-        const SSplineStripVertex left{point.x + direction.y * halfWidth, point.y - direction.x * halfWidth,
-                                      direction.x, direction.y, u, 1.0f, point.w};
-        const SSplineStripVertex right{point.x - direction.y * halfWidth, point.y + direction.x * halfWidth,
-                                       direction.x, direction.y, u, 0.0f, point.w};
+        const SSplineStripVertex left{point.x + direction.y * halfWidth,
+                                      point.y - direction.x * halfWidth,
+                                      direction.x,
+                                      direction.y,
+                                      u,
+                                      1.0f,
+                                      point.w};
+        const SSplineStripVertex right{point.x - direction.y * halfWidth,
+                                       point.y + direction.x * halfWidth,
+                                       direction.x,
+                                       direction.y,
+                                       u,
+                                       0.0f,
+                                       point.w};
         if (index == 0)
         {
             // Repeated first and last vertices let users join several lines into one strip.

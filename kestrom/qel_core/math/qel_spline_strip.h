@@ -2,10 +2,10 @@
 // tessellation and a triangle strip.
 #pragma once
 
-#include <cstdint>
-
 #include "containers/qel_array.h"
 #include "math/qel_vector.h"
+
+#include <cstdint>
 
 constexpr int32_t SPLINE_KIND_BSPLINE = 0;
 constexpr int32_t SPLINE_KIND_CATMULL_ROM = 1;

@@ -1,7 +1,7 @@
 #include "math/variedvalue.h"
 
-#include "math/qel_hash_random.h"
 #include "log/qel_log.h"
+#include "math/qel_hash_random.h"
 #include "math/qel_vector.h"
 
 #include <cassert>
@@ -139,8 +139,8 @@ void SVariedValue::Init(const SVariedValueDef& definition, const std::vector<std
     float discarded = 0.0f;
     const uint32_t baseUpdate = CollectVariedValueTerms(definition.m_BaseTerms, definition.m_BaseTermCount, discarded,
                                                         m_BaseAnimations, names, animations, false);
-    CollectVariedValueTerms(definition.m_VarianceTerms, definition.m_VarianceTermCount, discarded,
-                            m_VarianceAnimations, names, animations, false);
+    CollectVariedValueTerms(definition.m_VarianceTerms, definition.m_VarianceTermCount, discarded, m_VarianceAnimations,
+                            names, animations, false);
     m_UpdateKernel = (baseUpdate & VARIED_FLAG_ANIMATED) ? VariedValueAnimated : VariedValueNothing;
 }
 
@@ -159,7 +159,8 @@ float SampleCurveAnimationTable(const SCurveAnimationTable& animation, float t)
     if (std::isnan(position))
         return std::numeric_limits<float>::quiet_NaN();
     const int32_t index = static_cast<int32_t>(position);
-    return animation.m_Table[index] + (animation.m_Table[index + 1] - animation.m_Table[index]) * (position - float(index));
+    return animation.m_Table[index] +
+           (animation.m_Table[index + 1] - animation.m_Table[index]) * (position - float(index));
 }
 
 void ApplyCurveAnimations(const float* start, float constant, int32_t inputStride,
@@ -183,8 +184,7 @@ void ApplyCurveAnimations(const float* start, float constant, int32_t inputStrid
             if (input && divisor)
                 inputs.Add({animation, INPUT_RATIO, 0.0f});
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -207,24 +207,17 @@ void ApplyCurveAnimations(const float* start, float constant, int32_t inputStrid
             float& out = *Step(outputs, outputStride, index);
             switch (animation.m_Operation)
             {
-            case CURVE_OPERATION_ADD:
-                out += sample;
-                break;
-            case CURVE_OPERATION_MULTIPLY:
-                out *= sample;
-                break;
-            case CURVE_OPERATION_SET:
-                out = sample;
-                break;
-            default:
-                break;
+            case CURVE_OPERATION_ADD: out += sample; break;
+            case CURVE_OPERATION_MULTIPLY: out *= sample; break;
+            case CURVE_OPERATION_SET: out = sample; break;
+            default: break;
             }
         }
     }
 }
 
-void BakeCurveAnimationTable(SCurveAnimationTable& record, const CVector2f* points, int32_t pointCount,
-                             float minValue, float maxValue)
+void BakeCurveAnimationTable(SCurveAnimationTable& record, const CVector2f* points, int32_t pointCount, float minValue,
+                             float maxValue)
 {
     if (!points || pointCount < 2)
     {

@@ -21,7 +21,7 @@ struct SVariedValueTerm
     union
     {
         float m_Value;
-        char m_Name[64]; // at most 63 characters and a zero byte
+        char m_Name[64];  // at most 63 characters and a zero byte
     };
 };
 
@@ -52,7 +52,7 @@ constexpr int32_t CURVE_TABLE_SIZE = 64;
 struct SCurveAnimationTable
 {
     float m_Start;
-    float m_End; // start + duration
+    float m_End;  // start + duration
     int32_t m_Operation;
     int32_t m_InputKind;
     float m_Table[CURVE_TABLE_SIZE];
@@ -103,8 +103,8 @@ void ApplyCurveAnimations(const float* start, float constant, int32_t inputStrid
 float SampleCurveAnimationTable(const SCurveAnimationTable& animation, float t);
 
 // Fills the table with the Catmull-Rom curve through the points (x in 0..1, rising), mapped to minValue..maxValue.
-void BakeCurveAnimationTable(SCurveAnimationTable& record, const CVector2f* points, int32_t pointCount,
-                             float minValue, float maxValue);
+void BakeCurveAnimationTable(SCurveAnimationTable& record, const CVector2f* points, int32_t pointCount, float minValue,
+                             float maxValue);
 
 void VariedValueZero(const SVariedValue&, SHashRandom*, float, const float*, int32_t, float*, int32_t, int32_t,
                      const float*, const float*);
@@ -116,10 +116,10 @@ void VariedValueAnimated(const SVariedValue&, SHashRandom*, float, const float*,
                          const float*, const float*);
 void VariedValueAnimatedRandom(const SVariedValue&, SHashRandom*, float, const float*, int32_t, float*, int32_t,
                                int32_t, const float*, const float*);
-void VariedValueRandomAnimatedSpread(const SVariedValue&, SHashRandom*, float, const float*, int32_t, float*,
-                                     int32_t, int32_t, const float*, const float*);
-void VariedValueAnimatedBoth(const SVariedValue&, SHashRandom*, float, const float*, int32_t, float*, int32_t,
-                             int32_t, const float*, const float*);
+void VariedValueRandomAnimatedSpread(const SVariedValue&, SHashRandom*, float, const float*, int32_t, float*, int32_t,
+                                     int32_t, const float*, const float*);
+void VariedValueAnimatedBoth(const SVariedValue&, SHashRandom*, float, const float*, int32_t, float*, int32_t, int32_t,
+                             const float*, const float*);
 // The update kernel when nothing needs evaluating again: leaves the outputs alone.
 void VariedValueNothing(const SVariedValue&, SHashRandom*, float, const float*, int32_t, float*, int32_t, int32_t,
                         const float*, const float*);

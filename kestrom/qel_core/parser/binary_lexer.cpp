@@ -1,9 +1,8 @@
+#include "files/file.h"
+#include "log/qel_log.h"
 #include "parser/lexer.h"
 #include "parser/lexer_memory.h"
-
-#include "files/file.h"
 #include "parser/token_tree.h"
-#include "log/qel_log.h"
 
 #include <algorithm>
 #include <charconv>
@@ -189,7 +188,9 @@ private:
 };
 }  // namespace
 
-CBinLexer::CBinLexer(CFile* file) : CLexer(file) {}
+CBinLexer::CBinLexer(CFile* file) : CLexer(file)
+{
+}
 
 int32_t CBinLexer::NextToken()
 {
@@ -223,8 +224,7 @@ int32_t CBinLexer::NextToken()
 }
 
 // Forced into NextToken: it runs once per token, and the call costs more than most of its tokens.
-__attribute__((always_inline)) inline bool CBinLexer::LexInPlace(const char* data, int64_t& position,
-                                                                 int64_t length)
+__attribute__((always_inline)) inline bool CBinLexer::LexInPlace(const char* data, int64_t& position, int64_t length)
 {
     // The longest fixed-size token: a code and 8 bytes of payload.
     if (length - position < 10)
@@ -250,9 +250,7 @@ __attribute__((always_inline)) inline bool CBinLexer::LexInPlace(const char* dat
     case BINARY_CODE_INT64:
         setNumber(SCRIPT_TOKEN_LONG_FLOAT, static_cast<int64_t>(ReadLittleEndian(at, 8)), 8);
         return true;
-    case BINARY_CODE_UINT64:
-        setNumber(SCRIPT_TOKEN_UNUM64, ReadLittleEndian(at, 8), 8);
-        return true;
+    case BINARY_CODE_UINT64: setNumber(SCRIPT_TOKEN_UNUM64, ReadLittleEndian(at, 8), 8); return true;
     case BINARY_CODE_FLOAT:
     {
         const uint32_t bits = static_cast<uint32_t>(ReadLittleEndian(at, 4));
@@ -292,8 +290,7 @@ __attribute__((always_inline)) inline bool CBinLexer::LexInPlace(const char* dat
         position += 4 + textLength;
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     m_Token.m_Type = static_cast<int32_t>(code);
     position += 2;

@@ -102,7 +102,9 @@ CKeywordHashIndex::STable::STable(uint32_t slotCount) : m_Mask(slotCount - 1), m
     }
 }
 
-CKeywordHashIndex::CKeywordHashIndex() : m_Table(new STable(kFirstSlotCount)) {}
+CKeywordHashIndex::CKeywordHashIndex() : m_Table(new STable(kFirstSlotCount))
+{
+}
 
 CKeywordHashIndex::~CKeywordHashIndex()
 {

@@ -37,7 +37,7 @@ private:
         std::atomic<const char*> m_Folded;  // the lower-cased text, its length in the 4 bytes before; null: empty
         uint32_t m_Key;                     // hash bits and the length (255 for 255 and longer)
         int32_t m_Id;
-        uint64_t m_Prefix[2];               // the first 16 folded bytes, zero after the end
+        uint64_t m_Prefix[2];  // the first 16 folded bytes, zero after the end
     };
 
     struct STable

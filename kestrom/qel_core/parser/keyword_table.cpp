@@ -43,20 +43,17 @@ struct SKeywordTable
 };
 }  // namespace
 
-SScriptToken::SScriptToken()
-    : m_Type(SCRIPT_TOKEN_NONE), m_Quoted(0)
+SScriptToken::SScriptToken() : m_Type(SCRIPT_TOKEN_NONE), m_Quoted(0)
 {
     SetText("", 0);
 }
 
-SScriptToken::SScriptToken(int32_t type, const char* text)
-    : m_Type(type), m_Quoted(0)
+SScriptToken::SScriptToken(int32_t type, const char* text) : m_Type(type), m_Quoted(0)
 {
     SetText(text, std::strlen(text));
 }
 
-SScriptToken::SScriptToken(const SScriptToken& other)
-    : m_Type(other.m_Type), m_Quoted(other.m_Quoted)
+SScriptToken::SScriptToken(const SScriptToken& other) : m_Type(other.m_Type), m_Quoted(other.m_Quoted)
 {
     SetText(other.GetText(), static_cast<size_t>(other.GetTextLength()));
 }

@@ -1,11 +1,11 @@
 #include "parser/lexer.h"
-#include "parser/lexer_memory.h"
 
-#include "files/file.h"
-#include "parser/token_tree.h"
 #include "containers/qel_array.h"
-#include "log/qel_log.h"
+#include "files/file.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "parser/lexer_memory.h"
+#include "parser/token_tree.h"
 
 #include <cstring>
 #include <type_traits>
@@ -115,8 +115,8 @@ inline SBlockMasks ClassifyBlock(const char* at)
 inline uint32_t QuoteMask(const char* at)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    const __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
     return static_cast<uint32_t>(_mm_movemask_epi8(hits));
 }
 #endif
@@ -395,12 +395,24 @@ public:
     }
 
     // Whether 16 bytes can be read from the given place.
-    bool HasBlockAt(const char* at) const { return at + 16 <= m_Data + m_Length; }
+    bool HasBlockAt(const char* at) const
+    {
+        return at + 16 <= m_Data + m_Length;
+    }
 
     // The skipped text of memory is one run of the data, kept as a range instead of copied.
-    void BeginSkipped() { m_SkippedStart = m_Position; }
-    void EndSkipped(bool tokenFollows) { m_SkippedEnd = tokenFollows ? m_Position - 1 : m_Position; }
-    void EndSkipped() { EndSkipped(true); }
+    void BeginSkipped()
+    {
+        m_SkippedStart = m_Position;
+    }
+    void EndSkipped(bool tokenFollows)
+    {
+        m_SkippedEnd = tokenFollows ? m_Position - 1 : m_Position;
+    }
+    void EndSkipped()
+    {
+        EndSkipped(true);
+    }
 
     const char* m_Data;
     int64_t m_Position;
@@ -578,9 +590,13 @@ void CLexer::CountPendingNewlines() const
 // ---------------------------------------------------------------------------------------------------------
 // CTextLexer
 
-CTextLexer::CTextLexer(const char* path, int32_t mode) : CLexer(path, mode) {}
+CTextLexer::CTextLexer(const char* path, int32_t mode) : CLexer(path, mode)
+{
+}
 
-CTextLexer::CTextLexer(CFile* file) : CLexer(file) {}
+CTextLexer::CTextLexer(CFile* file) : CLexer(file)
+{
+}
 
 inline int32_t CTextLexer::ClassifyWord(const char* text, int32_t length, bool blockReadable) const
 {
@@ -761,8 +777,7 @@ int32_t CTextLexer::LexBlocks(TCursor& cursor)
             }
             else
             {
-                end = ScanWordEnd(data, later ? (at - data) + __builtin_ctz(later) : (at - data) + 16, length,
-                                  hasZero);
+                end = ScanWordEnd(data, later ? (at - data) + __builtin_ctz(later) : (at - data) + 16, length, hasZero);
             }
             cursor.m_SkippedStart = start;
             cursor.m_SkippedEnd = position;
@@ -816,8 +831,7 @@ int32_t CTextLexer::LexBlocks(TCursor& cursor)
             LexQuoted(cursor);
             return 1;
         }
-        case '\0':
-            break;
+        case '\0': break;
         default:
         {
             cursor.m_SkippedStart = start;

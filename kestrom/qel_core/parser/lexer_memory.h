@@ -1,9 +1,9 @@
 // What both lexers do once per token, inline: in-place access to a memory source, token text in place.
 #pragma once
 
+#include "containers/qel_array.h"
 #include "files/file.h"
 #include "parser/lexer.h"
-#include "containers/qel_array.h"
 
 bool CLexer::GetMemoryView(const char*& data, int64_t& position, int64_t& length) const
 {

@@ -12,7 +12,9 @@ void CPersistent::Write(CWriter& writer) const
     writer.CloseBlock();
 }
 
-void CPersistent::WriteMembers(CWriter& writer) const {}
+void CPersistent::WriteMembers(CWriter& writer) const
+{
+}
 
 bool CPersistent::Read(CReader& reader)
 {
@@ -25,6 +27,10 @@ bool CPersistent::ReadMember(CReader& reader, int32_t key)
     return false;
 }
 
-void CPersistent::Validate(const std::string& fileName, int32_t firstLine, int32_t lastLine) {}
+void CPersistent::Validate(const std::string& fileName, int32_t firstLine, int32_t lastLine)
+{
+}
 
-void CPersistent::AfterRead() {}
+void CPersistent::AfterRead()
+{
+}

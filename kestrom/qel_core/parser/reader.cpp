@@ -1,11 +1,11 @@
 #include "parser/reader.h"
 
+#include "log/qel_log.h"
+#include "math/qel_fixed_point.h"
 #include "parser/lexer.h"
 #include "parser/lexer_memory.h"
 #include "parser/persistent.h"
 #include "parser/script_numbers.h"
-#include "math/qel_fixed_point.h"
-#include "log/qel_log.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,13 +1,12 @@
 // Composite values of the script reader: number arrays, colours, points, data blocks and relative paths.
-#include "parser/reader.h"
-
+#include "containers/qel_array.h"
 #include "files/file.h"
+#include "log/qel_log.h"
+#include "math/qel_color_space.h"
 #include "parser/lexer.h"
+#include "parser/reader.h"
 #include "parser/script_numbers.h"
 #include "parser/writer.h"
-#include "containers/qel_array.h"
-#include "math/qel_color_space.h"
-#include "log/qel_log.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,11 +1,11 @@
 // Scripted variables and inline arithmetic of the script reader.
 #include "parser/script_math.h"
 
+#include "files/qel_murmur_hash.h"
+#include "log/qel_log.h"
+#include "math/qel_fixed_point.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
-#include "math/qel_fixed_point.h"
-#include "log/qel_log.h"
-#include "files/qel_murmur_hash.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -139,8 +139,7 @@ bool EvaluateInlineMath(const char* expression, CFixedPoint& result, SInlineMath
     return EvaluateInlineMathTokens(tokens, result, issues);
 }
 
-bool EvaluateInlineMathTokens(const CQelArray<SInlineMathToken>& tokens, CFixedPoint& result,
-                              SInlineMathIssues* issues)
+bool EvaluateInlineMathTokens(const CQelArray<SInlineMathToken>& tokens, CFixedPoint& result, SInlineMathIssues* issues)
 {
     CInlineMathTokens output;
     CInlineMathTokens operators;

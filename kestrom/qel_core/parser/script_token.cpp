@@ -1,9 +1,8 @@
 // Conversions between token texts and values: fixed-point numbers, 15-bit fractions, booleans, characters.
-#include "parser/keyword_table.h"
-
 #include "files/file.h"
-#include "parser/script_numbers.h"
 #include "math/qel_fixed_point.h"
+#include "parser/keyword_table.h"
+#include "parser/script_numbers.h"
 
 #include <cctype>
 #include <cmath>

@@ -36,26 +36,14 @@ public:
     CTernary(const CTernary&) = delete;
     CTernary& operator=(const CTernary&) = delete;
 
-    virtual ~CTernary()
-    {
-        CTernary::Clear();
-    }
+    virtual ~CTernary() { CTernary::Clear(); }
 
-    virtual TValue* Find(const std::string& key) const
-    {
-        return CTernary::Find(key.c_str());
-    }
+    virtual TValue* Find(const std::string& key) const { return CTernary::Find(key.c_str()); }
 
     // Null when no key ends at this text; the empty text is never a key.
-    virtual TValue* Find(const char* key) const
-    {
-        return FindNoVirtual(key);
-    }
+    virtual TValue* Find(const char* key) const { return FindNoVirtual(key); }
 
-    virtual void BeginBulkInsert()
-    {
-        m_BulkInsert = true;
-    }
+    virtual void BeginBulkInsert() { m_BulkInsert = true; }
 
     // Inserts the collected keys middle ones first, so that keys that arrive sorted still give a shallow tree.
     virtual void EndBulkInsert()

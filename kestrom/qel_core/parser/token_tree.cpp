@@ -1,8 +1,8 @@
 #include "parser/token_tree.h"
 
-#include "parser/keyword_table.h"
-#include "log/qel_log.h"
 #include "containers/qel_spin_lock.h"
+#include "log/qel_log.h"
+#include "parser/keyword_table.h"
 
 #include <cstring>
 
@@ -17,24 +17,12 @@ struct SPunctuationText
 // Written over the keyword texts so that the operator ids print as symbols, not as their keyword words.
 // id, text
 const SPunctuationText kPunctuationTexts[] = {
-    {SCRIPT_TOKEN_EQUALS, "="},
-    {SCRIPT_TOKEN_QUOTE, "\""},
-    {SCRIPT_TOKEN_OPEN_BRACE, "{"},
-    {SCRIPT_TOKEN_CLOSE_BRACE, "}"},
-    {SCRIPT_TOKEN_OPEN_PAREN, "("},
-    {SCRIPT_TOKEN_CLOSE_PAREN, ")"},
-    {SCRIPT_TOKEN_COMMA, ","},
-    {SCRIPT_TOKEN_COMMENT, "#"},
-    {SCRIPT_TOKEN_NEWLINE, "\n"},
-    {SCRIPT_TOKEN_TAB, "\t"},
-    {SCRIPT_TOKEN_SPACE, " "},
-    {SCRIPT_TOKEN_GREATER, ">"},
-    {SCRIPT_TOKEN_LESS, "<"},
-    {SCRIPT_TOKEN_GREATER_EQ, ">="},
-    {SCRIPT_TOKEN_LESS_EQ, "<="},
-    {SCRIPT_TOKEN_DIRECTLY_EQ, "=="},
-    {SCRIPT_TOKEN_NOT, "!"},
-    {SCRIPT_TOKEN_NOT_EQ, "!="},
+    {SCRIPT_TOKEN_EQUALS, "="},       {SCRIPT_TOKEN_QUOTE, "\""},      {SCRIPT_TOKEN_OPEN_BRACE, "{"},
+    {SCRIPT_TOKEN_CLOSE_BRACE, "}"},  {SCRIPT_TOKEN_OPEN_PAREN, "("},  {SCRIPT_TOKEN_CLOSE_PAREN, ")"},
+    {SCRIPT_TOKEN_COMMA, ","},        {SCRIPT_TOKEN_COMMENT, "#"},     {SCRIPT_TOKEN_NEWLINE, "\n"},
+    {SCRIPT_TOKEN_TAB, "\t"},         {SCRIPT_TOKEN_SPACE, " "},       {SCRIPT_TOKEN_GREATER, ">"},
+    {SCRIPT_TOKEN_LESS, "<"},         {SCRIPT_TOKEN_GREATER_EQ, ">="}, {SCRIPT_TOKEN_LESS_EQ, "<="},
+    {SCRIPT_TOKEN_DIRECTLY_EQ, "=="}, {SCRIPT_TOKEN_NOT, "!"},         {SCRIPT_TOKEN_NOT_EQ, "!="},
 };
 
 const std::string& EmptyText()

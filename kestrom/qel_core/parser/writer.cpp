@@ -1,12 +1,12 @@
 #include "parser/writer.h"
 
-#include "files/file.h"
-#include "parser/keyword_table.h"
-#include "parser/token_tree.h"
 #include "containers/qel_array.h"
+#include "files/file.h"
+#include "log/qel_log.h"
 #include "math/qel_color_space.h"
 #include "math/qel_fixed_point.h"
-#include "log/qel_log.h"
+#include "parser/keyword_table.h"
+#include "parser/token_tree.h"
 #include "system/qel_system_utils.h"
 
 #include <cstdio>
@@ -87,8 +87,7 @@ std::string EncodeBase64(const uint8_t* bytes, size_t count)
 }
 }  // namespace
 
-CWriter::CWriter(CFile* file)
-    : m_File(file), m_Depth(0), m_Binary(file->GetMode() == FILE_MODE_RAW), m_ErrorCount(0)
+CWriter::CWriter(CFile* file) : m_File(file), m_Depth(0), m_Binary(file->GetMode() == FILE_MODE_RAW), m_ErrorCount(0)
 {
 }
 

@@ -38,7 +38,7 @@ bool IsOptionStart(char c)
 }
 
 CQelCommandLine* g_CommandLine = nullptr;
-} // namespace
+}  // namespace
 
 bool CQelCommandLine::ParseArguments(int argc, const char* const* argv)
 {
@@ -152,8 +152,8 @@ const CQelCommandLine::SOption* CQelCommandLine::FindOption(std::string_view nam
 {
     const SOption* first = m_Options.begin();
     const SOption* last = m_Options.end();
-    const SOption* found = std::lower_bound(first, last, name,
-                                            [](const SOption& option, std::string_view key) { return option.m_Name < key; });
+    const SOption* found = std::lower_bound(
+        first, last, name, [](const SOption& option, std::string_view key) { return option.m_Name < key; });
     if (found != last && found->m_Name == name)
         return found;
     return nullptr;

@@ -1,11 +1,10 @@
-#include "settings/qel_settings.h"
-
 #include "files/file.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "log/qel_log.h"
-#include "files/virtualfilesystem.h"
+#include "settings/qel_settings.h"
 
 #include <cstring>
 
@@ -252,7 +251,9 @@ CQelCompoundSetting::~CQelCompoundSetting()
     RemoveCallbacks();
 }
 
-void CQelCompoundSetting::WriteMembers(CWriter& writer) const {}
+void CQelCompoundSetting::WriteMembers(CWriter& writer) const
+{
+}
 
 bool CQelCompoundSetting::ReadMember(CReader& reader, int32_t key)
 {
@@ -325,8 +326,8 @@ void CQelCompoundSetting::OnChildChanged()
                 continue;
             WriteStoredBlock(*setting, written);
             if (written.GetSize() != child.m_StoredBlock.GetSize() ||
-                (written.GetSize() > 0 &&
-                 std::memcmp(written.GetData(), child.m_StoredBlock.GetData(), static_cast<size_t>(written.GetSize())) != 0))
+                (written.GetSize() > 0 && std::memcmp(written.GetData(), child.m_StoredBlock.GetData(),
+                                                      static_cast<size_t>(written.GetSize())) != 0))
             {
                 matches = false;
                 break;

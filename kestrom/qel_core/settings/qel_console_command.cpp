@@ -1,7 +1,7 @@
 #include "settings/qel_console_command.h"
 
-#include "system/qel_system_utils.h"
 #include "settings/qel_tweakable.h"
+#include "system/qel_system_utils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,7 +62,7 @@ std::string JoinLines(const std::vector<std::string>& lines)
     }
     return joined;
 }
-} // namespace
+}  // namespace
 
 CConsoleCommandRegistry* CConsoleCommandRegistry::GetGlobal()
 {

@@ -9,8 +9,8 @@
 // The answer of every console command and console variable.
 struct SConsoleCommandResult
 {
-    bool m_Success = false; // true when the command did what was asked
-    std::string m_Message;  // may hold several lines
+    bool m_Success = false;  // true when the command did what was asked
+    std::string m_Message;   // may hold several lines
 };
 
 constexpr int32_t CONSOLE_COMMAND_MAX_ALIASES = 3;
@@ -29,7 +29,7 @@ using TSimpleConsoleCommandHandler = SConsoleCommandResult* (*)(SConsoleCommandR
 // A registry entry, copied by value. The texts are static and outlive the registry.
 struct SConsoleCommand
 {
-    bool m_Released = false; // runs while the registry is restricted
+    bool m_Released = false;  // runs while the registry is restricted
     const char* m_Name = nullptr;
     int32_t m_AliasCount = 0;
     const char* m_Aliases[CONSOLE_COMMAND_MAX_ALIASES] = {};
@@ -37,8 +37,8 @@ struct SConsoleCommand
     TConsoleCommandHandler m_Handler = nullptr;
     TConsoleArgumentCompleter m_Completer = nullptr;
     void* m_UserData = nullptr;
-    int32_t m_ArgumentCount = 0; // for the console window; the dispatcher never checks it
-    const char* m_Usages[CONSOLE_COMMAND_MAX_USAGES] = {}; // ends at the first null
+    int32_t m_ArgumentCount = 0;                            // for the console window; the dispatcher never checks it
+    const char* m_Usages[CONSOLE_COMMAND_MAX_USAGES] = {};  // ends at the first null
 };
 
 // The simpler form in which modules and the game's table define commands.
@@ -105,7 +105,7 @@ private:
     bool IsVisible(const SConsoleCommand& command) const { return command.m_Released || !m_Restricted; }
 
     std::vector<SConsoleCommand> m_Commands;
-    std::vector<int32_t> m_CommandGroups; // parallel to the commands; -1 is no group
+    std::vector<int32_t> m_CommandGroups;  // parallel to the commands; -1 is no group
     std::vector<int32_t> m_TweakableGroups;
     std::vector<std::string> m_GroupNames;
     std::vector<std::string> m_ExtraItemKeys;

@@ -13,7 +13,7 @@ struct SReloadManagerExitGuard
     ~SReloadManagerExitGuard() { InstallReloadManager(nullptr); }
 };
 const SReloadManagerExitGuard s_ExitGuard;
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // Dispatchers
@@ -49,8 +49,7 @@ CReloadableInterface::~CReloadableInterface()
 CBoostFuncReloadDispatcher::CBoostFuncReloadDispatcher(TReloadAllFunction reloadAll,
                                                        TReloadWithArgumentsFunction reloadWithArguments,
                                                        TListFunction list)
-    : m_ReloadAll(std::move(reloadAll)), m_ReloadWithArguments(std::move(reloadWithArguments)),
-      m_List(std::move(list))
+    : m_ReloadAll(std::move(reloadAll)), m_ReloadWithArguments(std::move(reloadWithArguments)), m_List(std::move(list))
 {
 }
 
@@ -121,8 +120,7 @@ void CReloadManager::RemoveListener(const std::string& category, CReloadDispatch
         m_Categories.erase(found);
 }
 
-bool CReloadManager::CallDispatchers(const std::string& category,
-                                     const std::function<bool(CReloadDispatcher&)>& call)
+bool CReloadManager::CallDispatchers(const std::string& category, const std::function<bool(CReloadDispatcher&)>& call)
 {
     const auto found = m_Categories.find(category);
     if (found == m_Categories.end())

@@ -1,7 +1,7 @@
 #include "settings/qel_script_names.h"
 
-#include "files/qel_murmur_hash.h"
 #include "containers/qel_spin_lock.h"
+#include "files/qel_murmur_hash.h"
 
 #include <atomic>
 #include <deque>
@@ -38,7 +38,7 @@ SScriptNameTable& GetTable()
 
 // Made during static initialisation, like the table's fallback name.
 const bool s_TableCreated = (GetTable(), true);
-} // namespace
+}  // namespace
 
 uint16_t FindScriptNameId(const std::string& name)
 {

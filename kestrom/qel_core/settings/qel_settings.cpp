@@ -1,10 +1,10 @@
 #include "settings/qel_settings.h"
 
+#include "log/qel_log.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/script_numbers.h"
 #include "parser/writer.h"
-#include "log/qel_log.h"
 
 #include <atomic>
 #include <cinttypes>
@@ -40,7 +40,10 @@ struct SValueKind<CFixedPoint>
 
 struct SKindNameRegistrar
 {
-    SKindNameRegistrar(const char* name, int32_t kindId) { GetSettingKindNames().Add(SQelSettingKindName{name, kindId}); }
+    SKindNameRegistrar(const char* name, int32_t kindId)
+    {
+        GetSettingKindNames().Add(SQelSettingKindName{name, kindId});
+    }
 };
 
 // name, kind id
@@ -131,7 +134,9 @@ bool CQelSetting::ReadMember(CReader& reader, int32_t key)
     return true;
 }
 
-void CQelSetting::Detach() {}
+void CQelSetting::Detach()
+{
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Boolean
@@ -148,9 +153,8 @@ CQelBoolSetting::CQelBoolSetting(const std::string& name, const std::string& loc
     : CQelBoolSetting(name, localisationKey, *flag, restartRequired)
 {
     bool* target = flag;
-    GetChangedCallbacks().Add(this, [target](CQelSetting* setting) {
-        CopyValueTo(*target, *static_cast<CQelBoolSetting*>(setting));
-    });
+    GetChangedCallbacks().Add(
+        this, [target](CQelSetting* setting) { CopyValueTo(*target, *static_cast<CQelBoolSetting*>(setting)); });
 }
 
 void CQelBoolSetting::WriteMembers(CWriter& writer) const

@@ -2,11 +2,11 @@
 // that owns "qel_settings.txt", and compound settings whose options are presets for other settings.
 #pragma once
 
-#include "parser/persistent.h"
 #include "containers/qel_array.h"
 #include "containers/qel_callback_list.h"
-#include "math/qel_fixed_point.h"
 #include "containers/qel_refcount.h"
+#include "math/qel_fixed_point.h"
+#include "parser/persistent.h"
 
 #include <any>
 #include <cstdint>
@@ -152,7 +152,7 @@ public:
 
 protected:
     CQelArray<std::string> m_OptionNames;
-    CQelArray<std::string> m_OptionLocalisationKeys; // parallel to the names
+    CQelArray<std::string> m_OptionLocalisationKeys;  // parallel to the names
     TOptionsCallbacks m_OptionsChangedCallbacks;
     int32_t m_SelectedIndex = 0;
 };
@@ -201,7 +201,7 @@ public:
     const CQelArray<T>& GetOptionValues() const { return m_OptionValues; }
 
 protected:
-    CQelArray<T> m_OptionValues; // parallel to the names
+    CQelArray<T> m_OptionValues;  // parallel to the names
 };
 
 // A bounded number over float, int32 or CFixedPoint; every value is clamped into the bounds.
@@ -209,8 +209,8 @@ template <typename T>
 class CQelValueSetting : public CQelSetting
 {
 public:
-    CQelValueSetting(const std::string& name, const std::string& localisationKey, T value, T step, T minimum,
-                     T maximum, bool restartRequired);
+    CQelValueSetting(const std::string& name, const std::string& localisationKey, T value, T step, T minimum, T maximum,
+                     bool restartRequired);
 
     void WriteMembers(CWriter& writer) const override;
     bool ReadMember(CReader& reader, int32_t key) override;
@@ -291,14 +291,14 @@ class CQelSettingsManager
 public:
     struct SKindEntry
     {
-        std::string m_Name; // empty for an id without a registered name
-        CQelArray<std::any> m_Values; // per-kind widget factories of the GUI layers
+        std::string m_Name;            // empty for an id without a registered name
+        CQelArray<std::any> m_Values;  // per-kind widget factories of the GUI layers
     };
 
     struct SCategory
     {
         std::string m_Name;
-        CQelArray<CQelPtr<CQelSetting>> m_Settings; // in registration order
+        CQelArray<CQelPtr<CQelSetting>> m_Settings;  // in registration order
     };
 
     using TLoadCallbacks = CQelCallbackList<void()>;
@@ -371,8 +371,8 @@ using SQelCompoundOption = SQelEnumOption<SQelCompoundEnumEntry>;
 class CQelCompoundSetting : public CQelEnumValueSetting<SQelCompoundEnumEntry>
 {
 public:
-    CQelCompoundSetting(const std::string& name, const std::string& localisationKey,
-                        const SQelCompoundOption* options, int32_t count);
+    CQelCompoundSetting(const std::string& name, const std::string& localisationKey, const SQelCompoundOption* options,
+                        int32_t count);
     ~CQelCompoundSetting() override;
 
     // Not stored: the selection is derived from the watched settings.

@@ -1,12 +1,11 @@
-#include "settings/qel_settings.h"
-
 #include "files/file.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
 #include "settings/qel_commandline.h"
-#include "log/qel_log.h"
-#include "files/virtualfilesystem.h"
+#include "settings/qel_settings.h"
 
 #include <cstdint>
 
@@ -58,8 +57,7 @@ struct SSettingsReader : public CPersistent
 // The category blocks at the top level of the file.
 struct SCategoriesReader : public CPersistent
 {
-    SCategoriesReader(CQelSettingsManager* manager, const std::string& categoryFilter,
-                      const std::string& settingFilter)
+    SCategoriesReader(CQelSettingsManager* manager, const std::string& categoryFilter, const std::string& settingFilter)
         : m_Manager(manager), m_CategoryFilter(categoryFilter), m_SettingFilter(settingFilter)
     {
     }

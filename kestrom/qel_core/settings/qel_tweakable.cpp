@@ -1,10 +1,10 @@
 #include "settings/qel_tweakable.h"
 
 #include "files/file.h"
-#include "settings/qel_console_command.h"
 #include "log/qel_log.h"
-#include "system/qel_system_utils.h"
 #include "math/qel_vector.h"
+#include "settings/qel_console_command.h"
+#include "system/qel_system_utils.h"
 
 #include <cctype>
 #include <cfloat>
@@ -36,7 +36,7 @@ std::string ToLowerCopy(const std::string& text)
     ToLowerInPlace(lower);
     return lower;
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // CTweakable
@@ -149,7 +149,7 @@ void TextToNumber(const std::string& text, float& value)
     else
         value = static_cast<float>(parsed);
 }
-} // namespace
+}  // namespace
 
 template <typename T>
 CTweakableNumber<T>::CTweakableNumber(const std::string& name, T* variable)
@@ -254,7 +254,7 @@ uint32_t ColorComponentToByte(float component)
         return 0;
     return static_cast<uint32_t>(static_cast<int64_t>(scaled)) & 0xFFu;
 }
-} // namespace
+}  // namespace
 
 CTweakableColor::CTweakableColor(const std::string& name, CVector3f* rgb, int32_t gamma)
     : CTweakable(name, rgb, GetTweakableKindId<CTweakableColor>()), m_Rgb(rgb), m_Gamma(gamma)
@@ -305,8 +305,8 @@ std::string CTweakableColor::GetValueText() const
         std::snprintf(text, sizeof(text), "%02x%02x%02x%02x", ColorComponentToByte(rgba[0]),
                       ColorComponentToByte(rgba[1]), ColorComponentToByte(rgba[2]), ColorComponentToByte(rgba[3]));
     else
-        std::snprintf(text, sizeof(text), "%02x%02x%02x", ColorComponentToByte(rgba[0]),
-                      ColorComponentToByte(rgba[1]), ColorComponentToByte(rgba[2]));
+        std::snprintf(text, sizeof(text), "%02x%02x%02x", ColorComponentToByte(rgba[0]), ColorComponentToByte(rgba[1]),
+                      ColorComponentToByte(rgba[2]));
     return text;
 }
 
@@ -444,7 +444,7 @@ TKind* RegisterNew(TKind* variable)
     RegisterTweakable(variable);
     return variable;
 }
-} // namespace
+}  // namespace
 
 CTweakableBool* FindAndRebindTweakableBool(const std::string& name, bool* variable)
 {
@@ -511,8 +511,7 @@ CTweakableNumber<int>* RegisterIntTweakable(const std::string& name, int* variab
     return RegisterNew(created);
 }
 
-CTweakableNumber<float>* RegisterFloatTweakable(const std::string& name, float* variable, float minimum,
-                                                float maximum)
+CTweakableNumber<float>* RegisterFloatTweakable(const std::string& name, float* variable, float minimum, float maximum)
 {
     if (CTweakableNumber<float>* existing = FindAndRebindTweakableFloat(name, variable))
     {

@@ -165,7 +165,7 @@ private:
     // At most one of the two is set; with neither the colour reads as (0, 0, 0, 1) and takes no writes.
     CVector3f* m_Rgb = nullptr;
     CVector4f* m_Rgba = nullptr;
-    int32_t m_Gamma; // non-zero: the text form is gamma-encoded
+    int32_t m_Gamma;  // non-zero: the text form is gamma-encoded
 };
 
 // A named action for the console and the tool windows; it has no value.
@@ -220,8 +220,7 @@ CTweakableCallback* FindAndResetTweakableCallback(const std::string& name);
 // Re-registration, or a new variable (living for the rest of the process) registered with the range.
 CTweakableBool* RegisterBoolTweakable(const std::string& name, bool* variable);
 CTweakableNumber<int>* RegisterIntTweakable(const std::string& name, int* variable, int minimum, int maximum);
-CTweakableNumber<float>* RegisterFloatTweakable(const std::string& name, float* variable, float minimum,
-                                                float maximum);
+CTweakableNumber<float>* RegisterFloatTweakable(const std::string& name, float* variable, float minimum, float maximum);
 CTweakableColor* RegisterColorTweakable(const std::string& name, CVector3f* rgb, int32_t gamma);
 // The text form of a 4-component colour registered here is always gamma-encoded.
 CTweakableColor* RegisterColor4Tweakable(const std::string& name, CVector4f* rgba);

@@ -1,13 +1,13 @@
 #include "settings/qel_tweakable_helper.h"
 
 #include "files/file.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "math/qel_vector.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "log/qel_log.h"
 #include "settings/qel_tweakable.h"
-#include "math/qel_vector.h"
-#include "files/virtualfilesystem.h"
 
 #include <cmath>
 #include <cstdio>
@@ -84,7 +84,8 @@ void WriteVector2(CWriter& writer, const void* variable)
 void ReadColor(CReader& reader, void* variable)
 {
     CVector3f& color = *static_cast<CVector3f*>(variable);
-    float gamma[3] = {std::pow(color.x, kGammaEncode), std::pow(color.y, kGammaEncode), std::pow(color.z, kGammaEncode)};
+    float gamma[3] = {std::pow(color.x, kGammaEncode), std::pow(color.y, kGammaEncode),
+                      std::pow(color.z, kGammaEncode)};
     reader.ReadColor3(gamma);
     color.x = std::pow(gamma[0], kGammaDecode);
     color.y = std::pow(gamma[1], kGammaDecode);
@@ -102,7 +103,9 @@ void WriteColor(CWriter& writer, const void* variable)
 // ---------------------------------------------------------------------------------------------------------------
 // Values
 
-CQelTweakVariablesHelper::CQelTweakVariablesHelper(const std::string& name) : m_Name(name) {}
+CQelTweakVariablesHelper::CQelTweakVariablesHelper(const std::string& name) : m_Name(name)
+{
+}
 
 CQelTweakVariablesHelper::~CQelTweakVariablesHelper()
 {
@@ -116,8 +119,7 @@ void CQelTweakVariablesHelper::TrackRegistration(const std::string& name,
     const int32_t sizeBefore = list.GetSize();
     CTweakable* registered = registration();
     // A re-registration rebinds a variable someone else made; only a variable appended just now is ours.
-    const bool created =
-        registered && list.GetSize() == sizeBefore + 1 && list[list.GetSize() - 1] == registered;
+    const bool created = registered && list.GetSize() == sizeBefore + 1 && list[list.GetSize() - 1] == registered;
     m_Registered.Add(SRegisteredTweakable{name, created ? registered : nullptr});
 }
 

@@ -2,8 +2,8 @@
 // variables, so that developers tune them live, save them and read them again.
 #pragma once
 
-#include "parser/persistent.h"
 #include "containers/qel_array.h"
+#include "parser/persistent.h"
 #include "settings/qel_reload_manager.h"
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct STweakVariable
     using TReadFunction = void (*)(CReader& reader, void* variable);
     using TWriteFunction = void (*)(CWriter& writer, const void* variable);
 
-    std::string m_Name; // exact letter case
+    std::string m_Name;  // exact letter case
     void* m_Variable = nullptr;
     TReadFunction m_Read = nullptr;
     TWriteFunction m_Write = nullptr;

@@ -1,8 +1,8 @@
 #include "system/qel_system_utils.h"
 
+#include "log/qel_log.h"
 #include "platform_files.h"
 #include "platform_thread.h"
-#include "log/qel_log.h"
 #include "text/qel_text.h"
 
 #include <atomic>
@@ -132,10 +132,8 @@ bool CreateOsFolder(const std::string& path)
     switch (PlatformCreateFolder(osPath.c_str()))
     {
     case EPlatformCreateFolderResult::Created:
-    case EPlatformCreateFolderResult::Exists:
-        return true;
-    case EPlatformCreateFolderResult::Failed:
-        break;
+    case EPlatformCreateFolderResult::Exists: return true;
+    case EPlatformCreateFolderResult::Failed: break;
     }
     QEL_LOG_ERROR("Failed to create folder '%s'", osPath.c_str());
     return false;
@@ -652,9 +650,9 @@ bool IsThreadInfoEnabled()
 
 // full, short
 static const char* const kMonthNames[12][2] = {
-    {"January", "Jan"}, {"February", "Feb"}, {"March", "Mar"},     {"April", "Apr"},
-    {"May", "May"},     {"June", "Jun"},     {"July", "Jul"},      {"August", "Aug"},
-    {"September", "Sep"}, {"October", "Oct"}, {"November", "Nov"}, {"December", "Dec"},
+    {"January", "Jan"},   {"February", "Feb"}, {"March", "Mar"},    {"April", "Apr"},
+    {"May", "May"},       {"June", "Jun"},     {"July", "Jul"},     {"August", "Aug"},
+    {"September", "Sep"}, {"October", "Oct"},  {"November", "Nov"}, {"December", "Dec"},
 };
 
 const char* GetMonthName(int32_t monthIndex, bool shortName)

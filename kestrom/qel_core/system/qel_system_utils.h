@@ -82,7 +82,7 @@ struct SThreadInfo
 {
     std::string m_Name;
     bool m_IsMainThread = false;
-    int32_t m_ThreadNumber = 0; // from a process-wide counter, in order of creation
+    int32_t m_ThreadNumber = 0;  // from a process-wide counter, in order of creation
     bool m_Created = false;
 };
 

@@ -1,8 +1,8 @@
 #include "system/qel_tool_support.h"
 
-#include "platform_file_dialog.h"
-#include "log/qel_log.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "platform_file_dialog.h"
 
 #include <cctype>
 
@@ -63,13 +63,12 @@ bool ShowFileOpenDialog(std::string& path, bool pickFolder)
         }
         path = chosen;
         return true;
-    case EFileDialogResult::Cancelled:
-        return false;
+    case EFileDialogResult::Cancelled: return false;
     case EFileDialogResult::NotInstalled:
-        QEL_LOG_ERROR("No file dialog: zenity is not installed, so no %s can be chosen", pickFolder ? "folder" : "file");
+        QEL_LOG_ERROR("No file dialog: zenity is not installed, so no %s can be chosen",
+                      pickFolder ? "folder" : "file");
         return false;
-    case EFileDialogResult::Failed:
-        break;
+    case EFileDialogResult::Failed: break;
     }
     QEL_LOG_ERROR("The file dialog (zenity) failed; no %s was chosen", pickFolder ? "folder" : "file");
     return false;

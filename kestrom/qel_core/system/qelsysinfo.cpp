@@ -1,7 +1,6 @@
 #include "system/qelsysinfo.h"
 
 #include "log/qel_log.h"
-
 #include "platform_sysinfo.h"
 #include "platform_time.h"
 
@@ -19,31 +18,20 @@ constexpr int64_t kNanosecondsPerSecond = 1000000000;
 struct SWindowsVersionRow
 {
     uint32_t m_Major;
-    int64_t m_Minor; // -1: any minor number
+    int64_t m_Minor;  // -1: any minor number
     const char* m_Name;
 };
 
 // major, minor, name; the first matching row wins, numbers not listed are "Unknown".
 const SWindowsVersionRow kWindowsVersions[] = {
-    {10, -1, "Windows 10"},
-    {6, 3, "Windows 8.1"},
-    {6, 2, "Windows 8"},
-    {6, 1, "Windows 7"},
-    {6, 0, "Windows Vista"},
-    {5, 2, "Windows Server 2003"},
-    {5, 1, "Windows XP"},
-    {5, 0, "Windows 2000"},
+    {10, -1, "Windows 10"},  {6, 3, "Windows 8.1"},         {6, 2, "Windows 8"},  {6, 1, "Windows 7"},
+    {6, 0, "Windows Vista"}, {5, 2, "Windows Server 2003"}, {5, 1, "Windows XP"}, {5, 0, "Windows 2000"},
 };
-} // namespace
+}  // namespace
 
 SSystemInfo::SSystemInfo()
-    : m_OsName("unknown")
-    , m_OsLanguage("unknown")
-    , m_ProcessorSpeed(0)
-    , m_LogicalProcessors(0)
-    , m_PhysicalCores(0)
-    , m_Memory(0)
-    , m_ProcessorVendor(PROCESSOR_VENDOR_UNKNOWN)
+    : m_OsName("unknown"), m_OsLanguage("unknown"), m_ProcessorSpeed(0), m_LogicalProcessors(0), m_PhysicalCores(0),
+      m_Memory(0), m_ProcessorVendor(PROCESSOR_VENDOR_UNKNOWN)
 {
 }
 

@@ -12,13 +12,13 @@ struct SSystemInfo
 {
     SSystemInfo();
 
-    std::string m_OsName;         // version name followed by " x86_64"
-    std::string m_OsLanguage;     // ISO 639 code of the user-interface language
-    std::string m_ProcessorModel; // brand text
-    uint32_t m_ProcessorSpeed;    // MHz
+    std::string m_OsName;          // version name followed by " x86_64"
+    std::string m_OsLanguage;      // ISO 639 code of the user-interface language
+    std::string m_ProcessorModel;  // brand text
+    uint32_t m_ProcessorSpeed;     // MHz
     uint32_t m_LogicalProcessors;
     uint32_t m_PhysicalCores;
-    uint32_t m_Memory; // total physical memory in MiB, rounded down
+    uint32_t m_Memory;  // total physical memory in MiB, rounded down
     int32_t m_ProcessorVendor;
 };
 

@@ -1,7 +1,6 @@
-#include "vfs_test_support.h"
-
-#include "files/file.h"
 #include "containers/qel_array.h"
+#include "files/file.h"
+#include "vfs_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +27,8 @@ TEST_F(ArchiveFile, WriteStringTranslatesNewlinesOnlyInTextMode)
         std::string bytes;
     };
     const SCase cases[] = {
-        {FILE_MODE_TEXT, "a\nb", "a\r\nb"},
-        {FILE_MODE_RAW, "a\nb", "a\nb"},
-        {FILE_MODE_TEXT, "", ""},
-        {FILE_MODE_TEXT, "\n\n", "\r\n\r\n"},
-        {FILE_MODE_TEXT, "x\r\n", "x\r\r\n"},
+        {FILE_MODE_TEXT, "a\nb", "a\r\nb"},   {FILE_MODE_RAW, "a\nb", "a\nb"},      {FILE_MODE_TEXT, "", ""},
+        {FILE_MODE_TEXT, "\n\n", "\r\n\r\n"}, {FILE_MODE_TEXT, "x\r\n", "x\r\r\n"},
     };
     for (const SCase& c : cases)
     {
@@ -55,7 +51,9 @@ TEST_F(ArchiveFile, WritesReadsAndAppends)
         EXPECT_TRUE(file.Flush());
         EXPECT_EQ(file.Tell(), 8);
     }
-    const std::string expected("\x01\x00\x00\x00\xAB" "xyz", 8);
+    const std::string expected("\x01\x00\x00\x00\xAB"
+                               "xyz",
+                               8);
     EXPECT_EQ(ReadRealFile(m_User / "data/values.bin"), expected);
     {
         CArchiveFile file("data/values.bin", FILE_MODE_RAW, VFS_MODE_APPEND);

@@ -77,7 +77,7 @@ bool LiesInside(const void* pointer, const void* object, size_t size)
     const auto start = reinterpret_cast<uintptr_t>(object);
     return address >= start && address < start + size;
 }
-} // namespace
+}  // namespace
 
 TEST(QelArray, AppendingDoublesTheCapacity)
 {

@@ -1,6 +1,5 @@
-#include "text/qel_base_encoding.h"
-
 #include "codec_reference_tools.h"
+#include "text/qel_base_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +61,7 @@ std::string RuntimeErrorOf(const std::function<void()>& call)
     }
     return "no error";
 }
-} // namespace
+}  // namespace
 
 TEST(BaseEncoding, StandardTestVectors)
 {

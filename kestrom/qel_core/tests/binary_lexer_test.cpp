@@ -108,7 +108,10 @@ TEST(BinaryLexerTest, ValuesAndTheirTexts)
         {CBinaryStream().Float(-1.2345f).Get(), {"13:-1.235"}},
         {std::string("\x0E\x00\x02", 3), {"14:yes"}},
         {std::string("\x0E\x00\x00", 3), {"14:no"}},
-        {std::string("\x0F\x00\x03\x00" "abc", 7), {"15:abc"}},
+        {std::string("\x0F\x00\x03\x00"
+                     "abc",
+                     7),
+         {"15:abc"}},
         {CBinaryStream().String("").Get(), {"15:"}},
         {CBinaryStream().String(std::string(300, 's')).Get(), {"15:" + std::string(300, 's')}},
         {CBinaryStream().Word("NAME").Get(), {"27:NAME"}},
@@ -246,7 +249,13 @@ TEST(BinaryLexerTest, TruncatedStreamsEndWithALoggedErrorAtEveryCut)
 TEST(BinaryLexerTest, LengthBeyondTheDataReadsNothing)
 {
     CScopedParserTestLog log;
-    const std::string bytes = CBinaryStream().Code(27).Code(15).Bytes(std::string("\xFF\xFF" "abc", 5)).Get();
+    const std::string bytes = CBinaryStream()
+                                  .Code(27)
+                                  .Code(15)
+                                  .Bytes(std::string("\xFF\xFF"
+                                                     "abc",
+                                                     5))
+                                  .Get();
     EXPECT_EQ(LexMemory(bytes), (Tokens{"27:name"}));
     EXPECT_EQ(LexStream(bytes), (Tokens{"27:name"}));
     EXPECT_EQ(log.CountErrors(), 2u);
@@ -270,9 +279,18 @@ namespace
 // Float texts are "%.3f" of the value: the ones printf gives, ties and extremes included.
 TEST(BinaryLexerTest, FloatTextsMatchPrintf)
 {
-    std::vector<float> values = {0.0f, -0.0f, 0.0625f, 0.0005f, -0.0005f, 1e-8f, 123456.789f, 3.4028235e38f,
-                                 -3.4028235e38f, std::numeric_limits<float>::infinity(),
-                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 0.0625f,
+                                 0.0005f,
+                                 -0.0005f,
+                                 1e-8f,
+                                 123456.789f,
+                                 3.4028235e38f,
+                                 -3.4028235e38f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
     uint32_t state = 12345;
     for (int32_t i = 0; i < 2000; ++i)
     {

@@ -1,8 +1,8 @@
-#include "vfs_test_support.h"
-
 #include "files/bitmap.h"
-#include "files/file.h"
+
 #include "containers/qel_array.h"
+#include "files/file.h"
+#include "vfs_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -83,17 +83,10 @@ std::array<uint8_t, 3> ColourAt(const CBitmap& bitmap, int32_t x, int32_t y)
     uint32_t index = 0;
     switch (bitmap.m_BitDepth)
     {
-    case 24:
-        return {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]};
-    case 8:
-        index = row[x];
-        break;
-    case 1:
-        index = (row[x / 8] >> (7 - x % 8)) & 1;
-        break;
-    default:
-        ADD_FAILURE() << "no colour for depth " << bitmap.m_BitDepth;
-        return {};
+    case 24: return {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]};
+    case 8: index = row[x]; break;
+    case 1: index = (row[x / 8] >> (7 - x % 8)) & 1; break;
+    default: ADD_FAILURE() << "no colour for depth " << bitmap.m_BitDepth; return {};
     }
     if (index >= static_cast<uint32_t>(bitmap.m_Palette.GetSize()))
     {
@@ -158,7 +151,7 @@ struct SBmpSpec
     uint16_t m_Bits = 8;
     uint32_t m_Compression = 0;
     std::vector<std::array<uint8_t, 4>> m_Palette;
-    uint32_t m_Gap = 0; // bytes between the colour table and the pixels
+    uint32_t m_Gap = 0;  // bytes between the colour table and the pixels
     std::vector<uint8_t> m_Data;
 };
 
@@ -200,12 +193,9 @@ struct SFixture
 
 // name, source picture, depth, stored row bytes, file row bytes
 const SFixture kReadable[] = {
-    {"rgb24_5x3.bmp", "rgb5x3.ppm", 24, 15, 16},
-    {"rgb24_3x2.bmp", "rgb3x2.ppm", 24, 9, 12},
-    {"pal8_5x4.bmp", "pal5x4.ppm", 8, 5, 8},
-    {"pal8v5_5x4.bmp", "pal5x4.ppm", 8, 5, 8},
-    {"rle8_18x3.bmp", "stripes18x3.ppm", 8, 18, 20},
-    {"bits1_11x3.bmp", "bits11x3.pbm", 1, 2, 4},
+    {"rgb24_5x3.bmp", "rgb5x3.ppm", 24, 15, 16},     {"rgb24_3x2.bmp", "rgb3x2.ppm", 24, 9, 12},
+    {"pal8_5x4.bmp", "pal5x4.ppm", 8, 5, 8},         {"pal8v5_5x4.bmp", "pal5x4.ppm", 8, 5, 8},
+    {"rle8_18x3.bmp", "stripes18x3.ppm", 8, 18, 20}, {"bits1_11x3.bmp", "bits11x3.pbm", 1, 2, 4},
 };
 }
 
@@ -245,7 +235,7 @@ TEST_F(BitmapTest, StoredRowOrder)
     SLoaded rle(ReadFixture("rle8_18x3.bmp"));
     EXPECT_TRUE(rle.m_Bitmap.m_StoredTopRowFirst);
     EXPECT_EQ(ColourAt(rle.m_Bitmap, 0, 0), ReadPicture("stripes18x3.ppm").At(0, 0));
-    EXPECT_EQ(rle.m_Bitmap.m_Pixels[0], rle.m_Bitmap.m_Pixels[11]); // the top row starts with a run of 12
+    EXPECT_EQ(rle.m_Bitmap.m_Pixels[0], rle.m_Bitmap.m_Pixels[11]);  // the top row starts with a run of 12
 }
 
 TEST_F(BitmapTest, SixteenBitPixelsAreKeptAsStored)
@@ -276,7 +266,7 @@ TEST_F(BitmapTest, UnsupportedDepthsAndCompressionsAreRefused)
     struct SCase
     {
         const char* m_Bmp;
-        const char* m_Message; // null: refused without a message
+        const char* m_Message;  // null: refused without a message
     };
     const SCase cases[] = {
         {"pal4_5x3.bmp", "We do not support bitdepth at 4"},
@@ -421,7 +411,7 @@ TEST_F(BitmapTest, RunLengthStreamsStayInsideThePicture)
         const char* m_What;
         std::vector<uint8_t> m_Stream;
         bool m_Loads;
-        std::vector<uint8_t> m_Pixels; // 4 x 2, stored top row first
+        std::vector<uint8_t> m_Pixels;  // 4 x 2, stored top row first
     };
     const SCase cases[] = {
         {"runs and end of line", {2, 7, 2, 8, 0, 0, 4, 9, 0, 1}, true, {9, 9, 9, 9, 7, 7, 8, 8}},
@@ -464,19 +454,21 @@ TEST_F(BitmapTest, RunLengthStreamsStayInsideThePicture)
         if (c.m_Loads)
         {
             EXPECT_EQ(std::vector<uint8_t>(guarded.begin() + 16, guarded.begin() + 24), c.m_Pixels) << c.m_What;
-            EXPECT_EQ(std::vector<uint8_t>(holder.m_Bitmap.m_Pixels, holder.m_Bitmap.m_Pixels + 8), c.m_Pixels) << c.m_What;
+            EXPECT_EQ(std::vector<uint8_t>(holder.m_Bitmap.m_Pixels, holder.m_Bitmap.m_Pixels + 8), c.m_Pixels)
+                << c.m_What;
         }
         else
         {
-            EXPECT_GE(m_Log.Count(LOG_SYSTEM_DEBUG, "run-length data ends before the end-of-bitmap code"), 1) << c.m_What;
+            EXPECT_GE(m_Log.Count(LOG_SYSTEM_DEBUG, "run-length data ends before the end-of-bitmap code"), 1)
+                << c.m_What;
         }
     }
 }
 
 TEST_F(BitmapTest, WriteThenReadGivesTheSamePicture)
 {
-    const char* fixtures[] = {"rgb24_5x3.bmp", "rgb24_3x2.bmp", "pal8_5x4.bmp", "pal8v5_5x4.bmp", "rle8_18x3.bmp",
-                              "bits1_11x3.bmp", "rgb16_5x3.bmp"};
+    const char* fixtures[] = {"rgb24_5x3.bmp", "rgb24_3x2.bmp",  "pal8_5x4.bmp", "pal8v5_5x4.bmp",
+                              "rle8_18x3.bmp", "bits1_11x3.bmp", "rgb16_5x3.bmp"};
     for (const char* name : fixtures)
     {
         SLoaded original(ReadFixture(name));
@@ -498,7 +490,8 @@ TEST_F(BitmapTest, WriteThenReadGivesTheSamePicture)
         ASSERT_EQ(read.m_Width, source.m_Width) << name;
         ASSERT_EQ(read.m_Height, source.m_Height) << name;
         for (int32_t y = 0; y < source.m_Height; ++y)
-            EXPECT_EQ(std::memcmp(PictureRow(read, y), PictureRow(source, y), size_t(source.m_RowStride)), 0) << name << " row " << y;
+            EXPECT_EQ(std::memcmp(PictureRow(read, y), PictureRow(source, y), size_t(source.m_RowStride)), 0)
+                << name << " row " << y;
         if (source.m_BitDepth <= 8)
         {
             ASSERT_EQ(read.m_Palette.GetSize(), source.m_Palette.GetSize()) << name;

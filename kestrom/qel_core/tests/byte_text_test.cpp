@@ -20,7 +20,7 @@ std::string TextOf(const CQelArray<TByte>& bytes)
 {
     return std::string(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
 }
-} // namespace
+}  // namespace
 
 TEST(ByteText, StripCarriageReturns)
 {
@@ -30,12 +30,8 @@ TEST(ByteText, StripCarriageReturns)
         std::string text;
     };
     const SCase kCases[] = {
-        {"a\r\nb\r", "a\nb"},
-        {"no returns\n", "no returns\n"},
-        {"", ""},
-        {"\r\r\r", ""},
-        {"\rx\r\ry", "xy"},
-        {std::string("ab\0cd", 5), "ab"}, // the text ends at its first zero byte
+        {"a\r\nb\r", "a\nb"}, {"no returns\n", "no returns\n"}, {"", ""}, {"\r\r\r", ""},
+        {"\rx\r\ry", "xy"},   {std::string("ab\0cd", 5), "ab"},  // the text ends at its first zero byte
     };
     for (const SCase& c : kCases)
     {
@@ -46,7 +42,8 @@ TEST(ByteText, StripCarriageReturns)
 
 TEST(ByteText, CopyAfterByteOrderMark)
 {
-    const CQelArray<uint8_t> withBom = MakeBytes<uint8_t>("\xEF\xBB\xBF" "AB");
+    const CQelArray<uint8_t> withBom = MakeBytes<uint8_t>("\xEF\xBB\xBF"
+                                                          "AB");
     EXPECT_EQ(TextOf(CopyBytesAfterBom(withBom, 5)), "AB");
     EXPECT_EQ(TextOf(CopyBytesAfterBom(withBom, 4)), "A");
     EXPECT_EQ(TextOf(CopyBytesAfterBom(withBom, 100)), "AB");

@@ -15,7 +15,7 @@ const void* KeyOf(int index)
     static const char keys[16] = {};
     return &keys[index];
 }
-} // namespace
+}  // namespace
 
 TEST(QelCallbackList, CallsEveryEntryInOrderWithTheArguments)
 {

@@ -95,7 +95,7 @@ EigenMatrix ReferenceView(const SCameraCase& c)
     return world.inverse();
 }
 
-} // namespace
+}  // namespace
 
 TEST(CameraTest, MatricesAgreeWithIndependentInverses)
 {
@@ -267,7 +267,7 @@ const CVector4f kCubePlanes[6] = {
     {-1, 0, 0, -1}, {1, 0, 0, -1}, {0, 1, 0, -1}, {0, -1, 0, -1}, {0, 0, -1, -1}, {0, 0, 1, -1},
 };
 
-} // namespace
+}  // namespace
 
 TEST(FrustumTest, BoxesInsideOutsideAndCrossing)
 {

@@ -1,5 +1,5 @@
-#include "files/file.h"
 #include "containers/qel_array.h"
+#include "files/file.h"
 
 #include <gtest/gtest.h>
 

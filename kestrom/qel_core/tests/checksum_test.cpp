@@ -1,11 +1,11 @@
-#include "vfs_test_support.h"
-
 #include "files/checksum.h"
-#include "settings/qel_commandline.h"
-#include "log/qel_log.h"
+
 #include "files/qel_md5.h"
-#include "thread/qel_task_pool.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "settings/qel_commandline.h"
+#include "thread/qel_task_pool.h"
+#include "vfs_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ protected:
 };
 
 const int32_t kThreadCounts[] = {0, 3};
-} // namespace
+}  // namespace
 
 TEST_F(Checksum, ObjectTextsBeforeAndAfterFinalizing)
 {
@@ -172,10 +172,9 @@ TEST_F(Checksum, DigestIsMd5OfFilesAndPathsInListOrderThenTheName)
                                            "directory\n"
                                            "name = many\n");
 
-    std::vector<std::string> expected = {"common/a.txt",     "common/b.txt",
-                                         "common/empty.txt", "common/sub/c.txt",
-                                         "common/sub/deeper/d.txt", "common/zeta.txt",
-                                         "gfx/icon.bin"};
+    std::vector<std::string> expected = {
+        "common/a.txt",    "common/b.txt", "common/empty.txt", "common/sub/c.txt", "common/sub/deeper/d.txt",
+        "common/zeta.txt", "gfx/icon.bin"};
     expected.insert(expected.end(), many.begin(), many.end());
     std::vector<SChecksumDirectory> directories;
     std::string error;
@@ -276,25 +275,33 @@ TEST_F(Checksum, ManifestGrammar)
     {
         const char* m_What;
         std::string m_Manifest;
-        std::vector<SBlock> m_Blocks; // empty: the reading fails with m_Error
+        std::vector<SBlock> m_Blocks;  // empty: the reading fails with m_Error
         const char* m_Error;
     };
     const char* const kNoInfo = "Did not find any directory info in the -dirs file!\n";
     const char* const kBadLine = "Error while reading manifest file";
     const SCase kCases[] = {
-        {"keys before the first directory line", "name = a\nfile_extension = .x\ndirectory\nname = b\n",
-         {{"a", false, ".x"}, {"b", false, ""}}, ""},
+        {"keys before the first directory line",
+         "name = a\nfile_extension = .x\ndirectory\nname = b\n",
+         {{"a", false, ".x"}, {"b", false, ""}},
+         ""},
         {"directory lines in a row", "directory\ndirectory\nname = a\n", {{"a", false, ""}}, ""},
         {"quoted yes", "name = a\nsub_directories = \"yes\"\n", {{"a", true, ""}}, ""},
         {"capital Yes", "name = a\nsub_directories = Yes\n", {{"a", false, ""}}, ""},
-        {"carriage returns and tabs", "\tdirectory \r\n\tname\t=\t\"common\"\r\n sub_directories =yes\r\n",
-         {{"common", true, ""}}, ""},
+        {"carriage returns and tabs",
+         "\tdirectory \r\n\tname\t=\t\"common\"\r\n sub_directories =yes\r\n",
+         {{"common", true, ""}},
+         ""},
         {"comments and blank lines", "# name = x\n\n   \n# directory\nname = a\n", {{"a", false, ""}}, ""},
         {"last line without newline", "directory\nname = a", {{"a", false, ""}}, ""},
         {"a block without a name is dropped and the next starts afresh",
-         "directory\nsub_directories = yes\nfile_extension = .x\ndirectory\nname = b\n", {{"b", false, ""}}, ""},
-        {"any line that begins with directory", "name = a\ndirectoryish\nname = b\n",
-         {{"a", false, ""}, {"b", false, ""}}, ""},
+         "directory\nsub_directories = yes\nfile_extension = .x\ndirectory\nname = b\n",
+         {{"b", false, ""}},
+         ""},
+        {"any line that begins with directory",
+         "name = a\ndirectoryish\nname = b\n",
+         {{"a", false, ""}, {"b", false, ""}},
+         ""},
         {"the first equals sign splits", "name = a=b\n", {{"a=b", false, ""}}, ""},
         {"a lone quote stays", "name = \"\n", {{"\"", false, ""}}, ""},
         {"the last value of a key wins", "name = a\nname = b\n", {{"b", false, ""}}, ""},
@@ -376,8 +383,9 @@ TEST_F(Checksum, MissingFoldersFailTheWholeComputation)
     WriteGameFile("common/b.txt", "b");
     WriteGameFile("outside/secret.txt", "s");
     const std::vector<SChecksumDirectory> directories = {
-        {"common", false, ""}, {"missing", true, ""}, {"", false, ""},         {"../game/common", false, ""},
-        {"comm*", false, ""},  {"common", false, "*.txt"}, {"common/a.txt", false, ""},
+        {"common", false, ""},         {"missing", true, ""}, {"", false, ""},
+        {"../game/common", false, ""}, {"comm*", false, ""},  {"common", false, "*.txt"},
+        {"common/a.txt", false, ""},
     };
     std::vector<std::string> files;
     std::string error;
@@ -469,7 +477,7 @@ TEST_F(Checksum, FilesGoneOrReplacedAfterListingEndTheComputation)
     }
     fs::remove(m_Game / files[20]);
     fs::remove(m_Game / files[45]);
-    fs::create_directories(m_Game / files[45]); // a folder where a file was listed
+    fs::create_directories(m_Game / files[45]);  // a folder where a file was listed
 
     for (const int32_t threads : kThreadCounts)
     {

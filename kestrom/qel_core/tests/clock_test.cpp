@@ -14,7 +14,7 @@ int64_t FakeNow()
 }
 
 constexpr int64_t kSecond = 1000000000;
-} // namespace
+}  // namespace
 
 TEST(Clock, NewClockIsStoppedAtZero)
 {
@@ -32,12 +32,12 @@ TEST(Clock, IntervalsAddUpAndStartKeepsTheFirstStartTime)
     clock->Start();
     EXPECT_TRUE(clock->IsRunning());
     g_FakeNanoseconds += kSecond / 2;
-    clock->Start(); // already running: no new start time
+    clock->Start();  // already running: no new start time
     g_FakeNanoseconds += kSecond / 2;
     EXPECT_DOUBLE_EQ(clock->Stop(), 1.0);
     EXPECT_FALSE(clock->IsRunning());
 
-    g_FakeNanoseconds += 7 * kSecond; // stopped time does not count
+    g_FakeNanoseconds += 7 * kSecond;  // stopped time does not count
     EXPECT_DOUBLE_EQ(clock->Stop(), 1.0);
     clock->Resume();
     g_FakeNanoseconds += kSecond / 2;

@@ -36,8 +36,14 @@ SConsoleCommandResult* AnswerFailure(SConsoleCommandResult& result, const std::v
 // released, name, alias count, aliases, help, handler, argument count, usage texts
 const SConsoleCommandDefinition kCommands[] = {
     {true, "help", 0, {}, "Shows help", &AnswerHelp, 1, {"command name"}},
-    {false, "yesmen", 3, {"yesman", "debug_yesmen", "ym"}, "AI will always say yes to everything within a day",
-     &AnswerYesmen, 1, {""}},
+    {false,
+     "yesmen",
+     3,
+     {"yesman", "debug_yesmen", "ym"},
+     "AI will always say yes to everything within a day",
+     &AnswerYesmen,
+     1,
+     {""}},
     {false, "host", 0, {}, "Hosts a game", &AnswerFailure, 0, {}},
     {true, "tick_day", 0, {}, "Ticks a day", &AnswerFailure, 0, {}},
     {true, "tick", 1, {"tick_day"}, "Ticks", &AnswerFailure, 0, {}},
@@ -88,19 +94,19 @@ protected:
     std::vector<std::string> m_VariableNames;
     std::vector<std::unique_ptr<CTweakable>> m_Variables;
 };
-} // namespace
+}  // namespace
 
 TEST_F(ConsoleCommandRegistryTest, FindsByNameOrAliasWithoutRegardToCase)
 {
     struct SCase
     {
         const char* m_Word;
-        const char* m_Name; // null: not found
+        const char* m_Name;  // null: not found
     };
     static const SCase kCases[] = {
-        {"help", "help"},      {"HELP", "help"},       {"Help", "help"},     {"ym", "yesmen"},
-        {"YM", "yesmen"},      {"debug_yesmen", "yesmen"}, {"tick_day", "tick_day"}, {"tick", "tick"},
-        {"hel", nullptr},      {"", nullptr},          {"helpx", nullptr},
+        {"help", "help"},           {"HELP", "help"},         {"Help", "help"}, {"ym", "yesmen"}, {"YM", "yesmen"},
+        {"debug_yesmen", "yesmen"}, {"tick_day", "tick_day"}, {"tick", "tick"}, {"hel", nullptr}, {"", nullptr},
+        {"helpx", nullptr},
     };
     for (const SCase& testCase : kCases)
     {
@@ -211,8 +217,8 @@ TEST_F(ConsoleCommandRegistryTest, UsageAndHelp)
 
 TEST_F(ConsoleCommandRegistryTest, RegisteringAgainReplacesInPlace)
 {
-    static const SConsoleCommandDefinition kNewHelp = {true, "Help", 0, {}, "New help", &AnswerYesmen, 2,
-                                                       {"first", "second"}};
+    static const SConsoleCommandDefinition kNewHelp = {true,       "Help",        0, {},
+                                                       "New help", &AnswerYesmen, 2, {"first", "second"}};
     const size_t countBefore = m_Registry.GetCommands().size();
     m_Registry.RegisterSimpleCommand(kNewHelp);
     ASSERT_EQ(m_Registry.GetCommands().size(), countBefore);
@@ -245,8 +251,8 @@ TEST_F(ConsoleCommandRegistryTest, ListAllIsSortedAndLowerCased)
     auto contains = [&lines](const char* line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
     EXPECT_TRUE(contains("help [command name]"));
     EXPECT_TRUE(contains("tick(tick_day)"));
-    EXPECT_TRUE(contains("test.list.tickcount")); // console variables are listed while restricted
-    EXPECT_FALSE(contains("host"));               // developer commands are not
+    EXPECT_TRUE(contains("test.list.tickcount"));  // console variables are listed while restricted
+    EXPECT_FALSE(contains("host"));                // developer commands are not
     EXPECT_FALSE(contains("yesmen(yesman,debug_yesmen,ym) []"));
 
     m_Registry.SetRestricted(false);
@@ -262,7 +268,7 @@ TEST_F(ConsoleCommandRegistryTest, SearchMatchesLowerCasedNames)
     m_Registry.SetRestricted(true);
     EXPECT_EQ(m_Registry.Search("TiCk"), "test.search.tickcount\ntick(tick_day)\ntick_day\n");
     EXPECT_EQ(m_Registry.Search("zzzz-nothing"), "");
-    EXPECT_EQ(m_Registry.Search("host"), ""); // not visible while restricted
+    EXPECT_EQ(m_Registry.Search("host"), "");  // not visible while restricted
     const std::string everything = m_Registry.Search("");
     EXPECT_NE(everything.find("help [command name]\n"), std::string::npos);
     EXPECT_EQ(everything.find("host"), std::string::npos);
@@ -284,10 +290,10 @@ TEST_F(ConsoleCommandRegistryTest, CompletesCommandWords)
 
     candidates.clear();
     m_Registry.Complete("y", candidates);
-    EXPECT_EQ(candidates, (std::vector<std::string>{"yesmen"})); // aliases are not offered
+    EXPECT_EQ(candidates, (std::vector<std::string>{"yesmen"}));  // aliases are not offered
     candidates.clear();
     m_Registry.Complete("tick.test.variable ", candidates);
-    EXPECT_TRUE(candidates.empty()); // console variables are never completed after a space
+    EXPECT_TRUE(candidates.empty());  // console variables are never completed after a space
 }
 
 TEST_F(ConsoleCommandRegistryTest, CompletesArgumentsThroughTheCompleter)
@@ -314,7 +320,7 @@ TEST_F(ConsoleCommandRegistryTest, CompletesArgumentsThroughTheCompleter)
     EXPECT_EQ(candidates.size(), 6u);
 
     candidates.clear();
-    m_Registry.Complete("help 1", candidates); // no completer
+    m_Registry.Complete("help 1", candidates);  // no completer
     m_Registry.Complete("unknown 1", candidates);
     EXPECT_TRUE(candidates.empty());
 }

@@ -1,7 +1,6 @@
-#include "text/ConvertUTF.h"
-
 #include "log/qel_log.h"
 #include "qel_testing.h"
+#include "text/ConvertUTF.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +75,7 @@ std::string Hex(const Bytes& bytes)
 }
 
 using ConvertUtfLogTest = CRecordingLoggerTest;
-} // namespace
+}  // namespace
 
 TEST(ConvertUtf, Utf8DecodingTable)
 {
@@ -85,7 +84,7 @@ TEST(ConvertUtf, Utf8DecodingTable)
         const char* name;
         Bytes bytes;
         int result;
-        size_t sourceOffset; // where the source cursor stops
+        size_t sourceOffset;  // where the source cursor stops
         std::u32string utf32;
         std::u16string utf16;
     };
@@ -158,9 +157,17 @@ TEST(ConvertUtf, Utf32EncodingTable)
         Bytes bytes;
     };
     const SCase kCases[] = {
-        {"one to four bytes", U"A\u00E9\u20AC\U0001F600", 64, 0, 4,
+        {"one to four bytes",
+         U"A\u00E9\u20AC\U0001F600",
+         64,
+         0,
+         4,
          {0x41, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}},
-        {"edges of each length", U"\x7F\x80\u07FF\u0800\uFFFF\U00010000\U0010FFFF", 64, 0, 7,
+        {"edges of each length",
+         U"\x7F\x80\u07FF\u0800\uFFFF\U00010000\U0010FFFF",
+         64,
+         0,
+         7,
          {0x7F, 0xC2, 0x80, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF, 0xF0, 0x90, 0x80, 0x80, 0xF4, 0x8F, 0xBF,
           0xBF}},
         {"zero", std::u32string(1, U'\0'), 64, 0, 1, {0x00}},
@@ -203,11 +210,22 @@ TEST(ConvertUtf, LegalSequenceRules)
         bool legal;
     };
     const SCase kCases[] = {
-        {{0x00}, true},         {{0x7F}, true},         {{0x80}, false},        {{0xC1, 0xBF}, false},
-        {{0xC2, 0x80}, true},   {{0xC2, 0xC0}, false},  {{0xC2, 0x7F}, false},  {{0xE0, 0xA0, 0x80}, true},
-        {{0xED, 0x9F, 0xBF}, true}, {{0xED, 0xA0, 0x80}, false}, {{0xEE, 0x80, 0xC0}, false},
-        {{0xF0, 0x90, 0x80, 0x80}, true}, {{0xF4, 0x8F, 0x80, 0x80}, true}, {{0xF4, 0x90, 0x80, 0x80}, false},
-        {{0xF5, 0x80, 0x80, 0x80}, false}, {{0xF8, 0x88, 0x80, 0x80, 0x80}, false},
+        {{0x00}, true},
+        {{0x7F}, true},
+        {{0x80}, false},
+        {{0xC1, 0xBF}, false},
+        {{0xC2, 0x80}, true},
+        {{0xC2, 0xC0}, false},
+        {{0xC2, 0x7F}, false},
+        {{0xE0, 0xA0, 0x80}, true},
+        {{0xED, 0x9F, 0xBF}, true},
+        {{0xED, 0xA0, 0x80}, false},
+        {{0xEE, 0x80, 0xC0}, false},
+        {{0xF0, 0x90, 0x80, 0x80}, true},
+        {{0xF4, 0x8F, 0x80, 0x80}, true},
+        {{0xF4, 0x90, 0x80, 0x80}, false},
+        {{0xF5, 0x80, 0x80, 0x80}, false},
+        {{0xF8, 0x88, 0x80, 0x80, 0x80}, false},
         {{0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}, false},
     };
     for (const SCase& c : kCases)
@@ -225,13 +243,16 @@ TEST_F(ConvertUtfLogTest, TextConversionLogsFailuresOnce)
     EXPECT_TRUE(m_Log.GetLines().empty());
 
     count = 99;
-    EXPECT_FALSE(ConvertUtf8TextToUtf32("ab\xC0\x80" "cd-and-more", 6, target, 8, &count));
+    EXPECT_FALSE(ConvertUtf8TextToUtf32("ab\xC0\x80"
+                                        "cd-and-more",
+                                        6, target, 8, &count));
     EXPECT_EQ(count, 99u);
     const std::vector<SRecordedLogLine> lines = m_Log.GetLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].m_Category, LOG_KESTROM_ERROR);
     // Exactly the given bytes of the text, not up to its zero.
-    EXPECT_EQ(lines[0].m_Text, "Failed conversion of utf8 string: ab\xC0\x80" "cd\n");
+    EXPECT_EQ(lines[0].m_Text, "Failed conversion of utf8 string: ab\xC0\x80"
+                               "cd\n");
 
     // A target that is too small is a failure too.
     EXPECT_FALSE(ConvertUtf8TextToUtf32("abc", 3, target, 2, &count));
@@ -262,18 +283,41 @@ TEST(CaseMapping, ExamplesOfUnicode8)
         uint32_t to;
     };
     static const SCase kLower[] = {
-        {0x0041, 0x0061}, {0x0130, 0x0069}, {0x212A, 0x006B}, {0x2126, 0x03C9}, {0x1E9E, 0x00DF},
-        {0x01C5, 0x01C6}, {0x10400, 0x10428}, {0x104B0, 0x104B0}, {0x13A0, 0xAB70}, {0x0061, 0x0061},
-        {0x110000, 0x110000}, {0xFFFFFFFF, 0xFFFFFFFF},
+        {0x0041, 0x0061},
+        {0x0130, 0x0069},
+        {0x212A, 0x006B},
+        {0x2126, 0x03C9},
+        {0x1E9E, 0x00DF},
+        {0x01C5, 0x01C6},
+        {0x10400, 0x10428},
+        {0x104B0, 0x104B0},
+        {0x13A0, 0xAB70},
+        {0x0061, 0x0061},
+        {0x110000, 0x110000},
+        {0xFFFFFFFF, 0xFFFFFFFF},
         // Later additions stay unmapped: Georgian Mtavruli, Latin from U+A7AE, Adlam.
-        {0x1C90, 0x1C90}, {0xA7AE, 0xA7AE}, {0x1E900, 0x1E900},
+        {0x1C90, 0x1C90},
+        {0xA7AE, 0xA7AE},
+        {0x1E900, 0x1E900},
     };
     static const SCase kUpper[] = {
-        {0x0061, 0x0041}, {0x00DF, 0x00DF}, {0x00FF, 0x0178}, {0x0131, 0x0049}, {0x017F, 0x0053},
-        {0x03C2, 0x03A3}, {0x00B5, 0x039C}, {0x01C5, 0x01C4}, {0x1F80, 0x1F88}, {0x0041, 0x0041},
-        {0x110000, 0x110000}, {0xFFFFFFFF, 0xFFFFFFFF},
+        {0x0061, 0x0041},
+        {0x00DF, 0x00DF},
+        {0x00FF, 0x0178},
+        {0x0131, 0x0049},
+        {0x017F, 0x0053},
+        {0x03C2, 0x03A3},
+        {0x00B5, 0x039C},
+        {0x01C5, 0x01C4},
+        {0x1F80, 0x1F88},
+        {0x0041, 0x0041},
+        {0x110000, 0x110000},
+        {0xFFFFFFFF, 0xFFFFFFFF},
         // Later additions stay unmapped: Georgian lower letters (no Mtavruli yet), Cyrillic U+1C80, Osage.
-        {0x10D0, 0x10D0}, {0x1C80, 0x1C80}, {0x104D8, 0x104D8}, {0xAB70, 0x13A0},
+        {0x10D0, 0x10D0},
+        {0x1C80, 0x1C80},
+        {0x104D8, 0x104D8},
+        {0xAB70, 0x13A0},
     };
     for (const SCase& c : kLower)
         EXPECT_EQ(ToLowerCodePoint(c.from), c.to) << std::hex << c.from;

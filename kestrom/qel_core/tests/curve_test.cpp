@@ -1,5 +1,4 @@
 #include "math/qel_curve.h"
-
 #include "qel_testing.h"
 #include "script_test_support.h"
 
@@ -73,12 +72,11 @@ TEST(CQelCurveWriteTest, TextFormHasOnePointPerLine)
     owner.m_Curve = MakeCurve({{0.0f, 0.25f}, {1.0f, 1.0f}});
     owner.m_Name = "density";
 
-    EXPECT_EQ(scripttest::WriteObject(FILE_MODE_TEXT, owner),
-              "curve={\n"
-              "\t{ x = 0.000000 y = 0.250000 }\n"
-              "\t{ x = 1.000000 y = 1.000000 }\n"
-              "}\n"
-              "name=\"density\"\n");
+    EXPECT_EQ(scripttest::WriteObject(FILE_MODE_TEXT, owner), "curve={\n"
+                                                              "\t{ x = 0.000000 y = 0.250000 }\n"
+                                                              "\t{ x = 1.000000 y = 1.000000 }\n"
+                                                              "}\n"
+                                                              "name=\"density\"\n");
 }
 
 TEST(CQelCurveWriteTest, EmptyCurveIsAnEmptyBlock)
@@ -264,13 +262,7 @@ TEST(CQelCurveSampleTest, LinearInterpolatesAndHoldsTheEnds)
     ExpectSamples(MakeCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}),
                   {{0.5f, 0.5f}, {-1.0f, 0.0f}, {2.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}}, "diagonal");
     ExpectSamples(MakeCurve({{0.2f, 0.0f}, {0.5f, 1.0f}, {1.0f, 0.5f}}),
-                  {{0.0f, 0.0f},
-                   {0.2f, 0.0f},
-                   {0.35f, 0.5f},
-                   {0.5f, 1.0f},
-                   {0.75f, 0.75f},
-                   {1.0f, 0.5f},
-                   {1.5f, 0.5f}},
+                  {{0.0f, 0.0f}, {0.2f, 0.0f}, {0.35f, 0.5f}, {0.5f, 1.0f}, {0.75f, 0.75f}, {1.0f, 0.5f}, {1.5f, 0.5f}},
                   "three points");
     // A step: exactly at the shared x the value after the step.
     ExpectSamples(MakeCurve({{0.0f, 0.0f}, {0.5f, 0.0f}, {0.5f, 1.0f}, {1.0f, 1.0f}}),
@@ -284,8 +276,14 @@ TEST(CQelCurveSampleTest, CatmullRomPassesThroughThePointsAndExtrapolates)
     // Between the points of a line the spline stays on it; outside, the mirrored end point is also its own outer
     // neighbour, so the extrapolation bends away.
     ExpectSamples(MakeCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}, ECurveType::CatmullRom),
-                  {{0.5f, 0.5f}, {0.25f, 0.25f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {2.0f, 2.0f},
-                   {-0.5f, -0.5625f}, {1.5f, 1.5625f}},
+                  {{0.5f, 0.5f},
+                   {0.25f, 0.25f},
+                   {0.0f, 0.0f},
+                   {1.0f, 1.0f},
+                   {-1.0f, -1.0f},
+                   {2.0f, 2.0f},
+                   {-0.5f, -0.5625f},
+                   {1.5f, 1.5625f}},
                   "diagonal");
     ExpectSamples(MakeCurve({{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, 0.0f}}, ECurveType::CatmullRom),
                   {{0.0f, 0.0f}, {0.25f, 0.625f}, {0.5f, 1.0f}, {0.75f, 0.625f}, {1.0f, 0.0f}}, "arch");
@@ -331,7 +329,7 @@ TEST(CQelCurveTypeTest, TextsBothWays)
     for (const SCase& c : toText)
         EXPECT_STREQ(CurveTypeToString(c.m_Type), c.m_Text) << c.m_Type;
 
-    const SCase fromText[] = {{0, "Linear"}, {1, "Bezier"}, {2, "Catmull-Rom"}, {2, "catmull-rom"},
+    const SCase fromText[] = {{0, "Linear"}, {1, "Bezier"}, {2, "Catmull-Rom"},      {2, "catmull-rom"},
                               {2, "linear"}, {2, ""},       {2, "Unreadable String"}};
     for (const SCase& c : fromText)
         EXPECT_EQ(static_cast<int32_t>(CurveTypeFromString(c.m_Text)), c.m_Type) << c.m_Text;

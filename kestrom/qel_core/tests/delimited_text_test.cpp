@@ -1,7 +1,6 @@
-#include "text/qel_delimited_text.h"
-
-#include "files/file.h"
 #include "containers/qel_array.h"
+#include "files/file.h"
+#include "text/qel_delimited_text.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +29,7 @@ std::string RangesOf(const char* text, int32_t length, char separator)
         description += "{" + std::to_string(range.m_First) + "," + std::to_string(range.m_Last) + "}";
     return description;
 }
-} // namespace
+}  // namespace
 
 TEST(ExcelParse, FieldsEndAtCommaSemicolonOrLineFeed)
 {

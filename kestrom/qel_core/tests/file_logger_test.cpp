@@ -1,7 +1,6 @@
-#include "vfs_test_support.h"
-
-#include "log/qel_file_logger.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_file_logger.h"
+#include "vfs_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +44,7 @@ TEST_F(FileLogger, LineBytesForEachFlagAndLocation)
         int32_t flags;
         const char* file;
         const char* text;
-        const char* pattern; // the whole file, as a regular expression
+        const char* pattern;  // the whole file, as a regular expression
     };
     const SCase cases[] = {
         {0, "src\\core\\a.cpp", "hello\n", "hello\r\n"},
@@ -97,7 +96,8 @@ TEST_F(FileLogger, ManyThreadsWriteWholeLines)
     {
         threads.emplace_back([&logger, thread]() {
             for (int index = 0; index < 200; ++index)
-                logger->Log(0, "t.cpp", static_cast<uint32_t>(thread), "line " + std::to_string(index) + " of a thread\n");
+                logger->Log(0, "t.cpp", static_cast<uint32_t>(thread),
+                            "line " + std::to_string(index) + " of a thread\n");
         });
     }
     for (std::thread& thread : threads)

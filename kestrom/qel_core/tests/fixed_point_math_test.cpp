@@ -16,14 +16,27 @@ CFixedPoint Raw(int64_t raw)
     return CFixedPoint::FromRaw(raw);
 }
 
-} // namespace
+}  // namespace
 
 TEST(FixedPointRoundTest, HalvesRoundAwayFromZero)
 {
     const int64_t cases[][2] = {
-        {1499, 1},   {1500, 2},   {2500, 3},   {499, 0},     {500, 1},       {0, 0},        {-499, 0},
-        {-500, -1},  {-1499, -1}, {-1500, -2}, {-2500, -3},  {999999, 1000}, {-999500, -1000},
-        {INT64_MAX, INT64_MAX / 1000 + 1},      {INT64_MIN, INT64_MIN / 1000 - 1},           {-1, 0},
+        {1499, 1},
+        {1500, 2},
+        {2500, 3},
+        {499, 0},
+        {500, 1},
+        {0, 0},
+        {-499, 0},
+        {-500, -1},
+        {-1499, -1},
+        {-1500, -2},
+        {-2500, -3},
+        {999999, 1000},
+        {-999500, -1000},
+        {INT64_MAX, INT64_MAX / 1000 + 1},
+        {INT64_MIN, INT64_MIN / 1000 - 1},
+        {-1, 0},
     };
     for (const auto& c : cases)
     {

@@ -30,7 +30,7 @@ SResult Match(const char* pattern, const char* text, int32_t recursionCount = 1,
     return result;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FuzzyMatchTest, ScoresWithTheCallersWeights)
 {
@@ -72,8 +72,8 @@ TEST(FuzzyMatchTest, RejectsWhatCannotMatch)
     CQelArray<SFuzzyMatch> matches;
     int32_t score = 0;
     int32_t recursion = 1;
-    EXPECT_FALSE(FuzzyMatch(SUtf8Iterator{0, nullptr}, SUtf8Iterator{0, "a"}, 0, score, source, matches, 1024, recursion,
-                            10, SFuzzyMatchWeights{}));
+    EXPECT_FALSE(FuzzyMatch(SUtf8Iterator{0, nullptr}, SUtf8Iterator{0, "a"}, 0, score, source, matches, 1024,
+                            recursion, 10, SFuzzyMatchWeights{}));
     EXPECT_FALSE(Match("abc", "abc", 1, 2).matched);
 }
 
@@ -104,8 +104,8 @@ TEST(FuzzyMatchTest, LongRepetitiveTextsStayBounded)
     CQelInlineBufArray<SFuzzyMatch, 32> matches;
     int32_t score = 0;
     const char* text = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab";
-    EXPECT_TRUE(FuzzyMatch(SUtf8Iterator{0, "aaaab"}, SUtf8Iterator{0, text}, 0, score, source, matches, 1024, recursion,
-                           10, SFuzzyMatchWeights{}));
+    EXPECT_TRUE(FuzzyMatch(SUtf8Iterator{0, "aaaab"}, SUtf8Iterator{0, text}, 0, score, source, matches, 1024,
+                           recursion, 10, SFuzzyMatchWeights{}));
     EXPECT_EQ(matches.GetSize(), 5);
     EXPECT_GE(recursion, 10);
 }
@@ -113,7 +113,8 @@ TEST(FuzzyMatchTest, LongRepetitiveTextsStayBounded)
 TEST(FuzzyMatchTest, CodePointsAndLetterCaseBeyondAscii)
 {
     // É is two bytes: the match after it has byte position 2 and code point index 1.
-    const SResult accented = Match("éa", "\xC3\x89" "a");
+    const SResult accented = Match("éa", "\xC3\x89"
+                                         "a");
     EXPECT_TRUE(accented.matched);
     EXPECT_EQ(accented.indexes, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(accented.positions, (std::vector<int32_t>{0, 2}));
@@ -125,7 +126,11 @@ TEST(FuzzyMatchTest, CodePointsAndLetterCaseBeyondAscii)
     EXPECT_EQ(greek.score, 100 - 5 - 1 + 30);
 
     // Invalid or cut-off sequences read as 0 and are stepped over without reading past the text.
-    EXPECT_TRUE(Match("ab", "a\xFF" "b").matched);
+    EXPECT_TRUE(Match("ab", "a\xFF"
+                            "b")
+                    .matched);
     EXPECT_FALSE(Match("abc", "ab\xC3").matched);
-    EXPECT_TRUE(Match("b", "\xE2\x82" "b").matched);
+    EXPECT_TRUE(Match("b", "\xE2\x82"
+                           "b")
+                    .matched);
 }

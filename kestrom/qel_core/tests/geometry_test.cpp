@@ -8,7 +8,7 @@ namespace
 const CVector3f kUnitMin{0, 0, 0};
 const CVector3f kUnitMax{1, 1, 1};
 
-} // namespace
+}  // namespace
 
 TEST(RayBoxTest, SlabParametersAlongAndAgainstTheRay)
 {
@@ -132,8 +132,8 @@ TEST(PointRectTest, SquaredDistance)
         float expected;
     };
     const SCase cases[] = {
-        {{3, 4}, {0, 0, 1, 1}, 13},        {{0.5f, 2}, {0, 0, 1, 1}, 1},  {{0.5f, 0.5f}, {0, 0, 1, 1}, 0},
-        {{1, 1}, {0, 0, 1, 1}, 0},         {{-2, 0.5f}, {0, 0, 1, 1}, 4}, {{-1, -1}, {0, 0, 1, 1}, 2},
+        {{3, 4}, {0, 0, 1, 1}, 13},    {{0.5f, 2}, {0, 0, 1, 1}, 1},  {{0.5f, 0.5f}, {0, 0, 1, 1}, 0},
+        {{1, 1}, {0, 0, 1, 1}, 0},     {{-2, 0.5f}, {0, 0, 1, 1}, 4}, {{-1, -1}, {0, 0, 1, 1}, 2},
         {{12, 25}, {10, 20, 4, 3}, 4},
     };
     for (const SCase& c : cases)

@@ -71,7 +71,7 @@ std::unique_ptr<STurbulenceNoise> MakeField(int32_t position, uint32_t seed, int
     return field;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TurbulenceNoiseTest, SliceCountIsClampedToADivisorOf256)
 {

@@ -24,7 +24,7 @@ std::vector<uint8_t> Bytes(const SImageBuffer& image)
     return std::vector<uint8_t>(image.m_Data.begin(), image.m_Data.end());
 }
 
-} // namespace
+}  // namespace
 
 TEST(ImageBufferTest, ConstructionAndCopy)
 {
@@ -48,7 +48,8 @@ TEST(ImageBufferTest, ConstructionAndCopy)
 TEST(ImageBufferTest, InvalidSizesGiveAnEmptyBuffer)
 {
     CScopedRecordingLogger log;
-    const int32_t cases[][4] = {{-1, 4, 1, 1}, {4, 4, -3, 1}, {65536, 65536, 4, 1}, {INT32_MAX, INT32_MAX, INT32_MAX, 2}};
+    const int32_t cases[][4] = {
+        {-1, 4, 1, 1}, {4, 4, -3, 1}, {65536, 65536, 4, 1}, {INT32_MAX, INT32_MAX, INT32_MAX, 2}};
     for (const auto& c : cases)
     {
         SImageBuffer image(c[0], c[1], c[2], c[3], true);
@@ -124,9 +125,9 @@ TEST(ImageBufferTest, CopyRect)
     {
         EXPECT_EQ(byte, 0);
     }
-    const int32_t refused[][6] = {{4, 0, 0, 0, 2, 1}, {0, 0, 3, 0, 2, 1}, {0, 4, 0, 0, 1, 2}, {0, 0, 0, 2, 1, 2},
-                                  {-1, 0, 0, 0, 1, 1}, {0, 0, 0, -1, 1, 1}, {0, 0, 0, 0, -2, 1}, {0, 0, 0, 0, 1, -2},
-                                  {0, 0, 0, 0, INT32_MAX, 1}};
+    const int32_t refused[][6] = {{4, 0, 0, 0, 2, 1},  {0, 0, 3, 0, 2, 1},  {0, 4, 0, 0, 1, 2},
+                                  {0, 0, 0, 2, 1, 2},  {-1, 0, 0, 0, 1, 1}, {0, 0, 0, -1, 1, 1},
+                                  {0, 0, 0, 0, -2, 1}, {0, 0, 0, 0, 1, -2}, {0, 0, 0, 0, INT32_MAX, 1}};
     for (const auto& r : refused)
     {
         target.CopyRect(r[0], r[1], source, r[2], r[3], r[4], r[5]);
@@ -280,8 +281,9 @@ TEST(PackRectangleTest, PlacedRectanglesNeverOverlapAndStayInBounds)
             for (const SPackNode* other : placed)
             {
                 ASSERT_NE(other, node);
-                const bool apart = node->m_X + node->m_Width <= other->m_X || other->m_X + other->m_Width <= node->m_X ||
-                                   node->m_Y + node->m_Height <= other->m_Y || other->m_Y + other->m_Height <= node->m_Y;
+                const bool apart =
+                    node->m_X + node->m_Width <= other->m_X || other->m_X + other->m_Width <= node->m_X ||
+                    node->m_Y + node->m_Height <= other->m_Y || other->m_Y + other->m_Height <= node->m_Y;
                 ASSERT_TRUE(apart) << "seed " << seed << " attempt " << attempt;
             }
             placed.push_back(node);

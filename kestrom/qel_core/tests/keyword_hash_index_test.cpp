@@ -51,7 +51,7 @@ TEST(KeywordHashIndexTest, OnlyAsciiLettersFoldAndLengthCounts)
     EXPECT_EQ(Find(index, "\xC3\x89t\xC3\xA9"), -1);
     EXPECT_EQ(Find(index, "{x}"), -1);  // '{' is '[' with the letter-case bit
     EXPECT_EQ(Find(index, "[X]"), 5);
-    EXPECT_EQ(Find(index, "`"), -1);    // '`' is '@' with the letter-case bit
+    EXPECT_EQ(Find(index, "`"), -1);  // '`' is '@' with the letter-case bit
     EXPECT_EQ(Find(index, std::string("a\0", 2)), -1);
 }
 

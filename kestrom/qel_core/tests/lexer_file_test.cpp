@@ -1,9 +1,8 @@
 // Lexers that load their file through the virtual file system.
+#include "files/file.h"
+#include "files/virtualfilesystem.h"
 #include "parser/lexer.h"
 #include "parser_test_log.h"
-#include "files/virtualfilesystem.h"
-
-#include "files/file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "parser/lexer.h"
+
 #include "parser/token_tree.h"
 #include "parser_test_files.h"
 #include "parser_test_log.h"
@@ -73,8 +74,9 @@ TEST_P(TextLexerTest, SplitsWordsOperatorsAndDelimiters)
         {"size >= 3", {"47:size", "971:>=", "12:3"}},
         {"a!=b", {"431:a", "1372:!=", "430:b"}},
         {"!x", {"1371:!", "32:x"}},
-        {"a<b a<=b a>b a==b a = = b", {"431:a", "468:<", "430:b", "431:a", "972:<=", "430:b", "431:a", "467:>",
-                                       "430:b", "431:a", "1264:==", "430:b", "431:a", "1:=", "1:=", "430:b"}},
+        {"a<b a<=b a>b a==b a = = b",
+         {"431:a", "468:<", "430:b", "431:a", "972:<=", "430:b", "431:a", "467:>", "430:b", "431:a", "1264:==", "430:b",
+          "431:a", "1:=", "1:=", "430:b"}},
         {"-1.5 1444.1.1 .5 - --x 1.2.3a x-1",
          {"12:-1.5", "12:1444.1.1", "12:.5", "12:-", "12:--x", "12:1.2.3a", "15:x-1"}},
         {"YES Yes no", {"14:YES", "14:Yes", "14:no"}},
@@ -88,7 +90,10 @@ TEST_P(TextLexerTest, SplitsWordsOperatorsAndDelimiters)
         {"# c\nkey", {"220:key"}},
         {"\r\n\t\v\fkey\r\n", {"220:key"}},
         {"@var $x% a/b:c", {"15:@var", "15:$x%", "15:a/b:c"}},
-        {"\xC3\xA9t\xC3\xA9 a\xFF" "b", {"15:\xC3\xA9t\xC3\xA9", "15:a\xFF" "b"}},
+        {"\xC3\xA9t\xC3\xA9 a\xFF"
+         "b",
+         {"15:\xC3\xA9t\xC3\xA9", "15:a\xFF"
+                                  "b"}},
         {"@[a+b]", {"15:@[a+b]"}},
         {"", {}},
         {"   \n\t ", {}},

@@ -1,7 +1,6 @@
+#include "debug_output.h"
 #include "log/qel_log.h"
 #include "log/qel_log_stream.h"
-
-#include "debug_output.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>
@@ -409,8 +408,12 @@ TEST(LogStream, EmitsTextWithoutAddingNewline)
         stream << ' ';
         stream.WriteUnsigned(UINT32_MAX);
     }
-    { CLogStream(&logger, nullptr, 1, 2) << "line" << std::endl; }
-    { CLogStream(&logger, "z.cpp", 1, 2) << "cut" << '\0' << "hidden"; }
+    {
+        CLogStream(&logger, nullptr, 1, 2) << "line" << std::endl;
+    }
+    {
+        CLogStream(&logger, "z.cpp", 1, 2) << "cut" << '\0' << "hidden";
+    }
 
     const std::vector<SRecordedLogLine> lines = logger.TakeLines();
     ASSERT_EQ(lines.size(), 3u);

@@ -1,9 +1,7 @@
-#include "thread/qel_task.h"
-
 #include "platform_thread.h"
-#include "system/qel_system_utils.h"
-
 #include "qel_testing.h"
+#include "system/qel_system_utils.h"
+#include "thread/qel_task.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +16,7 @@ namespace
 struct SStepData
 {
     std::atomic<int32_t> m_Steps{0};
-    int32_t m_StepsToRun = 1; // the step returns false on this step
+    int32_t m_StepsToRun = 1;  // the step returns false on this step
     std::mutex m_Mutex;
     std::string m_RecordName;
     std::string m_SystemName;
@@ -52,7 +50,7 @@ private:
     bool m_WasEnabled;
     bool m_WasMain;
 };
-} // namespace
+}  // namespace
 
 TEST(LoopThread, StepReturningFalseEndsTheLoopAfterOneStep)
 {
@@ -86,7 +84,7 @@ TEST(LoopThread, StepsRunUntilStepSaysStop)
 TEST(LoopThread, DestructorStopsARunningLoop)
 {
     SStepData data;
-    data.m_StepsToRun = 0; // never stops by itself
+    data.m_StepsToRun = 0;  // never stops by itself
     auto loop = std::make_unique<CLoopThread>();
     loop->SetName("CMarrunSession::_InternalUpdate");
     ASSERT_TRUE(StartLoopThread(*loop, &CountingStep, &data));
@@ -94,7 +92,7 @@ TEST(LoopThread, DestructorStopsARunningLoop)
     loop.reset();
     const int32_t stepsAtStop = data.m_Steps.load();
     EXPECT_GE(stepsAtStop, 3);
-    EXPECT_EQ(data.m_Steps.load(), stepsAtStop); // joined: no step runs afterwards
+    EXPECT_EQ(data.m_Steps.load(), stepsAtStop);  // joined: no step runs afterwards
     std::lock_guard<std::mutex> lock(data.m_Mutex);
     EXPECT_EQ(data.m_RecordName, "CMarrunSession::_InternalUpdate");
     EXPECT_EQ(data.m_SystemName, "CMarrunSession:");

@@ -1,6 +1,5 @@
-#include "files/qel_md5.h"
-
 #include "codec_reference_tools.h"
+#include "files/qel_md5.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,7 @@ std::string HexOf(const void* bytes, uint32_t length)
     char text[33];
     return digest.hex_digest(text);
 }
-} // namespace
+}  // namespace
 
 TEST(MD5, KnownDigests)
 {

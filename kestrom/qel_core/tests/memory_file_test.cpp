@@ -1,5 +1,5 @@
-#include "files/file.h"
 #include "containers/qel_array.h"
+#include "files/file.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +261,7 @@ TEST(MemoryFile, ReadRangeHandsOnePieceAndRefusesRangesOutside)
     std::vector<std::string> pieces;
     const CFile::ReadRangeCallback collect = [](void* userData, const uint8_t* data, int32_t count) {
         static_cast<std::vector<std::string>*>(userData)->emplace_back(reinterpret_cast<const char*>(data),
-                                                                          static_cast<size_t>(count));
+                                                                       static_cast<size_t>(count));
         return true;
     };
     EXPECT_TRUE(file.ReadRange(1, -1, collect, &pieces));

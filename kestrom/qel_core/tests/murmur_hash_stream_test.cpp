@@ -1,6 +1,6 @@
+#include "files/qel_murmur_hash.h"
 #include "files/qel_murmur_hash_stream.h"
 #include "math/qel_hash_random.h"
-#include "files/qel_murmur_hash.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ uint32_t HashInPieces(const std::string& text, uint32_t seed, const std::initial
     return MurmurHash3Result(state, text.size());
 }
 
-} // namespace
+}  // namespace
 
 TEST(MurmurHashStreamTest, PublishedValues)
 {

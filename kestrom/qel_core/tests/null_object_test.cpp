@@ -1,5 +1,4 @@
 #include "containers/qel_null_object.h"
-
 #include "page_memory.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +18,18 @@ struct SProvince
 };
 
 // A second type per test keeps every test on null objects of its own.
-struct SWritten : SProvince {};
-struct SReadEarly : SProvince {};
-struct SFirst : SProvince {};
-struct SSecond : SProvince {};
+struct SWritten : SProvince
+{
+};
+struct SReadEarly : SProvince
+{
+};
+struct SFirst : SProvince
+{
+};
+struct SSecond : SProvince
+{
+};
 struct SBig
 {
     char m_Bytes[10000] = {};
@@ -42,7 +49,7 @@ int ReadFrom(const volatile int* where)
 {
     return *where;
 }
-} // namespace
+}  // namespace
 
 TEST(QelNullObject, PageRecordLayout)
 {
@@ -161,7 +168,8 @@ TEST(QelNullObject, InvalidProtectionStateIsRefused)
     ASSERT_NE(page, nullptr);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SetNullObjectPageProtection(page, 5));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid null object protection state 5."), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid null object protection state 5."),
+              std::string::npos);
     EXPECT_EQ(page->m_ProtectionState, kNullObjectReadWrite);
     EXPECT_FALSE(SetNullObjectPageProtection(nullptr, kNullObjectReadOnly));
     ReleaseNullObjectPage(page);

@@ -2,8 +2,8 @@
 // file, so that lexers take the character-by-character path over ReadChar, UnreadChar, Read and IsGood.
 #pragma once
 
-#include "files/file.h"
 #include "containers/qel_array.h"
+#include "files/file.h"
 
 #include <cstring>
 #include <memory>

@@ -1,5 +1,4 @@
 #include "files/qel_paths.h"
-
 #include "parser/token_tree.h"
 #include "vfs_test_support.h"
 
@@ -48,9 +47,8 @@ TEST_F(CPathsSettingsTest, RepeatedKeyKeepsFirstValueAndNamesFileAndLine)
     ReadFile("borders = first\n\nborders = second\n");
 
     EXPECT_EQ(Path("borders"), "first");
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR,
-                          "Path for \"borders\" defined multiple times:  file: paths.settings line: 3"),
-              1)
+    EXPECT_EQ(
+        m_Log.Count(LOG_KESTROM_ERROR, "Path for \"borders\" defined multiple times:  file: paths.settings line: 3"), 1)
         << m_Log.Dump();
 }
 
@@ -60,8 +58,7 @@ TEST_F(CPathsSettingsTest, UnknownKeysAreLoggedAndReadingGoesOn)
     Folder("game/b");
     ReadFile("terain = a\n1234 = a\n\"terrain\" = a\nterrain = a\nmap_data = b\n");
 
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR,
-                          "unrecognized token [terain]. Make sure to only used compile-time tokens"),
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "unrecognized token [terain]. Make sure to only used compile-time tokens"),
               1)
         << m_Log.Dump();
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "unrecognized token [1234]"), 1) << m_Log.Dump();

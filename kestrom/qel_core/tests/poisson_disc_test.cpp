@@ -85,7 +85,7 @@ bool SamePoints(const CQelArray<CVector2f>& a, const CQelArray<CVector2f>& b)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PoissonDiscTest, SeedStartsTheGeneratorAtItsHash)
 {

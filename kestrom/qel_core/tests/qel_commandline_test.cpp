@@ -16,7 +16,7 @@ struct SExpected
 struct SCase
 {
     std::vector<const char*> args;
-    std::vector<SExpected> options; // in sorted order
+    std::vector<SExpected> options;  // in sorted order
 };
 
 std::vector<SExpected> OptionsOf(const CQelCommandLine& commandLine)
@@ -34,7 +34,7 @@ std::string Describe(const std::vector<const char*>& args)
         text += std::string("[") + arg + "] ";
     return text;
 }
-} // namespace
+}  // namespace
 
 TEST(CommandLine, GrammarCases)
 {

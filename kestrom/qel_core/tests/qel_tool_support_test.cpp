@@ -1,6 +1,6 @@
-#include "vfs_test_support.h"
-
 #include "system/qel_tool_support.h"
+
+#include "vfs_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,8 @@ TEST_F(ToolSupport, FileDialogChoiceCancelAndMissingProgram)
         std::string path = "before";
         EXPECT_FALSE(ShowFileOpenDialog(path, true));
         EXPECT_EQ(path, "before");
-        EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "No file dialog: zenity is not installed, so no folder can be chosen"), 1);
+        EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "No file dialog: zenity is not installed, so no folder can be chosen"),
+                  1);
     }
     {
         CFakeZenity fake(m_Root / "fails", "exit 3\n");

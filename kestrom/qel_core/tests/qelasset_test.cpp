@@ -1,6 +1,6 @@
-#include "vfs_test_support.h"
-
 #include "files/qelasset.h"
+
+#include "vfs_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,11 @@ int CountRecords(const SAssetObject& object)
 class CPackedWriter
 {
 public:
-    CPackedWriter() { m_Bytes = "@@b@"; m_Boundaries.push_back(m_Bytes.size()); }
+    CPackedWriter()
+    {
+        m_Bytes = "@@b@";
+        m_Boundaries.push_back(m_Bytes.size());
+    }
 
     CPackedWriter& Object(int depth, const std::string& name)
     {
@@ -373,7 +377,8 @@ TEST_F(AssetFile, EveryCutOfATextFileIsSafe)
         }
     }
     m_Log.Clear();
-    EXPECT_EQ(Load(text), "root(){object(scale:1[1.000000,2.000000,3.500000,]){mesh(names:5['a\"b','c',]ids:3[4,5,]){}}}");
+    EXPECT_EQ(Load(text),
+              "root(){object(scale:1[1.000000,2.000000,3.500000,]){mesh(names:5['a\"b','c',]ids:3[4,5,]){}}}");
     EXPECT_EQ(Damaged(), 0);
 }
 
@@ -398,7 +403,11 @@ TEST_F(AssetFile, HostileCountsAndLengthsAreRefused)
         {"huge string count", packed([](CPackedWriter& w) { w.Header("s", 's', huge); })},
         {"huge string length", packed([&](CPackedWriter& w) { w.Header("s", 's', 1).Raw(&huge, 4).Raw("ab", 3); })},
         {"negative string length", packed([&](CPackedWriter& w) { w.Header("s", 's', 1).Raw(&negative, 4); })},
-        {"name length past the end", packed([](CPackedWriter& w) { w.Raw("!\xF0" "abc", 5); })},
+        {"name length past the end", packed([](CPackedWriter& w) {
+             w.Raw("!\xF0"
+                   "abc",
+                   5);
+         })},
         {"lone bang", packed([](CPackedWriter& w) { w.Raw("!", 1); })},
         {"object without end", packed([](CPackedWriter& w) { w.Raw("[[open", 6); })},
         {"text huge count", "....\nx f 2000000000 1 2\n"},

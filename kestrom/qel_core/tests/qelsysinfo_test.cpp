@@ -38,7 +38,7 @@ uint64_t MemTotalKibibytes()
     }
     return 0;
 }
-} // namespace
+}  // namespace
 
 TEST(SystemInfo, ConstructionSetsTheDefaults)
 {
@@ -62,9 +62,9 @@ TEST(SystemInfo, WindowsVersionTable)
         const char* name;
     };
     static const SCase kCases[] = {
-        {10, 0, "Windows 10"}, {10, 7, "Windows 10"},     {6, 3, "Windows 8.1"},         {6, 2, "Windows 8"},
-        {6, 1, "Windows 7"},   {6, 0, "Windows Vista"},   {6, 4, "Unknown"},             {5, 2, "Windows Server 2003"},
-        {5, 1, "Windows XP"},  {5, 0, "Windows 2000"},    {5, 3, "Unknown"},             {11, 0, "Unknown"},
+        {10, 0, "Windows 10"}, {10, 7, "Windows 10"},   {6, 3, "Windows 8.1"}, {6, 2, "Windows 8"},
+        {6, 1, "Windows 7"},   {6, 0, "Windows Vista"}, {6, 4, "Unknown"},     {5, 2, "Windows Server 2003"},
+        {5, 1, "Windows XP"},  {5, 0, "Windows 2000"},  {5, 3, "Unknown"},     {11, 0, "Unknown"},
         {4, 0, "Unknown"},
     };
     for (const SCase& c : kCases)

@@ -1,6 +1,6 @@
+#include "files/virtualfilesystem.h"
 #include "parser_test_log.h"
 #include "script_test_support.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +148,7 @@ TEST(ScriptReaderTest, HasOperatorTellsStatementsFromListItems)
 TEST(ScriptReaderTest, OperatorTypes)
 {
     const std::pair<const char*, int32_t> cases[] = {
-        {"a = 1", SCRIPT_TOKEN_EQUALS},       {"a > 1", SCRIPT_TOKEN_GREATER},  {"a < 1", SCRIPT_TOKEN_LESS},
+        {"a = 1", SCRIPT_TOKEN_EQUALS},      {"a > 1", SCRIPT_TOKEN_GREATER},  {"a < 1", SCRIPT_TOKEN_LESS},
         {"a >= 1", SCRIPT_TOKEN_GREATER_EQ}, {"a <= 1", SCRIPT_TOKEN_LESS_EQ}, {"a == 1", SCRIPT_TOKEN_DIRECTLY_EQ},
         {"a != 1", SCRIPT_TOKEN_NOT_EQ},
     };
@@ -240,23 +240,102 @@ TEST(ScriptReaderTest, Getters)
         bool parses;
     };
     const SCase cases[] = {
-        {"0x1F", [](CReader& r) { int32_t v = 0; return r.GetIntValue(v) && v == 31; }, true},
-        {"010", [](CReader& r) { int32_t v = 0; return r.GetIntValue(v) && v == 8; }, true},
-        {"-5", [](CReader& r) { int32_t v = 0; return r.GetIntValue(v) && v == -5; }, true},
-        {"abc", [](CReader& r) { int32_t v = 4; return !r.GetIntValue(v) && v == 4; }, false},
-        {"4000000000", [](CReader& r) { uint32_t v = 0; return r.GetUnsignedValue(v) && v == 4000000000u; }, true},
-        {"70000", [](CReader& r) { int16_t v = 0; return r.GetShortValue(v) && v == 4464; }, true},
-        {"x", [](CReader& r) { int16_t v = 9; return !r.GetShortValue(v) && v == 0; }, false},
-        {"1.25", [](CReader& r) { float v = 0; return r.GetFloatValue(v) && v == 1.25f; }, true},
-        {"1.x", [](CReader& r) { float v = 0; return r.GetFloatValue(v) && v == 1.0f; }, true},
-        {"YES", [](CReader& r) { bool v = false; return r.GetBoolValue(v) && v; }, true},
-        {"No", [](CReader& r) { bool v = true; return r.GetBoolValue(v) && !v; }, true},
-        {"1", [](CReader& r) { bool v = true; return !r.GetBoolValue(v) && v; }, false},
-        {"1.5", [](CReader& r) { CFixedPoint v; return r.GetInt64Value(v) && v.GetRaw() == 1500; }, true},
-        {"-0.25", [](CReader& r) { CFixedPoint v; return r.GetInt64Value(v) && v.GetRaw() == -250; }, true},
-        {"\"a b\"", [](CReader& r) { std::string v; return r.GetStringValue(v) && v == "a b"; }, true},
+        {"0x1F",
+         [](CReader& r) {
+             int32_t v = 0;
+             return r.GetIntValue(v) && v == 31;
+         },
+         true},
+        {"010",
+         [](CReader& r) {
+             int32_t v = 0;
+             return r.GetIntValue(v) && v == 8;
+         },
+         true},
+        {"-5",
+         [](CReader& r) {
+             int32_t v = 0;
+             return r.GetIntValue(v) && v == -5;
+         },
+         true},
+        {"abc",
+         [](CReader& r) {
+             int32_t v = 4;
+             return !r.GetIntValue(v) && v == 4;
+         },
+         false},
+        {"4000000000",
+         [](CReader& r) {
+             uint32_t v = 0;
+             return r.GetUnsignedValue(v) && v == 4000000000u;
+         },
+         true},
+        {"70000",
+         [](CReader& r) {
+             int16_t v = 0;
+             return r.GetShortValue(v) && v == 4464;
+         },
+         true},
+        {"x",
+         [](CReader& r) {
+             int16_t v = 9;
+             return !r.GetShortValue(v) && v == 0;
+         },
+         false},
+        {"1.25",
+         [](CReader& r) {
+             float v = 0;
+             return r.GetFloatValue(v) && v == 1.25f;
+         },
+         true},
+        {"1.x",
+         [](CReader& r) {
+             float v = 0;
+             return r.GetFloatValue(v) && v == 1.0f;
+         },
+         true},
+        {"YES",
+         [](CReader& r) {
+             bool v = false;
+             return r.GetBoolValue(v) && v;
+         },
+         true},
+        {"No",
+         [](CReader& r) {
+             bool v = true;
+             return r.GetBoolValue(v) && !v;
+         },
+         true},
+        {"1",
+         [](CReader& r) {
+             bool v = true;
+             return !r.GetBoolValue(v) && v;
+         },
+         false},
+        {"1.5",
+         [](CReader& r) {
+             CFixedPoint v;
+             return r.GetInt64Value(v) && v.GetRaw() == 1500;
+         },
+         true},
+        {"-0.25",
+         [](CReader& r) {
+             CFixedPoint v;
+             return r.GetInt64Value(v) && v.GetRaw() == -250;
+         },
+         true},
+        {"\"a b\"",
+         [](CReader& r) {
+             std::string v;
+             return r.GetStringValue(v) && v == "a b";
+         },
+         true},
         {"\"line\nbreak\"",
-         [](CReader& r) { std::string v; return !r.GetStringValue(v) && v == "Unreadable String"; }, false},
+         [](CReader& r) {
+             std::string v;
+             return !r.GetStringValue(v) && v == "Unreadable String";
+         },
+         false},
     };
     for (const SCase& c : cases)
     {
@@ -420,8 +499,9 @@ TEST(ScriptReaderTest, ErrorsOfARealFile)
         EXPECT_EQ(counter.m_Count, 3);
         const std::string text = log.GetText();
         EXPECT_EQ(log.CountErrors(), 2u) << text;
-        EXPECT_NE(text.find("Error: \"Malformed token: many, near line: 4\n\" in file: \"reader_errors.txt\" near line: 4"),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find("Error: \"Malformed token: many, near line: 4\n\" in file: \"reader_errors.txt\" near line: 4"),
+            std::string::npos)
             << text;
         EXPECT_NE(text.find("Error: \"Unexpected token: stray, near line: 7\n\" in file: \"reader_errors.txt\" near "
                             "line: 9"),

@@ -73,7 +73,8 @@ TEST(ReaderValuesTest, NumberArrays)
     }
     {
         float values[2] = {7, 7};
-        EXPECT_EQ(ReadText("{ 1.5 abc }", [&](CReader& r) { r.ReadFloat2(values); }), SMessages{"Malformed token: abc"});
+        EXPECT_EQ(ReadText("{ 1.5 abc }", [&](CReader& r) { r.ReadFloat2(values); }),
+                  SMessages{"Malformed token: abc"});
         ExpectFloats(values, {1.5f, 7}, "{ 1.5 abc }");
     }
     {

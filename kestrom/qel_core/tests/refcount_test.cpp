@@ -41,7 +41,7 @@ struct SThreadedJob : CQelRefCountedCached<SThreadedJob, 8>
 {
     ~SThreadedJob() override { ++s_ThreadedDeaths; }
 };
-} // namespace
+}  // namespace
 
 TEST(QelPtr, CountsReferencesAndDeletesAtZero)
 {

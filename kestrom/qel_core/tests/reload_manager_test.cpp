@@ -1,6 +1,5 @@
-#include "settings/qel_reload_manager.h"
-
 #include "recording_reload_dispatcher.h"
+#include "settings/qel_reload_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +39,7 @@ std::vector<std::string> Categories(const CReloadManager& manager)
     manager.ListCategories(names);
     return names;
 }
-} // namespace
+}  // namespace
 
 TEST(ReloadManager, CategoriesAreSortedAndExistWhileTheyHaveDispatchers)
 {
@@ -128,14 +127,15 @@ TEST(ReloadManager, DispatcherRemovedDuringAPassIsNotCalled)
     CTestReloadManager manager;
     std::vector<std::string> calls;
     CRecordingDispatcher last(calls, "last", true);
-    CBoostFuncReloadDispatcher remover(nullptr,
-                                       [&](const std::vector<std::string>&) {
-                                           manager.RemoveListener("gui", &last);
-                                           manager.AddListener("gui", &last);
-                                           calls.push_back("remover");
-                                           return false;
-                                       },
-                                       nullptr);
+    CBoostFuncReloadDispatcher remover(
+        nullptr,
+        [&](const std::vector<std::string>&) {
+            manager.RemoveListener("gui", &last);
+            manager.AddListener("gui", &last);
+            calls.push_back("remover");
+            return false;
+        },
+        nullptr);
     manager.AddListener("gui", &remover);
     manager.AddListener("gui", &last);
     std::string message;
@@ -144,12 +144,13 @@ TEST(ReloadManager, DispatcherRemovedDuringAPassIsNotCalled)
     EXPECT_EQ(calls, (std::vector<std::string>{"remover", "last:args x"}));
 
     calls.clear();
-    CBoostFuncReloadDispatcher dropper(nullptr,
-                                       [&](const std::vector<std::string>&) {
-                                           manager.RemoveListener("view", &last);
-                                           return false;
-                                       },
-                                       nullptr);
+    CBoostFuncReloadDispatcher dropper(
+        nullptr,
+        [&](const std::vector<std::string>&) {
+            manager.RemoveListener("view", &last);
+            return false;
+        },
+        nullptr);
     manager.AddListener("view", &dropper);
     manager.AddListener("view", &last);
     EXPECT_FALSE(manager.Reload({"view", "x"}, message));
@@ -167,9 +168,9 @@ TEST(ReloadDispatcher, FunctionObjectDispatcherWithEmptyFunctions)
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(reloadAllCalls, 1);
 
-    CBoostFuncReloadDispatcher full(
-        [] { return false; }, [](const std::vector<std::string>& arguments) { return arguments.size() == 2; },
-        [](std::vector<std::string>& out) { out.push_back("a.asset"); });
+    CBoostFuncReloadDispatcher full([] { return false; },
+                                    [](const std::vector<std::string>& arguments) { return arguments.size() == 2; },
+                                    [](std::vector<std::string>& out) { out.push_back("a.asset"); });
     EXPECT_FALSE(full.ReloadAll());
     EXPECT_TRUE(full.ReloadWithArguments({"a", "b"}));
     full.ListReloadables(names);

@@ -50,12 +50,14 @@ testing::AssertionResult HasValidLayout(const TTable& table)
         if (slot.m_Distance == NQelRobinHoodTable::kEmptyDistance)
             continue;
         ++occupied;
-        const auto& key = NQelRobinHoodTable::SKeyOf<std::remove_cvref_t<decltype(slot.GetPayload())>>::Get(slot.GetPayload());
+        const auto& key =
+            NQelRobinHoodTable::SKeyOf<std::remove_cvref_t<decltype(slot.GetPayload())>>::Get(slot.GetPayload());
         if (slot.m_Hash != table.HashKey(key))
             return testing::AssertionFailure() << "stored hash differs at " << index;
         const int64_t home = slot.m_Hash & mask;
         if (home + slot.m_Distance - 1 != index)
-            return testing::AssertionFailure() << "slot " << index << " distance " << int(slot.m_Distance) << " home " << home;
+            return testing::AssertionFailure()
+                   << "slot " << index << " distance " << int(slot.m_Distance) << " home " << home;
         if (slot.m_Distance > table.GetMaxProbe() + 1)
             return testing::AssertionFailure() << "distance beyond the overflow area at " << index;
         if (table.Find(key) != &slot)
@@ -135,7 +137,7 @@ void RunRandomOperations(uint32_t seed, int operationCount, int keyRange)
     ASSERT_TRUE(HasValidLayout(map.GetTable()));
     ASSERT_TRUE(MatchesReference(map, reference));
 }
-} // namespace
+}  // namespace
 
 TEST(QelRobinHoodTable, EmptyTableUsesTheSharedSlotsAndFindsNothing)
 {
@@ -195,7 +197,8 @@ TEST(QelRobinHoodTable, RehashOutsideTheRangeLogsAndChangesNothing)
         testing::internal::CaptureStderr();
         table.Rehash(exponent);
         const std::string log = testing::internal::GetCapturedStderr();
-        const std::string expected = "Invalid rehash requested for CQelRobinHoodTable (2^" + std::to_string(exponent) + ").";
+        const std::string expected =
+            "Invalid rehash requested for CQelRobinHoodTable (2^" + std::to_string(exponent) + ").";
         EXPECT_NE(log.find(expected), std::string::npos) << log;
         EXPECT_EQ(table.GetSlots(), slots);
         EXPECT_EQ(table.GetBucketCount(), 8);

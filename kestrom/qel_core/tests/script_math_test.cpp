@@ -1,6 +1,7 @@
 #include "parser/script_math.h"
-#include "parser_test_log.h"
+
 #include "files/qel_murmur_hash.h"
+#include "parser_test_log.h"
 #include "script_test_support.h"
 
 #include <gtest/gtest.h>
@@ -149,14 +150,16 @@ TEST(InlineMathTest, ResolvedValues)
         {"v = @[1/3]", "13:0.333", {}},
         {"v = @[-2*3]", "13:-6", {}},
         {"v = @[2-3]", "13:-1", {}},
-        {"v = @[1/0]", "13:4294967.295",
+        {"v = @[1/0]",
+         "13:4294967.295",
          {"Division by zero in advanced statement [1/0], the result is 4294967.295 at  file: test.txt line: 1"}},
         {"@x = 1.5\nv = @[x*2]", "13:3", {}},
         {"@x = 1.5\nv = @x", "12:1.5", {}},
         {"@x = @[2*3]\nv = @x", "13:6", {}},
         {"@a = 2 @b = @a v = @[a*b]", "13:4", {}},
         {"@s = hello\nv = @[s+1]", "13:1", {"Variable s is not a number.  file: test.txt line: 2"}},
-        {"v = @[y+1]", "12:0",
+        {"v = @[y+1]",
+         "12:0",
          {"unknown variable [y].  file: test.txt line: 1", "Failed to parse advanced statement at  file: test.txt"}},
         {"v = @[1,5]", "13:15", {"Invalid character ',' in advanced statement at  file: test.txt line: 1"}},
         {"v = @[1+]", "12:0", {"Failed to parse advanced statement at  file: test.txt line: 1"}},

@@ -33,7 +33,7 @@ std::string FreshName(const std::string& base)
     static int32_t s_Counter = 0;
     return "test_" + std::to_string(++s_Counter) + "_" + base;
 }
-} // namespace
+}  // namespace
 
 TEST(ScriptNames, IdsFollowTheOrderOfFirstUse)
 {
@@ -42,7 +42,7 @@ TEST(ScriptNames, IdsFollowTheOrderOfFirstUse)
     const uint32_t before = CountScriptNames();
     EXPECT_EQ(FindScriptNameId(firstName), SCRIPT_NAME_ID_NONE);
     const uint16_t first = GetOrAssignScriptNameId(firstName);
-    EXPECT_EQ(first, before); // the first name ever assigned gets 0
+    EXPECT_EQ(first, before);  // the first name ever assigned gets 0
     EXPECT_EQ(GetOrAssignScriptNameId(secondName), before + 1);
     EXPECT_EQ(GetOrAssignScriptNameId(firstName), first);
     EXPECT_EQ(FindScriptNameId(firstName), first);

@@ -2,7 +2,9 @@
 // memory buffers, keyword ids by text, and a save-like object tree that uses every kind of member.
 #pragma once
 
+#include "containers/qel_array.h"
 #include "files/file.h"
+#include "math/qel_fixed_point.h"
 #include "parser/keyword_table.h"
 #include "parser/lexer.h"
 #include "parser/persistent.h"
@@ -10,8 +12,6 @@
 #include "parser/token_tree.h"
 #include "parser/writer.h"
 #include "parser_test_files.h"
-#include "containers/qel_array.h"
-#include "math/qel_fixed_point.h"
 
 #include <fstream>
 #include <functional>

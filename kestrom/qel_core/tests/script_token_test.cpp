@@ -1,9 +1,8 @@
-#include "parser/keyword_table.h"
-#include "math/qel_fixed_point.h"
-#include "files/qel_murmur_hash.h"
-
-#include "files/file.h"
 #include "containers/qel_array.h"
+#include "files/file.h"
+#include "files/qel_murmur_hash.h"
+#include "math/qel_fixed_point.h"
+#include "parser/keyword_table.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +26,26 @@ TEST(ScriptTokenTest, FixedPointFromText)
         int64_t thousandths;
     };
     const SCase cases[] = {
-        {"2", true, 2000},        {"2.5", true, 2500},     {"2.0625", true, 2062},  {"-0.25", true, -250},
-        {"-1.5", true, -1500},    {"010.5", true, 8500},   {"0x10", true, 16000},   {"1.x", true, 1000},
-        {"1.08", true, 1080},     {"1.008", true, 1008},   {"-0.5", true, -500},    {"-0", true, 0},
-        {"", true, 0},            {"  ", true, 0},         {".5", false, 0},        {"abc", false, 0},
-        {"-", false, 0},          {"3.", true, 3000},      {"-2.999", true, -2999}, {"1.9999", true, 1999},
+        {"2", true, 2000},
+        {"2.5", true, 2500},
+        {"2.0625", true, 2062},
+        {"-0.25", true, -250},
+        {"-1.5", true, -1500},
+        {"010.5", true, 8500},
+        {"0x10", true, 16000},
+        {"1.x", true, 1000},
+        {"1.08", true, 1080},
+        {"1.008", true, 1008},
+        {"-0.5", true, -500},
+        {"-0", true, 0},
+        {"", true, 0},
+        {"  ", true, 0},
+        {".5", false, 0},
+        {"abc", false, 0},
+        {"-", false, 0},
+        {"3.", true, 3000},
+        {"-2.999", true, -2999},
+        {"1.9999", true, 1999},
         // Integer parts beyond the range wrap instead of trapping.
         {"99999999999999999999", true, static_cast<int64_t>(static_cast<uint64_t>(LLONG_MAX) * 1000u)},
     };
@@ -61,8 +75,8 @@ TEST(ScriptTokenTest, LongFloat)
         const char* text;
         int64_t value;
     };
-    const SCase cases[] = {{"1.5", 49152}, {"-0.25", -8192}, {"-1.5", -49152}, {"2", 65536}, {"0.00001", 0},
-                           {"0.00002", 1}, {"3.x", 98304}};
+    const SCase cases[] = {{"1.5", 49152}, {"-0.25", -8192}, {"-1.5", -49152}, {"2", 65536},
+                           {"0.00001", 0}, {"0.00002", 1},   {"3.x", 98304}};
     for (const SCase& c : cases)
     {
         int64_t value = 0;

@@ -1,11 +1,10 @@
-#include "vfs_test_support.h"
-
 #include "files/file.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
 #include "settings/qel_commandline.h"
 #include "settings/qel_settings.h"
+#include "vfs_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +68,8 @@ struct SAllKinds
     explicit SAllKinds(bool golden)
     {
         m_MousePanning = new CQelBoolSetting("mouse_panning", "SETTING_MOUSE_PANNING", golden, false);
-        m_ScrollSpeed = new CQelFloatSetting("scroll_speed", "SETTING_SCROLL_SPEED", golden ? 50.0f : 20.0f, 1.0f,
-                                             1.0f, 200.0f, false);
+        m_ScrollSpeed = new CQelFloatSetting("scroll_speed", "SETTING_SCROLL_SPEED", golden ? 50.0f : 20.0f, 1.0f, 1.0f,
+                                             200.0f, false);
         m_Editor = new CQelStringSetting("editor", "SETTING_EDITOR", golden ? "C:\\tools\\ed \"x\"" : "", false);
         m_Mode = new CQelEnumValueSetting<int32_t>("display_mode", "SETTING_DISPLAY_MODE", true);
         m_Mode->SetOptions(golden ? 2 : 0, kModes, 3);
@@ -115,8 +114,9 @@ struct SAllKinds
 
 TEST(SettingsModel, KindNamesAreListedOnceEachWithDistinctIds)
 {
-    const char* const kNames[] = {"CQelFloatSetting", "CQelFixedPointSetting", "CQelIntSetting", "CQelEnumSetting",
-                                  "CQelBoolSetting",  "CQelStringSetting",     "CQelArrayDummySetting"};
+    const char* const kNames[] = {"CQelFloatSetting",     "CQelFixedPointSetting", "CQelIntSetting",
+                                  "CQelEnumSetting",      "CQelBoolSetting",       "CQelStringSetting",
+                                  "CQelArrayDummySetting"};
     const CQelArray<SQelSettingKindName>& kinds = GetSettingKindNames();
     ASSERT_EQ(kinds.GetSize(), 7);
     for (int32_t index = 0; index < 7; ++index)
@@ -318,8 +318,8 @@ TEST_F(SettingsFile, SettingsRegisteredLaterReceiveTheirStoredValues)
     const std::string saved = UserFile("qel_settings.txt");
     EXPECT_EQ(saved.find("Unregistered"), std::string::npos);
     EXPECT_EQ(saved.find("unknown"), std::string::npos);
-    EXPECT_EQ(saved.find("\"System\"={\r\n\t\"scroll_speed\"={\r\n\t\tversion=0\r\n\t\tvalue=12.000000\r\n\t}\r\n}\r\n"),
-              0u)
+    EXPECT_EQ(
+        saved.find("\"System\"={\r\n\t\"scroll_speed\"={\r\n\t\tversion=0\r\n\t\tvalue=12.000000\r\n\t}\r\n}\r\n"), 0u)
         << saved;
 
     EXPECT_EQ(manager.FindSetting("Audio", "sfx_volume"), sfx.Get());

@@ -38,7 +38,7 @@ SSplineStripSettings AdaptiveSettings(float minSpan, float maxSpan, float maxAng
 
 const CQelArray<SSplinePoint> kCurvyLine = MakePoints({{0, 0, 1}, {4, 3, 2}, {5, 9, 1}, {12, 10, 3}, {14, 2, 1}});
 
-} // namespace
+}  // namespace
 
 TEST(SplineControlPointTest, ClosedLinesWrapAndOpenLinesMirror)
 {
@@ -104,10 +104,9 @@ TEST(TesselateSplineTest, MinimumSpanOfOneNeverSplits)
         ASSERT_EQ(closed.GetSize(), 5);
         for (int32_t index = 0; index < 5; ++index)
         {
-            const SSplinePoint expected =
-                EvaluateSplinePoint(kind, 0.0f, GetSplineControlPoint(true, kCurvyLine, index - 1), kCurvyLine[index],
-                                    GetSplineControlPoint(true, kCurvyLine, index + 1),
-                                    GetSplineControlPoint(true, kCurvyLine, index + 2));
+            const SSplinePoint expected = EvaluateSplinePoint(
+                kind, 0.0f, GetSplineControlPoint(true, kCurvyLine, index - 1), kCurvyLine[index],
+                GetSplineControlPoint(true, kCurvyLine, index + 1), GetSplineControlPoint(true, kCurvyLine, index + 2));
             EXPECT_EQ(closed[index].x, expected.x);
             EXPECT_EQ(closed[index].y, expected.y);
             EXPECT_EQ(closed[index].w, expected.w);
@@ -172,8 +171,8 @@ TEST(TesselateSplineTest, FixedPiecesPerSegment)
     EXPECT_EQ(Tesselate(settings, true, points).GetSize(), 12);
 
     const CQelArray<STesselatedPoint> open = Tesselate(settings, false, points);
-    const SSplinePoint quarter = EvaluateBSpline(0.25f, GetSplineControlPoint(false, points, -1), points[0], points[1],
-                                                 points[2]);
+    const SSplinePoint quarter =
+        EvaluateBSpline(0.25f, GetSplineControlPoint(false, points, -1), points[0], points[1], points[2]);
     EXPECT_EQ(open[1].x, quarter.x);
     EXPECT_EQ(open[1].y, quarter.y);
 }

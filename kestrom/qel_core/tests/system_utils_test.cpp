@@ -1,7 +1,6 @@
-#include "system/qel_system_utils.h"
-
 #include "platform_thread.h"
 #include "qel_testing.h"
+#include "system/qel_system_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +27,8 @@ TEST(SystemUtilsPaths, JoinPath)
         const char* expected;
     };
     static const SCase kCases[] = {
-        {"a/b//", "/c", "a/b/c"},
-        {"", "c", "/c"},
-        {"a", "", "a/"},
-        {"/root", "x/y", "/root/x/y"},
-        {"a\\", "b", "a\\/b"}, // only '/' is trimmed
+        {"a/b//", "/c", "a/b/c"},      {"", "c", "/c"},       {"a", "", "a/"},
+        {"/root", "x/y", "/root/x/y"}, {"a\\", "b", "a\\/b"},  // only '/' is trimmed
         {"a", "///b//", "a/b//"},
     };
     for (const SCase& c : kCases)
@@ -89,8 +85,8 @@ TEST(SystemUtilsPaths, GetLastPathComponent)
         const char* expected;
     };
     static const SCase kCases[] = {
-        {"a/b/c/", "c"}, {"a\\b", "b"},   {"abc", "abc"},     {"a\\b\\", "b"}, {"/x", "x"},
-        {"///", ""},     {"", ""},        {"a\\b/c", "c"},    {"a/b\\c", "b\\c"}, {"abc//\\", "abc"},
+        {"a/b/c/", "c"}, {"a\\b", "b"}, {"abc", "abc"},  {"a\\b\\", "b"},    {"/x", "x"},
+        {"///", ""},     {"", ""},      {"a\\b/c", "c"}, {"a/b\\c", "b\\c"}, {"abc//\\", "abc"},
     };
     for (const SCase& c : kCases)
         EXPECT_EQ(GetLastPathComponent(c.path), c.expected) << c.path;
@@ -121,7 +117,7 @@ public:
 private:
     fs::path m_Old;
 };
-} // namespace
+}  // namespace
 
 TEST(SystemUtilsPaths, CreateOsFolderCreatesOrFindsOneFolder)
 {
@@ -182,7 +178,7 @@ TEST(SystemUtilsPaths, Utf8ToWide)
     EXPECT_EQ(Utf8ToWide(""), u"");
     EXPECT_EQ(Utf8ToWide("abc"), u"abc");
     EXPECT_EQ(Utf8ToWide("\xC3\xA4\xE2\x82\xAC"), u"\u00E4\u20AC");
-    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), u"\U0001F600"); // a surrogate pair
+    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), u"\U0001F600");  // a surrogate pair
 
     // Truncated, stray, overlong, surrogate and out-of-range forms are refused.
     static const char* const kInvalid[] = {
@@ -247,7 +243,7 @@ TEST(SystemUtilsText, SplitByString)
         {"a--b--c", "--", 1, {"a--b--c"}},
         {"a--b--c", "--", 5, {"a", "b", "c"}},
         {"--a---", "--", 0, {"", "a", "-"}},
-        {"abc", "", 0, {"abc"}}, // an empty separator splits nothing
+        {"abc", "", 0, {"abc"}},  // an empty separator splits nothing
     };
     for (const SCase& c : kCases)
         EXPECT_EQ(SplitByString(c.text, c.separator, c.maximum), c.expected)
@@ -283,7 +279,7 @@ TEST(SystemUtilsText, Replace)
     EXPECT_EQ(text, "a::b.c");
 
     text = "aXbXc";
-    ReplaceAll(text, "X", "XX"); // must not loop
+    ReplaceAll(text, "X", "XX");  // must not loop
     EXPECT_EQ(text, "aXXbXXc");
     ReplaceAll(text, "XX", "");
     EXPECT_EQ(text, "abc");
@@ -314,9 +310,9 @@ TEST(SystemUtilsText, NumberTests)
         bool decimal;
     };
     static const SCase kCases[] = {
-        {"", true, true},        {"0123", true, true},   {"-12.5", false, true}, {"1.2.3", false, false},
-        {"1-2", false, false},   {"-", false, true},     {".", false, true},     {"--1", false, false},
-        {" 1", false, false},    {"12a", false, false},  {".5", false, true},    {"-.", false, true},
+        {"", true, true},      {"0123", true, true},  {"-12.5", false, true}, {"1.2.3", false, false},
+        {"1-2", false, false}, {"-", false, true},    {".", false, true},     {"--1", false, false},
+        {" 1", false, false},  {"12a", false, false}, {".5", false, true},    {"-.", false, true},
     };
     for (const SCase& c : kCases)
     {
@@ -334,12 +330,8 @@ TEST(SystemUtilsText, IndentLines)
         const char* expected;
     };
     static const SCase kCases[] = {
-        {"a\n\nb", 2, "  a\n\n  b"},
-        {"a\n", 1, " a\n"},
-        {"", 4, ""},
-        {"\n\n", 4, "\n\n"},
-        {"x", 0, "x"},
-        {"x", -3, "x"},
+        {"a\n\nb", 2, "  a\n\n  b"}, {"a\n", 1, " a\n"}, {"", 4, ""},
+        {"\n\n", 4, "\n\n"},         {"x", 0, "x"},      {"x", -3, "x"},
     };
     for (const SCase& c : kCases)
         EXPECT_EQ(IndentLines(c.text, c.spaces), c.expected) << ::testing::PrintToString(std::string(c.text));
@@ -365,7 +357,7 @@ TEST(SystemUtilsNumbers, FixedPointToString)
     struct SCase
     {
         int64_t raw;
-        int32_t decimals; // -1: the shortest form
+        int32_t decimals;  // -1: the shortest form
         const char* expected;
     };
     static const SCase kCases[] = {
@@ -417,7 +409,7 @@ TEST(SystemUtilsNumbers, Fixed15ToString)
     EXPECT_EQ(Fixed15ToString(32768), "1");
     EXPECT_EQ(Fixed15ToString(16384), "0.5");
     EXPECT_EQ(Fixed15ToString(-8192), "-0.25");
-    EXPECT_EQ(Fixed15ToString(1), "0"); // 0.00003 rounds to 0.000
+    EXPECT_EQ(Fixed15ToString(1), "0");  // 0.00003 rounds to 0.000
 }
 
 TEST(SystemUtilsNumbers, TextBuffersFollowOneAnother)
@@ -430,7 +422,12 @@ TEST(SystemUtilsNumbers, TextBuffersFollowOneAnother)
     next = FixedPointToTextBuffer(next, static_cast<size_t>(buffer + sizeof(buffer) - next),
                                   CFixedPoint::FromRaw(-1500), -1);
     next = IntToTextBuffer(next, static_cast<size_t>(buffer + sizeof(buffer) - next), INT32_MIN);
-    const char expected[] = "-45\0" "0\0" "2.5\0" "2.50\0" "-1.5\0" "-2147483648";
+    const char expected[] = "-45\0"
+                            "0\0"
+                            "2.5\0"
+                            "2.50\0"
+                            "-1.5\0"
+                            "-2147483648";
     ASSERT_EQ(next - buffer, static_cast<ptrdiff_t>(sizeof(expected)));
     EXPECT_EQ(std::string(buffer, sizeof(expected)), std::string(expected, sizeof(expected)));
 }
@@ -470,11 +467,11 @@ TEST(SystemUtilsNumbers, ParseFixedPoint)
         {"12abc", 12000},
         {"  -2.5", -2500},
         {"+4.2", 4200},
-        {"1.99999999999999999999", 1999}, // long fractions are cut, never overflow
-        {"1.5 ", 1500},                   // the fraction ends at the first non-digit
+        {"1.99999999999999999999", 1999},  // long fractions are cut, never overflow
+        {"1.5 ", 1500},                    // the fraction ends at the first non-digit
         {"1.5e3", 1500},
         {"2147483647", 2147483647000},
-        {"99999999999", 2147483647000}, // the integer part is held to 32 bits
+        {"99999999999", 2147483647000},  // the integer part is held to 32 bits
         {"-99999999999.5", -2147483648500},
     };
     for (const SCase& c : kCases)
@@ -502,7 +499,7 @@ TEST(SystemUtilsThreads, RecordIsPerThreadWithIncreasingNumbers)
     std::thread([&] {
         first = &GetCurrentThreadInfo();
         firstNumber = first->m_ThreadNumber;
-        EXPECT_EQ(&GetCurrentThreadInfo(), first); // created once
+        EXPECT_EQ(&GetCurrentThreadInfo(), first);  // created once
     }).join();
     std::thread([&] {
         const SThreadInfo& info = GetCurrentThreadInfo();
@@ -556,10 +553,20 @@ TEST(SystemUtilsDates, GetMonthName)
         const char* shortName;
     };
     static const SCase kCases[] = {
-        {0, "January", "Jan"}, {1, "February", "Feb"}, {2, "March", "Mar"},       {3, "April", "Apr"},
-        {4, "May", "May"},     {5, "June", "Jun"},     {6, "July", "Jul"},        {7, "August", "Aug"},
-        {8, "September", "Sep"}, {9, "October", "Oct"}, {10, "November", "Nov"}, {11, "December", "Dec"},
-        {-1, "", ""},          {12, "", ""},
+        {0, "January", "Jan"},
+        {1, "February", "Feb"},
+        {2, "March", "Mar"},
+        {3, "April", "Apr"},
+        {4, "May", "May"},
+        {5, "June", "Jun"},
+        {6, "July", "Jul"},
+        {7, "August", "Aug"},
+        {8, "September", "Sep"},
+        {9, "October", "Oct"},
+        {10, "November", "Nov"},
+        {11, "December", "Dec"},
+        {-1, "", ""},
+        {12, "", ""},
     };
     for (const SCase& c : kCases)
     {

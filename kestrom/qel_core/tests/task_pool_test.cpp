@@ -1,20 +1,18 @@
-#include "thread/qel_task.h"
-
+#include "log/qel_log.h"
+#include "qel_testing.h"
 #include "settings/qel_commandline.h"
 #include "settings/qel_console_command.h"
-#include "log/qel_log.h"
-#include "system/qel_system_utils.h"
 #include "settings/qel_tweakable.h"
-
-#include "qel_testing.h"
+#include "system/qel_system_utils.h"
+#include "thread/qel_task.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -126,7 +124,7 @@ void ExpectEveryIndexOnce(const SParallelForRange& range, const std::string& lab
         wrong += hit.load() != 1;
     EXPECT_EQ(wrong, 0) << label;
 }
-} // namespace
+}  // namespace
 
 TEST_F(TaskPoolTest, ParallelForRunsEveryIndexOnce)
 {
@@ -137,8 +135,8 @@ TEST_F(TaskPoolTest, ParallelForRunsEveryIndexOnce)
         int32_t m_Kind;
     };
     static const SRangeCase kRanges[] = {
-        {0, 0, 0},     {0, 1, 0},         {5, 6, 1},        {0, 10, 0},      {0, 1000, 0},     {-50, 77, 2},
-        {0, 1000, 7},  {3, 100003, 1},    {0, 65537, 3},    {10, 5, 0},      {-1000, -10, 2},  {0, 1000000, 0},
+        {0, 0, 0},    {0, 1, 0},      {5, 6, 1},     {0, 10, 0}, {0, 1000, 0},    {-50, 77, 2},
+        {0, 1000, 7}, {3, 100003, 1}, {0, 65537, 3}, {10, 5, 0}, {-1000, -10, 2}, {0, 1000000, 0},
     };
     for (const int32_t threads : {0, 1, 3, 7, 15})
     {
@@ -279,7 +277,7 @@ TEST(TaskPool, WorkerNumbersAreNeverReused)
 
     EXPECT_EQ(StartTaskThreads(pool, 0), 0);
     EXPECT_EQ(StartTaskThreads(pool, -3), 0);
-    StopTaskThreads(pool, 100); // more than there are
+    StopTaskThreads(pool, 100);  // more than there are
     EXPECT_EQ(pool.GetWorkerCount(), 0);
 }
 
@@ -482,15 +480,15 @@ TEST_F(TaskPoolTest, ParallelForChunks)
         int32_t m_Chunk;
     };
     const SCase kCases[] = {
-        {0, 1000, 2.0f, 8, 55},      // divisor 2.0 * 9 = 18
-        {0, 10, 2.0f, 8, 1},         //
-        {0, 1000, 20.0f, 8, 5},      // divisor 180
-        {0, 1000, 2.0f, 0, 100},     // unknown hardware counts as 4: divisor 2.0 * 5
-        {0, 1000, 0.0f, 8, 1000},    // the divisor is at least 1
-        {0, 1000, -5.0f, 8, 1000},   //
-        {0, 1000, NAN, 8, 1000},     //
-        {0, 1000, INFINITY, 8, 1},   //
-        {1000, 0, 2.0f, 8, 1},       //
+        {0, 1000, 2.0f, 8, 55},     // divisor 2.0 * 9 = 18
+        {0, 10, 2.0f, 8, 1},        //
+        {0, 1000, 20.0f, 8, 5},     // divisor 180
+        {0, 1000, 2.0f, 0, 100},    // unknown hardware counts as 4: divisor 2.0 * 5
+        {0, 1000, 0.0f, 8, 1000},   // the divisor is at least 1
+        {0, 1000, -5.0f, 8, 1000},  //
+        {0, 1000, NAN, 8, 1000},    //
+        {0, 1000, INFINITY, 8, 1},  //
+        {1000, 0, 2.0f, 8, 1},      //
         {INT_MIN, INT_MAX, 1e-30f, 8, INT_MAX},
     };
     for (const SCase& testCase : kCases)
@@ -526,8 +524,8 @@ TEST_F(TaskPoolTest, ConsoleVariablesAreRegistered)
         const char* m_Value;
     };
     static const SCase kCases[] = {
-        {"Threading.EnableTaskThreads", "1"},   {"ParallelFor.SmallEqualSized", "2"},
-        {"ParallelFor.BigEqualSized", "2"},     {"ParallelFor.SmallDifferentSized", "20"},
+        {"Threading.EnableTaskThreads", "1"},    {"ParallelFor.SmallEqualSized", "2"},
+        {"ParallelFor.BigEqualSized", "2"},      {"ParallelFor.SmallDifferentSized", "20"},
         {"ParallelFor.BigDifferentSized", "20"},
     };
     for (const SCase& testCase : kCases)

@@ -12,8 +12,18 @@
 
 TEST(Int64ToDecimal, MatchesPrintfOnBoundaries)
 {
-    std::vector<int64_t> values = {INT64_MIN, INT64_MIN + 1, INT64_MAX, INT64_MAX - 1, 0, 1, -1, -45,
-                                   INT32_MIN, INT32_MAX, int64_t(INT32_MIN) - 1, int64_t(INT32_MAX) + 1};
+    std::vector<int64_t> values = {INT64_MIN,
+                                   INT64_MIN + 1,
+                                   INT64_MAX,
+                                   INT64_MAX - 1,
+                                   0,
+                                   1,
+                                   -1,
+                                   -45,
+                                   INT32_MIN,
+                                   INT32_MAX,
+                                   int64_t(INT32_MIN) - 1,
+                                   int64_t(INT32_MAX) + 1};
     // Every change in digit count, on both sides of zero.
     for (int64_t power = 1; power <= INT64_MAX / 10; power *= 10)
     {
@@ -77,11 +87,8 @@ TEST(ColorToHexText, WritesLowerCaseRgbOrRgba)
         const char* expected;
     };
     static const SCase kCases[] = {
-        {0x80FF8000u, true, "ff800080"},
-        {0x80FF8000u, false, "ff8000"},
-        {0x00000000u, true, "00000000"},
-        {0xFFFFFFFFu, false, "ffffff"},
-        {0x0A0B0C0Du, true, "0b0c0d0a"},
+        {0x80FF8000u, true, "ff800080"}, {0x80FF8000u, false, "ff8000"},  {0x00000000u, true, "00000000"},
+        {0xFFFFFFFFu, false, "ffffff"},  {0x0A0B0C0Du, true, "0b0c0d0a"},
     };
     for (const SCase& c : kCases)
     {
@@ -192,10 +199,8 @@ TEST(FormatToBuffer, CutsToBufferSizeMinusOne)
     ExpectCutToBuffer<128>([](char(&b)[128], const char* f, const char* s) { return FormatToBuffer128(b, f, s); });
     ExpectCutToBuffer<256>([](char(&b)[256], const char* f, const char* s) { return FormatToBuffer256(b, f, s); });
     ExpectCutToBuffer<512>([](char(&b)[512], const char* f, const char* s) { return FormatToBuffer512(b, f, s); });
-    ExpectCutToBuffer<1024>(
-        [](char(&b)[1024], const char* f, const char* s) { return FormatToBuffer1024(b, f, s); });
-    ExpectCutToBuffer<2048>(
-        [](char(&b)[2048], const char* f, const char* s) { return FormatToBuffer2048(b, f, s); });
+    ExpectCutToBuffer<1024>([](char(&b)[1024], const char* f, const char* s) { return FormatToBuffer1024(b, f, s); });
+    ExpectCutToBuffer<2048>([](char(&b)[2048], const char* f, const char* s) { return FormatToBuffer2048(b, f, s); });
 }
 
 TEST(FormatToBuffer, ReportsFormatErrorAsNegative)

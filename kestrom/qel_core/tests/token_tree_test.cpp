@@ -1,5 +1,6 @@
-#include "parser/keyword_table.h"
 #include "parser/token_tree.h"
+
+#include "parser/keyword_table.h"
 #include "parser_test_log.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,10 @@ TEST(TokenTreeTest, LookupIgnoresLetterCase)
         int32_t m_Id;
     };
     static const SCase kCases[] = {
-        {"name", 27},     {"NAME", 27},          {"Name", 27},           {"nam", SCRIPT_TOKEN_NUMBER},
-        {"", 12},         {"size", 47},          {"3DPOSITION", 175},    {"greater_than", SCRIPT_TOKEN_GREATER},
-        {"YES", 1038},    {"no", 1039},          {"not_eq", 1372},       {"Triggered_Event_To_Delete", 13481},
-        {"namex", 12},    {"no such word", 12},
+        {"name", 27},  {"NAME", 27},         {"Name", 27},        {"nam", SCRIPT_TOKEN_NUMBER},
+        {"", 12},      {"size", 47},         {"3DPOSITION", 175}, {"greater_than", SCRIPT_TOKEN_GREATER},
+        {"YES", 1038}, {"no", 1039},         {"not_eq", 1372},    {"Triggered_Event_To_Delete", 13481},
+        {"namex", 12}, {"no such word", 12},
     };
     for (const SCase& c : kCases)
     {
@@ -63,13 +64,14 @@ TEST(TokenTreeTest, IdToTextTablePrintsOperatorsAsSymbols)
         const char* m_Text;
     };
     static const SCase kCases[] = {
-        {0, ""},           {1, "="},        {2, "\""},       {3, "{"},         {4, "}"},
-        {5, "("},          {6, ")"},        {7, ""},         {8, ","},         {9, "#"},
-        {11, "id"},        {12, ""},        {15, ""},        {16, "\n"},       {17, "\t"},
-        {18, " "},         {19, ""},        {23, ""},        {27, "name"},     {359, "long_float"},
-        {467, ">"},        {468, "<"},      {668, "unum64"}, {971, ">="},      {972, "<="},
-        {1038, "yes"},     {1039, "no"},    {1264, "=="},    {1371, "!"},      {1372, "!="},
-        {5000, ""},        {13481, "triggered_event_to_delete"},
+        {0, ""},     {1, "="},      {2, "\""},       {3, "{"},
+        {4, "}"},    {5, "("},      {6, ")"},        {7, ""},
+        {8, ","},    {9, "#"},      {11, "id"},      {12, ""},
+        {15, ""},    {16, "\n"},    {17, "\t"},      {18, " "},
+        {19, ""},    {23, ""},      {27, "name"},    {359, "long_float"},
+        {467, ">"},  {468, "<"},    {668, "unum64"}, {971, ">="},
+        {972, "<="}, {1038, "yes"}, {1039, "no"},    {1264, "=="},
+        {1371, "!"}, {1372, "!="},  {5000, ""},      {13481, "triggered_event_to_delete"},
     };
     for (const SCase& c : kCases)
     {

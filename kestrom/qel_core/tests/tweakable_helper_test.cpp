@@ -1,11 +1,10 @@
-#include "vfs_test_support.h"
-
 #include "files/file.h"
+#include "math/qel_vector.h"
 #include "settings/qel_console_command.h"
 #include "settings/qel_reload_manager.h"
 #include "settings/qel_tweakable.h"
 #include "settings/qel_tweakable_helper.h"
-#include "math/qel_vector.h"
+#include "vfs_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -74,12 +73,11 @@ TEST_F(TweakFile, SaveAndResetThroughTheConsole)
     EXPECT_TRUE(saved.m_Success);
     EXPECT_EQ(saved.m_Message, "Called ");
     const std::string text = ReadRealFile(m_User / "gfx/map/rivers/rivers.settings");
-    EXPECT_EQ(text.substr(0, text.find("\"Tint\"")),
-              "\"MaxDepth\" = 1.500000\r\n"
-              "\"Tiny\" = 0.000000\r\n"
-              "\"Count\" = 7\r\n"
-              "\"Bottom.DiffuseTexture\" = \"gfx/\\\"bottom\\\".dds\"\r\n"
-              "\"FlowNormalUvScale\" = { 0.250000 -2.000000 }\r\n")
+    EXPECT_EQ(text.substr(0, text.find("\"Tint\"")), "\"MaxDepth\" = 1.500000\r\n"
+                                                     "\"Tiny\" = 0.000000\r\n"
+                                                     "\"Count\" = 7\r\n"
+                                                     "\"Bottom.DiffuseTexture\" = \"gfx/\\\"bottom\\\".dds\"\r\n"
+                                                     "\"FlowNormalUvScale\" = { 0.250000 -2.000000 }\r\n")
         << text;
     EXPECT_EQ(text.substr(text.find("\"Tint\"")), "\"Tint\" = hsv{ 0.000000 1.000000 1.000000 }\r\n");
 

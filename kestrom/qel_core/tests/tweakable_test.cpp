@@ -1,6 +1,6 @@
+#include "math/qel_vector.h"
 #include "settings/qel_console_command.h"
 #include "settings/qel_tweakable.h"
-#include "math/qel_vector.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ SConsoleCommandResult RunConsole(CTweakable* variable, const std::vector<std::st
     variable->OnConsoleCommand(result, arguments);
     return result;
 }
-} // namespace
+}  // namespace
 
 TEST(Tweakable, FindIgnoresLetterCaseAndTakesTheFirstOfAName)
 {
@@ -105,8 +105,8 @@ TEST(Tweakable, BoolConsoleTogglesOrTakesTheFirstWord)
         bool m_Expected;
     };
     static const SCase kCases[] = {
-        {"no", false}, {"No", false}, {"NO", false}, {"0", false}, {"false", false}, {"FaLsE", false},
-        {"off", true}, {"2", true},   {"", true},    {"yes", true}, {"00", true},    {"nope", true},
+        {"no", false}, {"No", false}, {"NO", false}, {"0", false},  {"false", false}, {"FaLsE", false},
+        {"off", true}, {"2", true},   {"", true},    {"yes", true}, {"00", true},     {"nope", true},
     };
     for (const SCase& testCase : kCases)
     {
@@ -131,9 +131,9 @@ TEST(Tweakable, IntParsesLikeAtoiAndClamps)
         int m_Expected;
     };
     static const SCase kCases[] = {
-        {"40", 16},       {"abc", 1},  {"", 1},   {"7", 7},           {"  12xyz", 12},
-        {"+3", 3},        {"-3", 1},   {"16", 16}, {"99999999999", 16}, {"-99999999999", 1},
-        {"3.9", 3},
+        {"40", 16},          {"abc", 1},          {"", 1},    {"7", 7},
+        {"  12xyz", 12},     {"+3", 3},           {"-3", 1},  {"16", 16},
+        {"99999999999", 16}, {"-99999999999", 1}, {"3.9", 3},
     };
     for (const SCase& testCase : kCases)
     {
@@ -197,8 +197,8 @@ TEST(Tweakable, FloatTextAndClamping)
         const char* m_Message;
     };
     static const SCase kCases[] = {
-        {"1.25", "Value 1.25"}, {"3", "Value 3"},       {"0.0004", "Value 0"}, {"0.125", "Value 0.125"},
-        {"1.5", "Value 1.5"},   {"abc", "Value 0"},     {"-2.5", "Value -2.5"}, {"", "Value 0"},
+        {"1.25", "Value 1.25"}, {"3", "Value 3"},   {"0.0004", "Value 0"},  {"0.125", "Value 0.125"},
+        {"1.5", "Value 1.5"},   {"abc", "Value 0"}, {"-2.5", "Value -2.5"}, {"", "Value 0"},
     };
     for (const SCase& testCase : kCases)
     {
@@ -314,7 +314,7 @@ TEST(Tweakable, ColorGammaAndMissingReference)
     CTweakableColor gamma("Test.Color.Gamma", &rgba, 1);
     gamma.SetFromText("80808080");
     EXPECT_FLOAT_EQ(rgba.x, std::pow(128.0f / 255.0f, 2.2f));
-    EXPECT_FLOAT_EQ(rgba.w, 128.0f / 255.0f); // alpha is never gamma-encoded
+    EXPECT_FLOAT_EQ(rgba.w, 128.0f / 255.0f);  // alpha is never gamma-encoded
     EXPECT_EQ(gamma.GetValueText(), "80808080");
 
     CTweakableColor missing("Test.Color.Missing", static_cast<CVector3f*>(nullptr), 0);
@@ -332,8 +332,8 @@ TEST(Tweakable, ColorGammaAndMissingReference)
 TEST(Tweakable, CallbackAnswersCalledWithTheWholeWordList)
 {
     std::vector<std::string> received;
-    CTweakableCallback callback("Test.Callback",
-                                [&received](const std::vector<std::string>& words) { received = words; }, "Rebuild");
+    CTweakableCallback callback(
+        "Test.Callback", [&received](const std::vector<std::string>& words) { received = words; }, "Rebuild");
     SConsoleCommandResult result = RunConsole(&callback, {"a", "b"});
     EXPECT_TRUE(result.m_Success);
     EXPECT_EQ(result.m_Message, "Called ");
@@ -356,7 +356,7 @@ TEST(Tweakable, PendingValuesApplyOnEveryNewRegistration)
     {
         CTweakableScope scope;
         CTweakableNumber<int>* variable = RegisterIntTweakable("Test.Pending.Count", &first, 0, 10);
-        EXPECT_EQ(first, 10); // applied after the range was set
+        EXPECT_EQ(first, 10);  // applied after the range was set
         first = 3;
         // Re-registration rebinds without applying the pending value again.
         EXPECT_EQ(RegisterIntTweakable("TEST.pending.count", &second, 0, 100), variable);
@@ -420,8 +420,12 @@ TEST(Tweakable, CommandLineFillsPendingValuesAndSetsRegisteredVariables)
     bool debugDraw = false;
     scope.Add(std::make_unique<CTweakableBool>("Test.CmdLine.Debug", &debugDraw));
 
-    const char* argv[] = {"dravik",           "-Test.CmdLine.Depth = 42", "-test.cmdline.debug",
-                          "-Test.CmdLine.A=1=2", "-Test.CmdLine.Empty=",   "-Test.CmdLine.Neg=-5",
+    const char* argv[] = {"dravik",
+                          "-Test.CmdLine.Depth = 42",
+                          "-test.cmdline.debug",
+                          "-Test.CmdLine.A=1=2",
+                          "-Test.CmdLine.Empty=",
+                          "-Test.CmdLine.Neg=-5",
                           "-Test.CmdLine.Later=Some Text"};
     ApplyTweakablesFromCommandLine(static_cast<int>(std::size(argv)), argv);
 
@@ -431,14 +435,14 @@ TEST(Tweakable, CommandLineFillsPendingValuesAndSetsRegisteredVariables)
     struct SCase
     {
         const char* m_Name;
-        const char* m_Value; // null: not stored
+        const char* m_Value;  // null: not stored
     };
     static const SCase kCases[] = {
         {"test.cmdline.depth", "42"},
         {"test.cmdline.debug", "true"},
         {"test.cmdline.a", nullptr},
         {"test.cmdline.empty", nullptr},
-        {"test.cmdline.neg", nullptr}, // the value is cut at its sign, leaving an empty one
+        {"test.cmdline.neg", nullptr},  // the value is cut at its sign, leaving an empty one
         {"5", "true"},
         {"test.cmdline.later", "Some Text"},
         {"dravik", nullptr},

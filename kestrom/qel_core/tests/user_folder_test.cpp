@@ -1,8 +1,8 @@
+#include "files/virtualfilesystem.h"
 #include "vfs_test_support.h"
 
-#include "files/virtualfilesystem.h"
-
 #include <gtest/gtest.h>
+
 #include <physfs.h>
 
 #include <cstdlib>
@@ -102,7 +102,8 @@ TEST_F(UserFolder, FolderThatCannotBeMadeEndsTheProgramWithItsMessage)
         const std::string message =
             CaptureDebugOutput([&] { exitCode = SetupUserDirectory(c.option.c_str(), "Dravik"); });
         EXPECT_EQ(exitCode, USER_FOLDER_EXIT_CODE) << c.option;
-        EXPECT_NE(message.find("Could not create or read directory: " + c.folderInMessage), std::string::npos) << message;
+        EXPECT_NE(message.find("Could not create or read directory: " + c.folderInMessage), std::string::npos)
+            << message;
         EXPECT_EQ(WriteFolder(), "");
     }
     EXPECT_NE(USER_FOLDER_EXIT_CODE, 0);
@@ -148,7 +149,8 @@ TEST_F(UserFolder, UserDirFileWithoutExistingParentEndsTheProgram)
     std::string message = CaptureDebugOutput([&] { folder = ReadUserDirFile(&cannotCreate); });
     EXPECT_EQ(folder, "");
     EXPECT_TRUE(cannotCreate);
-    EXPECT_NE(message.find("Could not create or read directory: " + m_Game.string() + "/no parent/mine"), std::string::npos)
+    EXPECT_NE(message.find("Could not create or read directory: " + m_Game.string() + "/no parent/mine"),
+              std::string::npos)
         << message;
 
     int exitCode = 0;

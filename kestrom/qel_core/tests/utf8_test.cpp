@@ -6,8 +6,9 @@
 
 namespace
 {
-const std::string kAUmlautB = "a\xC3\x84" "b"; // a, Ä, b
-} // namespace
+const std::string kAUmlautB = "a\xC3\x84"
+                              "b";  // a, Ä, b
+}  // namespace
 
 TEST(Utf8, CharacterCountCountsLeadBytesUpToTheZero)
 {
@@ -31,7 +32,9 @@ TEST(Utf8, SubstringByCharacters)
     };
     const SCase kCases[] = {
         {kAUmlautB, 1, 1, "\xC3\x84"},
-        {kAUmlautB, 1, 10, "\xC3\x84" "b"},
+        {kAUmlautB, 1, 10,
+         "\xC3\x84"
+         "b"},
         {kAUmlautB, 3, 1, ""},
         {kAUmlautB, 0, 0, ""},
         {kAUmlautB, 0, 3, kAUmlautB},
@@ -117,7 +120,7 @@ TEST(Utf8, TrimRemovesTheFourWhiteSpaceCharacters)
         {" \xC3\x84 ", "\xC3\x84"},
         {"\r\n a b \n\r", "a b"},
         {"abc", "abc"},
-        {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"}, // no-break space is not trimmed
+        {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},  // no-break space is not trimmed
         {"\vx\f", "\vx\f"},
     };
     for (const SCase& c : kCases)

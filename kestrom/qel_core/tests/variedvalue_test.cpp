@@ -1,8 +1,8 @@
 #include "math/variedvalue.h"
 
 #include "math/qel_hash_random.h"
-#include "qel_testing.h"
 #include "math/qel_vector.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -106,17 +106,28 @@ TEST(VariedValue, KernelChoice)
         {"later animation", {Number(0.0f), Animation("later")}, {}, VariedValueZero, VariedValueAnimated},
         {"variance only", {}, {Number(0.5f)}, VariedValueRandom, VariedValueNothing},
         {"number and variance", {Number(1.0f)}, {Number(0.5f)}, VariedValueRandom, VariedValueNothing},
-        {"animated base, number variance", {Animation("spawn")}, {Number(0.5f)}, VariedValueAnimatedRandom,
+        {"animated base, number variance",
+         {Animation("spawn")},
+         {Number(0.5f)},
+         VariedValueAnimatedRandom,
          VariedValueNothing},
-        {"number base, animated variance", {Number(1.0f)}, {Animation("spawn")}, VariedValueRandomAnimatedSpread,
+        {"number base, animated variance",
+         {Number(1.0f)},
+         {Animation("spawn")},
+         VariedValueRandomAnimatedSpread,
          VariedValueNothing},
-        {"nothing, animated variance", {}, {Animation("spawn"), Number(2.0f)}, VariedValueRandomAnimatedSpread,
+        {"nothing, animated variance",
+         {},
+         {Animation("spawn"), Number(2.0f)},
+         VariedValueRandomAnimatedSpread,
          VariedValueNothing},
         {"both animated", {Animation("spawn")}, {Animation("spawn")}, VariedValueAnimatedBoth, VariedValueNothing},
-        {"both animated, numbers too", {Number(1.0f), Animation("spawn")}, {Animation("spawn"), Number(3.0f)},
-         VariedValueAnimatedBoth, VariedValueNothing},
-        {"variance animated later only", {Number(1.0f)}, {Animation("later")}, VariedValueConstant,
+        {"both animated, numbers too",
+         {Number(1.0f), Animation("spawn")},
+         {Animation("spawn"), Number(3.0f)},
+         VariedValueAnimatedBoth,
          VariedValueNothing},
+        {"variance animated later only", {Number(1.0f)}, {Animation("later")}, VariedValueConstant, VariedValueNothing},
     };
     for (const SCase& c : cases)
     {
@@ -274,7 +285,7 @@ TEST(VariedValue, InputArraysStridesAndDroppedAnimations)
 
 TEST(VariedValue, RandomKernelsWithAnimations)
 {
-    const int32_t count = 600; // more than one piece of scratch storage
+    const int32_t count = 600;  // more than one piece of scratch storage
     std::vector<float> input(count);
     for (int32_t index = 0; index < count; ++index)
         input[static_cast<size_t>(index)] = float(index % 64) / 64.0f;
@@ -316,7 +327,8 @@ TEST(VariedValue, RandomKernelsWithAnimations)
     for (int32_t index = 0; index < 8; ++index)
     {
         const float spread = 0.5f * float(index);
-        EXPECT_FLOAT_EQ(spreadOnly[static_cast<size_t>(index)], replay.NextUnitFloat() * 2.0f * spread + (1.0f - spread));
+        EXPECT_FLOAT_EQ(spreadOnly[static_cast<size_t>(index)],
+                        replay.NextUnitFloat() * 2.0f * spread + (1.0f - spread));
     }
 
     std::vector<float> constant(3, -1.0f);

@@ -1,6 +1,5 @@
-#include "vfs_test_support.h"
-
 #include "files/virtualfilesystem.h"
+#include "vfs_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,7 @@ TEST_F(VfsListing, MergedListingMatchesFindOverEveryFolder)
     WriteRealFile(m_Game / "common/a.txt", "");
     WriteRealFile(m_Game / "common/sub/b.txt", "");
     WriteRealFile(m_Game / "common/sub/deeper/c.yml", "");
-    WriteRealFile(m_User / "common/a.txt", ""); // the same name in two folders is listed once
+    WriteRealFile(m_User / "common/a.txt", "");  // the same name in two folders is listed once
     WriteRealFile(m_User / "common/user only.txt", "");
     WriteRealFile(m_User / "common/sub/deeper/d.txt", "");
     WriteRealFile(m_Root / "packed/common/zipped/e.txt", "");

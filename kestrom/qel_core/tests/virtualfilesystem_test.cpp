@@ -1,9 +1,10 @@
-#include "vfs_test_support.h"
-
-#include "containers/qel_array.h"
 #include "files/virtualfilesystem.h"
 
+#include "containers/qel_array.h"
+#include "vfs_test_support.h"
+
 #include <gtest/gtest.h>
+
 #include <physfs.h>
 
 #include <cstring>
@@ -99,7 +100,7 @@ TEST_F(VirtualFileSystem, UserFolderBeforeGameAndArchiveBeforeUserFolder)
     EXPECT_TRUE(VfsExists("common/y.txt"));
     EXPECT_FALSE(VfsExists(""));
     EXPECT_FALSE(VfsExists(nullptr));
-    EXPECT_FALSE(VfsExists("Common/y.txt")); // letter case counts
+    EXPECT_FALSE(VfsExists("Common/y.txt"));  // letter case counts
 }
 
 TEST_F(VirtualFileSystem, WritesCreateTheirFoldersInTheWriteFolder)
@@ -239,15 +240,15 @@ TEST_F(VirtualFileSystem, RenameMovesFilesOfTheWriteFolderOnly)
     WriteRealFile(m_User / "save games/taken.zarn", "other");
     WriteRealFile(m_Game / "common/game.txt", "game");
     const SRefused refused[] = {
-        {"save games/k.zarn", "x/y/z.zarn"},       // more components than the virtual path
-        {"save games/k.zarn", "../k.zarn"},        // climbs out of its folder
-        {"save games/k.zarn", "../../k.zarn"},     // out of the write folder
-        {"save games/k.zarn", "/tmp/k.zarn"},      // absolute
-        {"save games/k.zarn", "taken.zarn"},       // the new name exists
-        {"save games/k.zarn", ""},                 // no name
-        {"save games/none.zarn", "n.zarn"},        // no such file
-        {"common/game.txt", "renamed.txt"},        // a file of the game data folder
-        {"save games/k.zarn", "missing dir/k.zarn"} // the rename itself fails
+        {"save games/k.zarn", "x/y/z.zarn"},         // more components than the virtual path
+        {"save games/k.zarn", "../k.zarn"},          // climbs out of its folder
+        {"save games/k.zarn", "../../k.zarn"},       // out of the write folder
+        {"save games/k.zarn", "/tmp/k.zarn"},        // absolute
+        {"save games/k.zarn", "taken.zarn"},         // the new name exists
+        {"save games/k.zarn", ""},                   // no name
+        {"save games/none.zarn", "n.zarn"},          // no such file
+        {"common/game.txt", "renamed.txt"},          // a file of the game data folder
+        {"save games/k.zarn", "missing dir/k.zarn"}  // the rename itself fails
     };
     for (const SRefused& r : refused)
         EXPECT_FALSE(VfsRenameFile(r.path, r.newName)) << r.path << " -> " << r.newName;

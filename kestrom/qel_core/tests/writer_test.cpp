@@ -170,10 +170,21 @@ TEST(ScriptWriterTest, FixedPointTextHasNoTrailingZeros)
         const char* text;
     };
     const SCase cases[] = {
-        {1500, "1.5"},   {1050, "1.05"},  {1005, "1.005"}, {-500, "-0.5"},   {3000, "3"},
-        {0, "0"},        {1, "0.001"},    {-1, "-0.001"},  {10, "0.01"},     {-1000, "-1"},
-        {-250, "-0.25"}, {100, "0.1"},    {-1001, "-1.001"},
-        {INT64_MAX, "9223372036854775.807"}, {INT64_MIN, "-9223372036854775.808"},
+        {1500, "1.5"},
+        {1050, "1.05"},
+        {1005, "1.005"},
+        {-500, "-0.5"},
+        {3000, "3"},
+        {0, "0"},
+        {1, "0.001"},
+        {-1, "-0.001"},
+        {10, "0.01"},
+        {-1000, "-1"},
+        {-250, "-0.25"},
+        {100, "0.1"},
+        {-1001, "-1.001"},
+        {INT64_MAX, "9223372036854775.807"},
+        {INT64_MIN, "-9223372036854775.808"},
     };
     for (const SCase& c : cases)
     {
@@ -228,7 +239,8 @@ TEST(ScriptWriterTest, BinaryEncodings)
         {"empty string", [](CWriter& w) { w.WriteString(""); }, Bytes({15, 0, 0, 0})},
         {"key", [&](CWriter& w) { w.WriteKeyToken(size); }, Little(static_cast<uint32_t>(size), 2) + Bytes({1, 0})},
         {"tab key", [](CWriter& w) { w.WriteKeyToken(SCRIPT_TOKEN_TAB); }, Bytes({1, 0})},
-        {"white space", [](CWriter& w) {
+        {"white space",
+         [](CWriter& w) {
              w.WriteToken(SCRIPT_TOKEN_NEWLINE);
              w.WriteToken(SCRIPT_TOKEN_TAB);
              w.WriteToken(SCRIPT_TOKEN_SPACE);
@@ -239,7 +251,8 @@ TEST(ScriptWriterTest, BinaryEncodings)
         {"key string", [](CWriter& w) { w.WriteKeyString("k"); }, Bytes({15, 0, 1, 0}) + "k" + Bytes({1, 0})},
         {"assignment", [&](CWriter& w) { w.WriteTokenAssignment(size, SCRIPT_TOKEN_SPACE); },
          Little(static_cast<uint32_t>(size), 2) + Bytes({1, 0})},
-        {"blocks", [](CWriter& w) {
+        {"blocks",
+         [](CWriter& w) {
              w.OpenBlock();
              w.OpenInlineBlock();
              w.CloseInlineBlock();
@@ -248,7 +261,8 @@ TEST(ScriptWriterTest, BinaryEncodings)
          Bytes({3, 0, 3, 0, 4, 0, 4, 0})},
         {"float3", [](CWriter& w) { w.WriteFloat3(1.0f, 2.0f, 3.0f); },
          Bytes({3, 0}) + FloatBytes(1.0f) + FloatBytes(2.0f) + FloatBytes(3.0f) + Bytes({4, 0})},
-        {"float4 block", [](CWriter& w) {
+        {"float4 block",
+         [](CWriter& w) {
              const float values[4] = {1.0f, 2.0f, 3.0f, 4.0f};
              w.WriteFloat4Block(values);
          },

@@ -1,7 +1,6 @@
-#include "files/qel_zip.h"
-
-#include "files/file.h"
 #include "containers/qel_array.h"
+#include "files/file.h"
+#include "files/qel_zip.h"
 #include "log/qel_log.h"
 #include "qel_testing.h"
 
@@ -102,8 +101,7 @@ std::string WriteArchive(const std::vector<SEntry>& entries)
         {
             CQelArray<uint8_t> content = ToArray(entry.m_Content);
             CMemoryFile source(&content, FILE_MODE_RAW, 0, false);
-            EXPECT_TRUE(archive.AddFile(source, entry.m_Name.c_str(), entry.m_Method, entry.m_Level))
-                << entry.m_Name;
+            EXPECT_TRUE(archive.AddFile(source, entry.m_Name.c_str(), entry.m_Method, entry.m_Level)) << entry.m_Name;
         }
         EXPECT_TRUE(archive.WriteCentralDirectory());
     }
@@ -148,7 +146,7 @@ const char* MethodName(int32_t method)
 {
     return method == ZIP_METHOD_STORED ? "stored" : (method == ZIP_METHOD_DEFLATE ? "deflate" : "bzip2");
 }
-} // namespace
+}  // namespace
 
 TEST_F(ZipArchiveTest, EntriesOfEveryMethodReadBackUnchanged)
 {
@@ -201,9 +199,9 @@ TEST_F(ZipArchiveTest, OurArchivesPassUnzipAndPythonZipfile)
         folder.WriteFile(name, archive);
         EXPECT_TRUE(RunIn(folder, "unzip -tqq " + name)) << name;
         EXPECT_TRUE(RunIn(folder, "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-                               "sys.exit(z.testzip() is not None or z.namelist() != "
-                               "[\"save/meta\", \"save/gamestate\", \"empty\"])' " +
-                               name))
+                                  "sys.exit(z.testzip() is not None or z.namelist() != "
+                                  "[\"save/meta\", \"save/gamestate\", \"empty\"])' " +
+                                      name))
             << name;
     }
 }
@@ -324,8 +322,8 @@ TEST_F(ZipArchiveTest, ExtractFindsTheExactNameOnly)
 
 TEST_F(ZipArchiveTest, ReopenedArchiveTakesAThirdEntryWhereTheDirectoryWas)
 {
-    CQelArray<uint8_t> bytes = ToArray(WriteArchive({{"one", "first", ZIP_METHOD_STORED, 0},
-                                                     {"two", CompressibleText(2000), ZIP_METHOD_DEFLATE, 5}}));
+    CQelArray<uint8_t> bytes = ToArray(
+        WriteArchive({{"one", "first", ZIP_METHOD_STORED, 0}, {"two", CompressibleText(2000), ZIP_METHOD_DEFLATE, 5}}));
     const uint32_t oldDirectoryOffset = U32At(ToString(bytes), EndRecordAt(ToString(bytes)) + 16);
     {
         CMemoryFile file(&bytes, FILE_MODE_RAW, 2, false);

@@ -21,8 +21,7 @@ constexpr uint8_t TrailingBytesOf(uint8_t lead)
 }
 
 // Subtracted after accumulating a sequence: removes the lead-byte marks and the 0x80 of each continuation.
-constexpr uint32_t kOffsetsFromUtf8[6] = {0x00000000u, 0x00003080u, 0x000E2080u,
-                                          0x03C82080u, 0xFA082080u, 0x82082080u};
+constexpr uint32_t kOffsetsFromUtf8[6] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u, 0xFA082080u, 0x82082080u};
 
 // First-byte marks by encoded length 1 to 4.
 constexpr uint8_t kFirstByteMark[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
@@ -64,7 +63,7 @@ uint32_t MapCodePoint(const SCaseMapping (&table)[N], uint32_t codePoint)
         table, end, codePoint, [](const SCaseMapping& mapping, uint32_t value) { return mapping.m_From < value; });
     return found != end && found->m_From == codePoint ? found->m_To : codePoint;
 }
-} // namespace
+}  // namespace
 
 bool IsLegalUtf8Sequence(const uint8_t* bytes, int length)
 {
@@ -237,8 +236,7 @@ int ConvertUtf32ToUtf8(const char32_t** source, const char32_t* sourceEnd, uint8
     return result;
 }
 
-bool ConvertUtf8TextToUtf32(const char* text, uint32_t byteLength, char32_t* target, uint32_t capacity,
-                            uint32_t* count)
+bool ConvertUtf8TextToUtf32(const char* text, uint32_t byteLength, char32_t* target, uint32_t capacity, uint32_t* count)
 {
     if (!text && byteLength > 0)
     {

@@ -6,9 +6,9 @@
 
 // Conversion results.
 constexpr int UTF_CONVERSION_OK = 0;
-constexpr int UTF_SOURCE_EXHAUSTED = 1; // the source ends inside a multi-byte sequence
-constexpr int UTF_TARGET_EXHAUSTED = 2; // no room for the next unit (or surrogate pair)
-constexpr int UTF_SOURCE_ILLEGAL = 3;   // an illegal sequence or value
+constexpr int UTF_SOURCE_EXHAUSTED = 1;  // the source ends inside a multi-byte sequence
+constexpr int UTF_TARGET_EXHAUSTED = 2;  // no room for the next unit (or surrogate pair)
+constexpr int UTF_SOURCE_ILLEGAL = 3;    // an illegal sequence or value
 
 // Each conversion reads from *source up to sourceEnd and writes from *target up to targetEnd. On return both
 // cursors stand after the last unit converted completely; on results 1 to 3 the source cursor stands on the

@@ -60,7 +60,7 @@ void CheckPointers(const void* output, const void* input)
     if (!output || !input)
         throw std::runtime_error("Invalid parameter");
 }
-} // namespace
+}  // namespace
 
 int Base32Encode(char* output, const unsigned char* input, int inputLength)
 {

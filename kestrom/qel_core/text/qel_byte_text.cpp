@@ -32,7 +32,7 @@ void ReallocateExactly(CQelArray<TByte>& array)
     // Same allocator: the old buffer is freed and the new one taken over.
     array = std::move(fitted);
 }
-} // namespace
+}  // namespace
 
 template <typename TByte>
 CQelArray<TByte> CreateBytesWithCapacity(int32_t capacity)
@@ -118,11 +118,11 @@ void ShrinkBytesToFit(CQelArray<TByte>& array)
     ReallocateExactly(array);
 }
 
-#define QEL_BYTE_TEXT_INSTANTIATE(TByte)                                                                          \
-    template CQelArray<TByte> CreateBytesWithCapacity<TByte>(int32_t);                                            \
-    template CQelArray<TByte> CopyBytesAfterBom<TByte>(const CQelArray<TByte>&, uint32_t);                        \
-    template void AppendBytes<TByte>(CQelArray<TByte>&, const void*, uint32_t);                                   \
-    template std::string BytesToStringStripCR<TByte>(const CQelArray<TByte>&);                                   \
+#define QEL_BYTE_TEXT_INSTANTIATE(TByte)                                                                               \
+    template CQelArray<TByte> CreateBytesWithCapacity<TByte>(int32_t);                                                 \
+    template CQelArray<TByte> CopyBytesAfterBom<TByte>(const CQelArray<TByte>&, uint32_t);                             \
+    template void AppendBytes<TByte>(CQelArray<TByte>&, const void*, uint32_t);                                        \
+    template std::string BytesToStringStripCR<TByte>(const CQelArray<TByte>&);                                         \
     template void ShrinkBytesToFit<TByte>(CQelArray<TByte>&);
 
 QEL_BYTE_TEXT_INSTANTIATE(char)

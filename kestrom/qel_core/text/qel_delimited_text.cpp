@@ -1,7 +1,7 @@
 #include "text/qel_delimited_text.h"
 
-#include "system/qel_system_utils.h"
 #include "files/file.h"
+#include "system/qel_system_utils.h"
 
 #include <climits>
 #include <cstdlib>
@@ -22,7 +22,7 @@ int32_t LeadingInt32(const char* text)
         return INT32_MIN;
     return static_cast<int32_t>(value);
 }
-} // namespace
+}  // namespace
 
 CExcelParse::CExcelParse(CFile* file) : m_File(file)
 {

@@ -36,7 +36,7 @@ uint32_t CodePointAt(const char* text, int32_t position)
     {
         if (bytes[index] == 0)
         {
-            return 0; // the text ends inside the sequence; never read past its terminating zero
+            return 0;  // the text ends inside the sequence; never read past its terminating zero
         }
     }
     const uint8_t* source = bytes;
@@ -127,7 +127,7 @@ int32_t ScoreMatches(const char* text, const CQelArray<SFuzzyMatch>& matches, co
     return score;
 }
 
-} // namespace
+}  // namespace
 
 bool FuzzyMatch(SUtf8Iterator pattern, SUtf8Iterator text, int32_t textIndex, int32_t& outScore,
                 const CQelArray<SFuzzyMatch>& sourceMatches, CQelArray<SFuzzyMatch>& outMatches, int32_t maxMatches,

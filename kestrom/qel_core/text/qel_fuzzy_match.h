@@ -1,9 +1,9 @@
 // Scored subsequence matching of a typed pattern against names (tool search boxes rank entries by it).
 #pragma once
 
-#include <cstdint>
-
 #include "containers/qel_array.h"
+
+#include <cstdint>
 
 struct SFuzzyMatchWeights
 {

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define QEL_DEFINE_FORMAT_TO_BUFFER(size)                                        \
-    int FormatToBuffer##size(char (&buffer)[size], const char* format, ...)      \
-    {                                                                            \
-        va_list args;                                                            \
-        va_start(args, format);                                                  \
-        const int result = std::vsnprintf(buffer, size, format, args);           \
-        va_end(args);                                                            \
-        return result;                                                           \
+#define QEL_DEFINE_FORMAT_TO_BUFFER(size)                                                                              \
+    int FormatToBuffer##size(char(&buffer)[size], const char* format, ...)                                             \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        const int result = std::vsnprintf(buffer, size, format, args);                                                 \
+        va_end(args);                                                                                                  \
+        return result;                                                                                                 \
     }
 
 QEL_DEFINE_FORMAT_TO_BUFFER(16)

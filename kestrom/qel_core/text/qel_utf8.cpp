@@ -39,7 +39,7 @@ bool EncodeUtf32Text(const char32_t* text, std::unique_ptr<uint8_t[]>& buffer)
     uint8_t* target = buffer.get();
     return ConvertUtf32ToUtf8(&source, text + count + 1, &target, buffer.get() + capacity) == UTF_CONVERSION_OK;
 }
-} // namespace
+}  // namespace
 
 void CUTF8String::Trim()
 {

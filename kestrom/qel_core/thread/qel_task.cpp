@@ -1,7 +1,7 @@
 #include "thread/qel_task.h"
 
-#include "platform_thread.h"
 #include "log/qel_log.h"
+#include "platform_thread.h"
 #include "system/qel_system_utils.h"
 
 #include <system_error>

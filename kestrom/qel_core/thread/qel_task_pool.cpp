@@ -1,13 +1,13 @@
 #include "thread/qel_task_pool.h"
 
+#include "log/qel_log.h"
+#include "log/qel_log_stream.h"
 #include "platform_thread.h"
 #include "settings/qel_commandline.h"
 #include "settings/qel_console_command.h"
-#include "log/qel_log.h"
-#include "log/qel_log_stream.h"
+#include "settings/qel_tweakable.h"
 #include "system/qel_system_utils.h"
 #include "text/qel_text.h"
-#include "settings/qel_tweakable.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -124,7 +124,7 @@ void RegisterTaskThreadCountCommand()
 {
     // released, name, alias count, aliases, help, handler, argument count, usage texts
     static const SConsoleCommandDefinition kDefinition = {
-        true, "Threading.TaskThreadCount", 0, {}, "Set or get the number of task threads", &TaskThreadCountCommand,
+        true, "Threading.TaskThreadCount",   0, {}, "Set or get the number of task threads", &TaskThreadCountCommand,
         1,    {"The number of task threads"}};
     CConsoleCommandRegistry::CreateGlobal().RegisterSimpleCommand(kDefinition);
 }
@@ -138,14 +138,13 @@ struct STaskRegistration
         for (int32_t kind = 0; kind < kParallelForKindCount; ++kind)
         {
             s_ParallelForFactors[kind] = kParallelForFactorRows[kind].m_Default;
-            RegisterFloatTweakable(kParallelForFactorRows[kind].m_Name, &s_ParallelForFactors[kind], -FLT_MAX,
-                                   FLT_MAX);
+            RegisterFloatTweakable(kParallelForFactorRows[kind].m_Name, &s_ParallelForFactors[kind], -FLT_MAX, FLT_MAX);
         }
         RegisterTaskThreadCountCommand();
     }
 };
 const STaskRegistration s_TaskRegistration;
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // Items and handles
@@ -252,7 +251,7 @@ void RunHere(STaskItem& item)
     item.Run();
     item.MarkDone();
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // Workers and pools
@@ -578,7 +577,8 @@ bool CreateTaskThreadPools(int32_t requested)
     const int32_t count = std::clamp(requested, 4, 32);
     {
         CLogStream stream(GetGlobalLogger(), __FILE__, __LINE__, LOG_KESTROM_DEBUG);
-        stream << " Creating " << count << " (" << requested << ") task threads" << "\n";
+        stream << " Creating " << count << " (" << requested << ") task threads"
+               << "\n";
     }
     s_TaskThreadCount.store(count);
 
@@ -588,14 +588,16 @@ bool CreateTaskThreadPools(int32_t requested)
     if (shortMissing > 0 && StartTaskThreads(shortPool, shortMissing) < shortMissing)
     {
         CLogStream stream(GetGlobalLogger(), __FILE__, __LINE__, LOG_KESTROM_DEBUG);
-        stream << " Failed creating short tasks" << "\n";
+        stream << " Failed creating short tasks"
+               << "\n";
     }
     CTaskPool& longPool = GetLongTaskPool();
     const int32_t longMissing = s_TaskThreadCount.load() - longPool.GetWorkerCount();
     if (longMissing > 0 && StartTaskThreads(longPool, longMissing) < longMissing)
     {
         CLogStream stream(GetGlobalLogger(), __FILE__, __LINE__, LOG_KESTROM_DEBUG);
-        stream << " Failed creating long tasks" << "\n";
+        stream << " Failed creating long tasks"
+               << "\n";
     }
     return true;
 }
@@ -738,7 +740,7 @@ void RunJob(SLoopState& state)
             return;
     }
 }
-} // namespace
+}  // namespace
 
 void RunLoop(SLoopState& state, int64_t taskCount)
 {
@@ -750,4 +752,4 @@ void RunLoop(SLoopState& state, int64_t taskCount)
     QueueShortTaskBatch([shared] { RunJob(*shared); }, static_cast<int32_t>(taskCount), handles);
     WaitForTasks(handles);
 }
-} // namespace NQelParallelFor
+}  // namespace NQelParallelFor

@@ -99,7 +99,7 @@ private:
     std::thread m_Thread;
     std::atomic<int32_t> m_State{0};
     std::string m_Name;
-    std::atomic<uint32_t> m_WakeSignal{0}; // set by the waker of a sleeping worker
+    std::atomic<uint32_t> m_WakeSignal{0};  // set by the waker of a sleeping worker
 };
 
 class CTaskPool
@@ -138,19 +138,19 @@ private:
     friend void StopTaskThreads(CTaskPool& pool, int32_t count);
 
     std::mutex m_Mutex;
-    std::deque<CQelPtr<STaskItem>> m_Queue; // one reference per queued item
+    std::deque<CQelPtr<STaskItem>> m_Queue;  // one reference per queued item
     // The queue's size, for the watching worker to read without the mutex; on a line of its own so that
     // watching does not slow down the submitters' use of the mutex and queue.
     alignas(64) std::atomic<size_t> m_QueuedCount{0};
     char m_QueuedCountLineEnd[64 - sizeof(std::atomic<size_t>)];
-    CQelInlineBufArray<CTaskThread*, 7> m_Workers; // under m_ResizeMutex
+    CQelInlineBufArray<CTaskThread*, 7> m_Workers;  // under m_ResizeMutex
     std::string m_Name;
-    int32_t m_NextWorkerNumber = 0; // numbers are never reused
-    int32_t m_RunningWorkers = 0;   // under m_Mutex
-    CQelArray<CTaskThread*> m_Sleepers; // under m_Mutex: workers waiting for their wake signal
-    int32_t m_WakingWorkers = 0;        // under m_Mutex: signalled and not yet running
-    bool m_Spinning = false;        // under m_Mutex: an idle worker watches the queue
-    std::mutex m_ResizeMutex;       // one start or stop at a time
+    int32_t m_NextWorkerNumber = 0;      // numbers are never reused
+    int32_t m_RunningWorkers = 0;        // under m_Mutex
+    CQelArray<CTaskThread*> m_Sleepers;  // under m_Mutex: workers waiting for their wake signal
+    int32_t m_WakingWorkers = 0;         // under m_Mutex: signalled and not yet running
+    bool m_Spinning = false;             // under m_Mutex: an idle worker watches the queue
+    std::mutex m_ResizeMutex;            // one start or stop at a time
 };
 
 CTaskPool& GetShortTaskPool();
@@ -215,7 +215,7 @@ struct SLoopState
 };
 
 void RunLoop(SLoopState& state, int64_t taskCount);
-} // namespace NQelParallelFor
+}  // namespace NQelParallelFor
 
 // Runs body(first, last) over [begin, end) in chunks on the short pool, the calling thread joining in.
 template <typename TBody>

@@ -1,23 +1,23 @@
-#include "qel_crash_report.h"
-
 #include "../../qel_http/tests/loopback_http_server.h"
 #include "files/file.h"
+#include "files/virtualfilesystem.h"
 #include "platform_child_process.h"
 #include "platform_process.h"
 #include "platform_thread.h"
 #include "qel_build_revision.h"
-#include "settings/qel_commandline.h"
-#include "settings/qel_console_command.h"
+#include "qel_crash_report.h"
 #include "qel_game_setup.h"
 #include "qel_scoped_xvfb.h"
 #include "qel_testing.h"
 #include "qel_window.h"
-#include "files/virtualfilesystem.h"
+#include "settings/qel_commandline.h"
+#include "settings/qel_console_command.h"
+
+#include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -125,9 +125,9 @@ private:
 // the extra shell lines given. Under bash, which (unlike dash) keeps the signal mask it was started with.
 void WriteReporterStandIn(const CScopedTempDir& user, const std::string& extra = "")
 {
-    const fs::path reporter = user.WriteFile(
-        "morvel/binaries/Morvel",
-        "#!/bin/bash\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../arguments.txt\"\n" + extra);
+    const fs::path reporter =
+        user.WriteFile("morvel/binaries/Morvel",
+                       "#!/bin/bash\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../arguments.txt\"\n" + extra);
     fs::permissions(reporter, fs::perms::owner_all, fs::perm_options::add);
 }
 
@@ -157,7 +157,7 @@ bool OpenFilledWindow()
     CQelWindow::GetOrCreate()->SetNativeWindow(window);
     return true;
 }
-} // namespace
+}  // namespace
 
 // Only does something in the child started by the crash tests.
 TEST(CrashChild, CrashesAsAsked)

@@ -80,10 +80,8 @@ uint32_t CDevice::CheckMultisampleQualityLevels(uint32_t sampleCount) const
     case 1:
     case 2:
     case 4:
-    case 8:
-        return 1;
-    default:
-        return 0;
+    case 8: return 1;
+    default: return 0;
     }
 }
 
@@ -104,4 +102,4 @@ bool CDevice::GetBufferSize(uint32_t swapChain, int32_t& width, int32_t& height)
     height = object.m_Height;
     return true;
 }
-} // namespace NDx11Standin
+}  // namespace NDx11Standin

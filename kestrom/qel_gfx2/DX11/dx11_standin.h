@@ -83,4 +83,4 @@ private:
     uint64_t m_PresentCount = 0;
     uint32_t m_LastSyncInterval = 0;
 };
-} // namespace NDx11Standin
+}  // namespace NDx11Standin

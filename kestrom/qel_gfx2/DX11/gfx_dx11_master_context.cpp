@@ -12,7 +12,7 @@ namespace
 constexpr int SAMPLER_STATE_COUNT = 4;
 constexpr uint32_t MAX_ANISOTROPY = 16;
 constexpr int32_t BACK_BUFFER_COUNT = 2;
-} // namespace
+}  // namespace
 
 CGfxDX11MasterContext::CGfxDX11MasterContext() = default;
 
@@ -52,7 +52,8 @@ bool CGfxDX11MasterContext::Init(const SGfxRenderBackendInit& init)
     m_Device->SetSamplerStateBuilder([this](uint32_t level) { BuildSamplerStates(level); });
     m_Device->SetVsyncApplier([this](bool enabled) { m_SyncInterval = enabled ? 1 : 0; });
     BuildSamplerStates(0);
-    QEL_LOG_DEBUG("Direct3D 11 device on %s (nothing is drawn on this platform)", m_Standin->GetAdapter().m_Description.c_str());
+    QEL_LOG_DEBUG("Direct3D 11 device on %s (nothing is drawn on this platform)",
+                  m_Standin->GetAdapter().m_Description.c_str());
     return true;
 }
 

@@ -17,7 +17,8 @@ bool LoadGlFunctions()
     const GLenum result = glewInit();
     if (result != GLEW_OK)
     {
-        QEL_LOG_ERROR("Could not load the OpenGL functions: %s", reinterpret_cast<const char*>(glewGetErrorString(result)));
+        QEL_LOG_ERROR("Could not load the OpenGL functions: %s",
+                      reinterpret_cast<const char*>(glewGetErrorString(result)));
         return false;
     }
     // GLEW's probing may leave an error behind that the renderer would otherwise find as its own.
@@ -49,7 +50,7 @@ uint32_t QueryMaxAnisotropy()
     }
     return maximum > 0.0f ? static_cast<uint32_t>(maximum) : 0;
 }
-} // namespace
+}  // namespace
 
 CGfxGL4MasterContext::CGfxGL4MasterContext() = default;
 
@@ -78,7 +79,7 @@ bool CGfxGL4MasterContext::Init(const SGfxRenderBackendInit& init)
         if (ActivateContext(major) && major >= GL_REQUIRED_MAJOR)
             return FinishInit();
         QEL_LOG_DEBUG("The window's OpenGL context is version %d; making an OpenGL %d core context", major,
-                     GL_REQUIRED_MAJOR);
+                      GL_REQUIRED_MAJOR);
         m_Context = nullptr;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, GL_REQUIRED_MAJOR);

@@ -1,10 +1,11 @@
+#include "gfx_resources.h"
+
 #include "dds_test_picture.h"
+#include "files/virtualfilesystem.h"
 #include "gfx_device.h"
 #include "gfx_render_backend.h"
 #include "gfx_render_context.h"
-#include "gfx_resources.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         return Device().CreateEffect("gfx/FX/test.shader", "Test", {{"POSITION", GFX_VERTEX_FLOAT3, 0}});
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(GfxResources, TextureKeyTurnsBackslashesAndComplainsOnlyThen)
 {
@@ -119,8 +120,9 @@ TEST_F(GfxResources, DeviceRefusesResourcesItCannotMake)
     EXPECT_FALSE(Device().CreateVertexBuffer(vertex, 0, 1));
     EXPECT_FALSE(Device().CreateVertexBuffer(vertex, 12, 0));
     EXPECT_FALSE(Device().CreateEffect("gfx/FX/none.shader", "Simple", {{"POSITION", GFX_VERTEX_FLOAT3, 0}}));
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find the shader file 'gfx/FX/none.shader' of the effect 'Simple'"),
-              1);
+    EXPECT_EQ(
+        m_Log.Count(LOG_KESTROM_ERROR, "Could not find the shader file 'gfx/FX/none.shader' of the effect 'Simple'"),
+        1);
     m_Dir.WriteFile("gfx/FX/test.shader", "effect\n");
     EXPECT_FALSE(Device().CreateEffect("gfx/FX/test.shader", "Test", {}));
 
@@ -139,12 +141,14 @@ TEST_F(GfxResources, PrimitiveCounts)
         uint32_t m_Primitives;
     };
     const SCase cases[] = {
-        {GFX_PRIMITIVE_TRIANGLE_STRIP, 4, 2}, {GFX_PRIMITIVE_TRIANGLE_STRIP, 2, 0}, {GFX_PRIMITIVE_TRIANGLE_LIST, 7, 2},
-        {GFX_PRIMITIVE_LINE_LIST, 5, 2},      {GFX_PRIMITIVE_LINE_STRIP, 1, 0},     {GFX_PRIMITIVE_LINE_STRIP, 5, 4},
+        {GFX_PRIMITIVE_TRIANGLE_STRIP, 4, 2}, {GFX_PRIMITIVE_TRIANGLE_STRIP, 2, 0},
+        {GFX_PRIMITIVE_TRIANGLE_LIST, 7, 2},  {GFX_PRIMITIVE_LINE_LIST, 5, 2},
+        {GFX_PRIMITIVE_LINE_STRIP, 1, 0},     {GFX_PRIMITIVE_LINE_STRIP, 5, 4},
         {GFX_PRIMITIVE_POINT_LIST, 3, 3},     {static_cast<EGfxPrimitive>(99), 9, 0},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(GetPrimitiveCount(c.m_Primitive, c.m_Vertices), c.m_Primitives) << c.m_Primitive << " " << c.m_Vertices;
+        EXPECT_EQ(GetPrimitiveCount(c.m_Primitive, c.m_Vertices), c.m_Primitives)
+            << c.m_Primitive << " " << c.m_Vertices;
 }
 
 TEST_F(GfxResources, DrawUsesFlushedBindingsAndStaysInsideItsBuffer)

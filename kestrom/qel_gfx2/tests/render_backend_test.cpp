@@ -1,9 +1,8 @@
-#include "gfx_render_backend.h"
-
 #include "DX11/dx11_standin.h"
 #include "DX11/gfx_dx11_master_context.h"
 #include "OpenGL4/gfx_gl4_master_context.h"
 #include "gfx_device.h"
+#include "gfx_render_backend.h"
 #include "log/qel_log.h"
 #include "qel_testing.h"
 
@@ -37,7 +36,7 @@ SGfxRenderBackendInit InitOf(EGfxRenderType kind)
     init.m_Kind = kind;
     return init;
 }
-} // namespace
+}  // namespace
 
 TEST_F(RenderBackend, NullRendererStartsPresentsAndResizes)
 {

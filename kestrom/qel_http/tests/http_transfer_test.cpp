@@ -1,10 +1,9 @@
+#include "containers/qel_array.h"
+#include "files/file.h"
 #include "httpfileposttransfer.h"
 #include "httpfileputtransfer.h"
-
-#include "files/file.h"
-#include "loopback_http_server.h"
-#include "containers/qel_array.h"
 #include "log/qel_log.h"
+#include "loopback_http_server.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +59,7 @@ protected:
 
     CLoopbackHttpServer m_Server;
 };
-} // namespace
+}  // namespace
 
 TEST_F(HttpTransferTest, FormPostSendsTheFileAsItsFilePart)
 {

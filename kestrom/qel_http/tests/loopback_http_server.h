@@ -24,7 +24,7 @@ struct SRecordedRequest
 {
     std::string m_Method;
     std::string m_Path;
-    std::map<std::string, std::string> m_Headers; // names in lower case
+    std::map<std::string, std::string> m_Headers;  // names in lower case
     std::string m_Body;
 
     std::string Header(const char* name) const
@@ -88,7 +88,8 @@ inline SMultipartPart FindMultipartPart(const SRecordedRequest& request, const s
             {
                 const size_t start = typeAt + 14;
                 const size_t end = headers.find("\r\n", start);
-                result.m_ContentType = headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                result.m_ContentType =
+                    headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
             }
             result.m_Data = body.substr(headersEnd + 4, next - headersEnd - 4);
             return result;
@@ -141,10 +142,7 @@ public:
     }
 
     bool IsListening() const { return m_Port != 0; }
-    std::string Url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_Port) + path;
-    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
 
     void SetAnswer(int status, const std::string& body)
     {
@@ -250,7 +248,8 @@ private:
         {
             const size_t start = lineEnd + 2;
             lineEnd = head.find("\r\n", start);
-            const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+            const std::string line =
+                head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
             const size_t colon = line.find(':');
             if (colon != std::string::npos)
             {

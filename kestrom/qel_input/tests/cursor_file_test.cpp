@@ -1,5 +1,4 @@
 #include "qel_cursor_file.h"
-
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +45,7 @@ size_t FindTag(const std::string& bytes, const char* tag)
     EXPECT_NE(found, std::string::npos) << tag;
     return found;
 }
-} // namespace
+}  // namespace
 
 TEST(CursorFile, MonochromeCursorKeepsItsHotSpotMaskAndRowOrder)
 {
@@ -150,7 +149,7 @@ TEST(CursorFile, HostileStaticCursorsAreRefused)
         const char* m_What;
         size_t m_Offset;
         uint32_t m_Value;
-        int m_Width; // 2 or 4 bytes
+        int m_Width;  // 2 or 4 bytes
     };
     const SCase cases[] = {
         {"icon type where a cursor belongs", 2, 1, 2},

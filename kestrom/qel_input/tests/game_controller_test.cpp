@@ -1,5 +1,4 @@
 #include "qel_game_controller.h"
-
 #include "sdl_test_support.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +37,7 @@ SDL_Joystick* JoystickOf(const CQelGameControllerGroup& group, int32_t slot)
 {
     return SDL_JoystickFromInstanceID(group.GetSlot(slot).m_InstanceId);
 }
-} // namespace
+}  // namespace
 
 TEST(GameControllerState, SticksUseRadialDeadZones)
 {
@@ -56,7 +55,7 @@ TEST(GameControllerState, SticksUseRadialDeadZones)
         {32767, 0, 1.0f, 0.0f, false},
         {0, -32768, 0.0f, -1.0f, false},
         {-32768, 0, -1.0f, 0.0f, false},
-        {7900, 0, 0.0021f, 0.0f, false}, // just past the edge: output near 0 but outside
+        {7900, 0, 0.0021f, 0.0f, false},  // just past the edge: output near 0 but outside
     };
     for (const SCase& c : cases)
     {
@@ -164,8 +163,14 @@ TEST(GameControllerState, KindsAndAxisInversion)
         const char* m_Name;
         int32_t m_Kind;
     };
-    const SCase cases[] = {{"X360 Controller", 1}, {"x360 pad", 1}, {"PS4 Controller", 2}, {"ps4", 2},
-                           {"PS3 Controller", 0},  {"X36", 0},      {"", 0},               {nullptr, 0}};
+    const SCase cases[] = {{"X360 Controller", 1},
+                           {"x360 pad", 1},
+                           {"PS4 Controller", 2},
+                           {"ps4", 2},
+                           {"PS3 Controller", 0},
+                           {"X36", 0},
+                           {"", 0},
+                           {nullptr, 0}};
     for (const SCase& c : cases)
         EXPECT_EQ(ControllerKindFromName(c.m_Name), c.m_Kind) << (c.m_Name ? c.m_Name : "(null)");
     EXPECT_EQ(InvertAxis(-32768), 32767);

@@ -1,6 +1,5 @@
-#include "qel_keyboard.h"
-
 #include "qel_input_event.h"
+#include "qel_keyboard.h"
 #include "qel_testing.h"
 #include "sdl_test_support.h"
 
@@ -14,16 +13,43 @@ TEST(KeyNames, TableBothWays)
         const char* m_Name;
     };
     const SCase cases[] = {
-        {SDLK_LEFT, "LEFT"},        {SDLK_RIGHT, "RIGHT"},       {SDLK_UP, "UP"},          {SDLK_DOWN, "DOWN"},
-        {SDLK_LSHIFT, "LSHIFT"},    {SDLK_RSHIFT, "RSHIFT"},     {SDLK_LCTRL, "LCTRL"},    {SDLK_RCTRL, "RCTRL"},
-        {SDLK_LALT, "LALT"},        {SDLK_RALT, "RALT"},         {SDLK_PAUSE, "PAUSE"},    {SDLK_HOME, "HOME"},
-        {8, "BACKSPACE"},           {32, "SPACE"},               {SDLK_END, "END"},        {SDLK_INSERT, "INSERT"},
-        {9, "TAB"},                 {27, "ESCAPE"},              {127, "DEL"},             {SDLK_PAGEDOWN, "PAGE_DOWN"},
-        {SDLK_PAGEUP, "PAGE_UP"},   {13, "RETURN"},              {SDLK_KP_ENTER, "KP_RETURN"},
-        {SDLK_KP_PLUS, "KP_PLUS"},  {SDLK_KP_MINUS, "KP_MINUS"}, {SDLK_F1, "F1"},          {SDLK_F2, "F2"},
-        {SDLK_F3, "F3"},            {SDLK_F4, "F4"},             {SDLK_F5, "F5"},          {SDLK_F6, "F6"},
-        {SDLK_F7, "F7"},            {SDLK_F8, "F8"},             {SDLK_F9, "F9"},          {SDLK_F10, "F10"},
-        {SDLK_F11, "F11"},          {SDLK_F12, "F12"},
+        {SDLK_LEFT, "LEFT"},
+        {SDLK_RIGHT, "RIGHT"},
+        {SDLK_UP, "UP"},
+        {SDLK_DOWN, "DOWN"},
+        {SDLK_LSHIFT, "LSHIFT"},
+        {SDLK_RSHIFT, "RSHIFT"},
+        {SDLK_LCTRL, "LCTRL"},
+        {SDLK_RCTRL, "RCTRL"},
+        {SDLK_LALT, "LALT"},
+        {SDLK_RALT, "RALT"},
+        {SDLK_PAUSE, "PAUSE"},
+        {SDLK_HOME, "HOME"},
+        {8, "BACKSPACE"},
+        {32, "SPACE"},
+        {SDLK_END, "END"},
+        {SDLK_INSERT, "INSERT"},
+        {9, "TAB"},
+        {27, "ESCAPE"},
+        {127, "DEL"},
+        {SDLK_PAGEDOWN, "PAGE_DOWN"},
+        {SDLK_PAGEUP, "PAGE_UP"},
+        {13, "RETURN"},
+        {SDLK_KP_ENTER, "KP_RETURN"},
+        {SDLK_KP_PLUS, "KP_PLUS"},
+        {SDLK_KP_MINUS, "KP_MINUS"},
+        {SDLK_F1, "F1"},
+        {SDLK_F2, "F2"},
+        {SDLK_F3, "F3"},
+        {SDLK_F4, "F4"},
+        {SDLK_F5, "F5"},
+        {SDLK_F6, "F6"},
+        {SDLK_F7, "F7"},
+        {SDLK_F8, "F8"},
+        {SDLK_F9, "F9"},
+        {SDLK_F10, "F10"},
+        {SDLK_F11, "F11"},
+        {SDLK_F12, "F12"},
     };
     EXPECT_EQ(std::size(cases), 37u);
     for (const SCase& c : cases)

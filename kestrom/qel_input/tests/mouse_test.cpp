@@ -1,5 +1,4 @@
 #include "qel_mouse.h"
-
 #include "qel_touch.h"
 #include "qel_window.h"
 #include "sdl_test_support.h"
@@ -49,7 +48,7 @@ public:
 
     std::vector<std::string> m_Lines;
 };
-} // namespace
+}  // namespace
 
 TEST(Mouse, EventKindsSetStateAndTellObservers)
 {

@@ -37,7 +37,7 @@ void Deliver(CCountObservable& list, int value)
 {
     list.NotifyObservers([value](CCountObserver* observer) { observer->OnCount(value); });
 }
-} // namespace
+}  // namespace
 
 TEST(Observable, DeliversInListOrder)
 {

@@ -1,9 +1,9 @@
 // SDL started for one test on its dummy video driver: no display is needed, windows have no pixels.
 #pragma once
 
-#include <SDL.h>
-
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 class CScopedSdl
 {

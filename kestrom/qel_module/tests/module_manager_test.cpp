@@ -1,7 +1,6 @@
 #include "qel_module.h"
-
-#include "settings/qel_console_command.h"
 #include "qel_testing.h"
+#include "settings/qel_console_command.h"
 
 #include <gtest/gtest.h>
 

@@ -60,8 +60,9 @@ std::string ReadText(const fs::path& path)
 
 TEST(PlatformFileDialog, AnswersAndArguments)
 {
-    const fs::path arguments = fs::temp_directory_path() /
-                               ("dravik_dialog_arguments_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path arguments =
+        fs::temp_directory_path() /
+        ("dravik_dialog_arguments_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     CFakeDialogPath fake("printf '%s|' \"$@\" > '" + arguments.string() + "'\nprintf '/home/a b/file.txt\\n'\n");
     std::string path = "before";
     EXPECT_EQ(PlatformShowFileOpenDialog(path, false), EFileDialogResult::Chosen);
@@ -81,10 +82,8 @@ TEST(PlatformFileDialog, CancelFailureAndOddAnswersLeaveThePath)
         EFileDialogResult m_Result;
     };
     const SCase cases[] = {
-        {"exit 1\n", EFileDialogResult::Cancelled},
-        {"echo '/x'\nexit 5\n", EFileDialogResult::Failed},
-        {"exit 0\n", EFileDialogResult::Failed},
-        {"printf '/a\\n/b\\n'\n", EFileDialogResult::Failed},
+        {"exit 1\n", EFileDialogResult::Cancelled},  {"echo '/x'\nexit 5\n", EFileDialogResult::Failed},
+        {"exit 0\n", EFileDialogResult::Failed},     {"printf '/a\\n/b\\n'\n", EFileDialogResult::Failed},
         {"kill -9 $$\n", EFileDialogResult::Failed},
     };
     for (const SCase& c : cases)
@@ -107,7 +106,8 @@ TEST(PlatformFileDialog, MissingProgram)
 TEST(PlatformFileDialog, LongAnswersAreReadWithoutBlocking)
 {
     // Far more than a pipe holds: the dialog must be able to finish writing.
-    CFakeDialogPath fake("i=0\nwhile [ $i -lt 20000 ]; do printf '/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'; i=$((i+1)); done\n");
+    CFakeDialogPath fake("i=0\nwhile [ $i -lt 20000 ]; do printf "
+                         "'/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'; i=$((i+1)); done\n");
     std::string path = "unchanged";
     EXPECT_EQ(PlatformShowFileOpenDialog(path, false), EFileDialogResult::Failed);
     EXPECT_EQ(path, "unchanged");

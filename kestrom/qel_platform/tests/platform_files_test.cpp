@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -67,7 +68,7 @@ void WriteFile(const std::string& path, const char* text)
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
-} // namespace
+}  // namespace
 
 TEST(PlatformFiles, CreateFolderReportsCreatedExistsAndFailed)
 {
@@ -93,7 +94,7 @@ TEST(PlatformFiles, DocumentsFolderFollowsXdgDataHome)
     }
     struct SCase
     {
-        const char* xdg; // nullptr: unset
+        const char* xdg;  // nullptr: unset
         const char* home;
         const char* expected;
     };
@@ -168,8 +169,9 @@ TEST(PlatformFiles, FileStatusGivesKindSizeAndTime)
     ASSERT_TRUE(PlatformGetFileStatus(temp.Sub("f").c_str(), status));
     EXPECT_FALSE(status.m_IsFolder);
     EXPECT_EQ(status.m_Size, 5);
-    const auto expectedSeconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::file_clock::to_sys(stamp).time_since_epoch()).count();
+    const auto expectedSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(stamp).time_since_epoch())
+            .count();
     EXPECT_EQ(status.m_ModifiedSeconds, expectedSeconds);
 
     ASSERT_TRUE(PlatformGetFileStatus(temp.Path().c_str(), status));

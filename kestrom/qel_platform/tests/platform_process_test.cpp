@@ -14,8 +14,9 @@ namespace
 {
 fs::path MakeTempFolder()
 {
-    fs::path folder = fs::temp_directory_path() / ("dravik_process_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path folder = fs::temp_directory_path() /
+                      ("dravik_process_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;

@@ -41,7 +41,7 @@ protected:
 
     fs::path m_Folder;
 };
-} // namespace
+}  // namespace
 
 TEST_F(ScreenshotFileTest, Bmp24HasHeaderAndPaddedRowsBottomUp)
 {
@@ -61,7 +61,7 @@ TEST_F(ScreenshotFileTest, Bmp24HasHeaderAndPaddedRowsBottomUp)
     EXPECT_EQ(ReadLittleEndian(bmp, 22, 4), 2u);
     EXPECT_EQ(ReadLittleEndian(bmp, 26, 2), 1u);
     EXPECT_EQ(ReadLittleEndian(bmp, 28, 2), 24u);
-    EXPECT_EQ(ReadLittleEndian(bmp, 30, 4), 0u); // no compression
+    EXPECT_EQ(ReadLittleEndian(bmp, 30, 4), 0u);  // no compression
     EXPECT_EQ(ReadLittleEndian(bmp, 34, 4), 24u);
 
     const std::string bottomRow = bmp.substr(54, 12);

@@ -14,7 +14,7 @@ std::string ReadTestData(const char* name)
     EXPECT_TRUE(file.good()) << name;
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
-} // namespace
+}  // namespace
 
 TEST(PlatformSysInfo, CpuInfoSpeedIsTheFirstProcessorsWholeMhz)
 {
@@ -56,12 +56,12 @@ TEST(PlatformSysInfo, LanguageFromLocaleNames)
     struct SCase
     {
         const char* locale;
-        const char* language; // null: no language
+        const char* language;  // null: no language
     };
     static const SCase kCases[] = {
-        {"en_US.UTF-8", "en"}, {"de_DE", "de"}, {"fr", "fr"},     {"ast_ES.UTF-8", "ast"}, {"sr@latin", "sr"},
-        {"C", nullptr},        {"POSIX", nullptr}, {"C.UTF-8", nullptr}, {"", nullptr},    {"e_US", nullptr},
-        {"engl_US", nullptr},  {"EN_us", nullptr},
+        {"en_US.UTF-8", "en"}, {"de_DE", "de"},   {"fr", "fr"},         {"ast_ES.UTF-8", "ast"},
+        {"sr@latin", "sr"},    {"C", nullptr},    {"POSIX", nullptr},   {"C.UTF-8", nullptr},
+        {"", nullptr},         {"e_US", nullptr}, {"engl_US", nullptr}, {"EN_us", nullptr},
     };
     for (const SCase& c : kCases)
     {
@@ -115,7 +115,9 @@ TEST(PlatformSysInfo, CpuFeaturesAgreeWithTheKernelsFlags)
     ASSERT_NE(flagsAt, std::string::npos);
     const size_t colon = cpuInfo.find(':', flagsAt);
     const std::string flags = cpuInfo.substr(colon + 1, cpuInfo.find('\n', colon) - colon - 1) + " ";
-    auto hasFlag = [&flags](const char* name) { return flags.find(std::string(" ") + name + " ") != std::string::npos; };
+    auto hasFlag = [&flags](const char* name) {
+        return flags.find(std::string(" ") + name + " ") != std::string::npos;
+    };
 
     const SPlatformCpuFeatures features = PlatformReadCpuFeatures();
     EXPECT_TRUE(features.m_LongMode);

@@ -143,7 +143,7 @@ std::string AllowedProcessors(const std::string& statusPath)
     }
     return "<none>";
 }
-} // namespace
+}  // namespace
 
 // Children inherit the starting thread's processors; a pinned thread's children get the process's again.
 TEST(PlatformThread, ChildrenOfAPinnedThreadRunOnTheProcessesProcessors)
@@ -209,7 +209,7 @@ TEST(PlatformThread, ThreadCrashStackIsInstalledAndTheEarlierOneRestored)
         stack_t before{};
         ASSERT_EQ(sigaltstack(nullptr, &before), 0);
         ASSERT_TRUE(PlatformInstallThreadCrashStack());
-        EXPECT_TRUE(PlatformInstallThreadCrashStack()); // a second call keeps the first
+        EXPECT_TRUE(PlatformInstallThreadCrashStack());  // a second call keeps the first
         stack_t during{};
         ASSERT_EQ(sigaltstack(nullptr, &during), 0);
         EXPECT_FALSE(during.ss_flags & SS_DISABLE);

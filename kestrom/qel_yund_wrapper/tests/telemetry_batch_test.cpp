@@ -1,10 +1,11 @@
+#include "files/virtualfilesystem.h"
 #include "qel_telemetry_batch.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
 #include "yund_telemetry.h"
 
-#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
 
 #include <memory>
 #include <sstream>
@@ -80,7 +81,7 @@ TEST_F(CTelemetryTest, BatchIsWrittenAsOneJsonLineAnEventInOrderAndEmptied)
 
     SendTelemetryBatch(batch);
     EXPECT_TRUE(batch.m_Events.empty());
-    SendTelemetryBatch(batch); // an empty batch writes nothing
+    SendTelemetryBatch(batch);  // an empty batch writes nothing
 
     // The batch can be refilled; a later send appends.
     AddTelemetryEvent(batch, "dlc");
@@ -97,7 +98,7 @@ TEST_F(CTelemetryTest, BatchIsWrittenAsOneJsonLineAnEventInOrderAndEmptied)
     EXPECT_EQ(Text(events[1].get(), "event"), "language");
     EXPECT_EQ(Text(events[1].get(), "variant"), "steam");
     const auto languageFields = Fields(events[1].get());
-    ASSERT_EQ(languageFields.size(), 12u); // the 13th pair was dropped
+    ASSERT_EQ(languageFields.size(), 12u);  // the 13th pair was dropped
     EXPECT_EQ(languageFields.back(), (std::pair<std::string, std::string>{"k11", "11"}));
 
     EXPECT_EQ(Text(events[2].get(), "event"), "no_variant");
@@ -109,7 +110,7 @@ TEST_F(CTelemetryTest, BatchIsWrittenAsOneJsonLineAnEventInOrderAndEmptied)
 
 TEST_F(CTelemetryTest, OddTextStaysValidJson)
 {
-    const std::string longNonAscii = std::string(126, 'x') + "\xC3\xA9"; // "é" would straddle the 127-byte cut
+    const std::string longNonAscii = std::string(126, 'x') + "\xC3\xA9";  // "é" would straddle the 127-byte cut
     const struct
     {
         const char* m_Value;
@@ -117,7 +118,8 @@ TEST_F(CTelemetryTest, OddTextStaysValidJson)
     } kCases[] = {
         {"say \"hi\"\\", "say \"hi\"\\"},
         {"two\nlines\r\tand\x01", "two\nlines\r\tand\x01"},
-        {"Gr\xC3\xBC\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB2", "Gr\xC3\xBC\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB2"},
+        {"Gr\xC3\xBC\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB2",
+         "Gr\xC3\xBC\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB2"},
         {"bad\xFF\xC3(", "bad?\?("},
         {longNonAscii.c_str(), std::string(126, 'x')},
     };
@@ -146,7 +148,7 @@ TEST_F(CTelemetryTest, OddTextStaysValidJson)
 TEST_F(CTelemetryTest, UnwritableLogIsReportedNotCrashed)
 {
     VfsShutdown();
-    ASSERT_TRUE(InitVirtualFileSystem(nullptr, false)); // no write folder now
+    ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));  // no write folder now
     STelemetryBatch batch(0);
     AddTelemetryEvent(batch, "oos");
     AddTelemetryEventField(batch, "variant", "");

@@ -29,7 +29,7 @@ protected:
         return record;
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(YundWrapper, StartSetsUpTheSessionOnce)
 {

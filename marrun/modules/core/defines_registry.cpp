@@ -1,12 +1,12 @@
 #include "defines_registry.h"
 
 #include "defines_container.h"
+#include "files/qel_murmur_hash.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "marrun_gamestate.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
-#include "log/qel_log.h"
-#include "files/qel_murmur_hash.h"
-#include "files/virtualfilesystem.h"
 
 #include <vector>
 
@@ -74,7 +74,7 @@ bool ReadDefine(const CDefinesContainer& container, const char* group, const cha
         return true;
     });
 }
-} // namespace NDefines
+}  // namespace NDefines
 
 namespace
 {
@@ -82,7 +82,7 @@ SDefineKey MakeDefineKey(const char* group, const char* name)
 {
     return SDefineKey{MurmurHashCString(group), MurmurHashCString(name)};
 }
-} // namespace
+}  // namespace
 
 CDefinesRegistry& GetDefinesRegistry()
 {

@@ -2,9 +2,9 @@
 // made by MARRUN_DEFINE, copies the value that the files under "common/defines" give it.
 #pragma once
 
+#include "containers/qel_robin_hood_table.h"
 #include "marrun_date.h"
 #include "math/qel_fixed_point.h"
-#include "containers/qel_robin_hood_table.h"
 #include "math/qel_vector.h"
 
 #include <cstdint>
@@ -60,7 +60,7 @@ private:
     const char* m_Name;
     T* m_Variable;
 };
-} // namespace NDefines
+}  // namespace NDefines
 
 struct SDefineKey
 {
@@ -98,17 +98,17 @@ NDefines::TDefineRegistryHelper<T>::TDefineRegistryHelper(const char* group, con
 }
 
 // Declares the variable group::name with its default and its registrar.
-#define MARRUN_DEFINE(type, group, name, ...)                                                                       \
-    namespace group                                                                                                 \
-    {                                                                                                               \
-    type name = __VA_ARGS__;                                                                                        \
-    }                                                                                                               \
-    namespace NDefines                                                                                              \
-    {                                                                                                               \
-    class CDefineRegistryHelper_##group##name final : public TDefineRegistryHelper<type>                            \
-    {                                                                                                               \
-    public:                                                                                                         \
-        CDefineRegistryHelper_##group##name() : TDefineRegistryHelper<type>(#group, #name, &::group::name) {}       \
-    };                                                                                                              \
-    static CDefineRegistryHelper_##group##name s_DefineRegistryHelper_##group##name;                               \
+#define MARRUN_DEFINE(type, group, name, ...)                                                                          \
+    namespace group                                                                                                    \
+    {                                                                                                                  \
+    type name = __VA_ARGS__;                                                                                           \
+    }                                                                                                                  \
+    namespace NDefines                                                                                                 \
+    {                                                                                                                  \
+    class CDefineRegistryHelper_##group##name final : public TDefineRegistryHelper<type>                               \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        CDefineRegistryHelper_##group##name() : TDefineRegistryHelper<type>(#group, #name, &::group::name) {}          \
+    };                                                                                                                 \
+    static CDefineRegistryHelper_##group##name s_DefineRegistryHelper_##group##name;                                   \
     }

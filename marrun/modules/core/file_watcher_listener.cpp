@@ -1,7 +1,7 @@
 #include "file_watcher_listener.h"
 
-#include "settings/qel_reload_manager.h"
 #include "files/virtualfilesystem.h"
+#include "settings/qel_reload_manager.h"
 
 #include <vector>
 
@@ -41,7 +41,9 @@ private:
     CFileWatcherListener* m_Listener;
 };
 
-CFileWatcherListener::CFileWatcherListener(const std::string& folderPath) : m_FolderPath(folderPath) {}
+CFileWatcherListener::CFileWatcherListener(const std::string& folderPath) : m_FolderPath(folderPath)
+{
+}
 
 CFileWatcherListener::~CFileWatcherListener()
 {

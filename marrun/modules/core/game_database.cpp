@@ -10,7 +10,9 @@ std::atomic<int32_t> g_ThreadingMode{1};
 class CDatabaseFileReader : public CPersistent
 {
 public:
-    explicit CDatabaseFileReader(const std::function<void(const char*, CReader&)>& readEntry) : m_ReadEntry(readEntry) {}
+    explicit CDatabaseFileReader(const std::function<void(const char*, CReader&)>& readEntry) : m_ReadEntry(readEntry)
+    {
+    }
 
     bool ReadMember(CReader& reader, int32_t key) override
     {
@@ -21,7 +23,7 @@ public:
 private:
     const std::function<void(const char*, CReader&)>& m_ReadEntry;
 };
-} // namespace
+}  // namespace
 
 int32_t GetDatabaseThreadingMode()
 {

@@ -2,17 +2,17 @@
 // object per top-level key, finds objects by key or index, and re-reads files when they change.
 #pragma once
 
-#include "file_watcher_listener.h"
-#include "parser/lexer.h"
-#include "parser/persistent.h"
-#include "parser/reader.h"
 #include "containers/qel_array.h"
 #include "containers/qel_callback_list.h"
-#include "log/qel_log.h"
-#include "files/qel_murmur_hash.h"
 #include "containers/qel_null_object.h"
 #include "containers/qel_robin_hood_table.h"
 #include "containers/qel_spin_lock.h"
+#include "file_watcher_listener.h"
+#include "files/qel_murmur_hash.h"
+#include "log/qel_log.h"
+#include "parser/lexer.h"
+#include "parser/persistent.h"
+#include "parser/reader.h"
 
 #include <atomic>
 #include <cstdint>
@@ -181,7 +181,8 @@ public:
     {
         T* object = GetOrCreateEntry(key);
         if (m_EntryStatus == ENTRY_HASH_COLLISION)
-            QEL_LOG_ERROR("Hash collision in database for key [%s] in file: [%s]", key, reader.GetErrorPosition().c_str());
+            QEL_LOG_ERROR("Hash collision in database for key [%s] in file: [%s]", key,
+                          reader.GetErrorPosition().c_str());
         else if (m_EntryStatus == ENTRY_REPLACED && !m_Reloading)
             QEL_LOG_ERROR("Overriding entry [%s] in file: [%s] there should only be one entry for each key.", key,
                           reader.GetErrorPosition().c_str());

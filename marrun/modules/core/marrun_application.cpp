@@ -1,13 +1,13 @@
 #include "marrun_application.h"
 
 #include "files/file.h"
+#include "log/qel_log.h"
 #include "marrun_gamestate.h"
 #include "marrun_host_options.h"
 #include "marrun_idler.h"
 #include "marrun_savegame_manager.h"
 #include "marrun_social.h"
 #include "settings/qel_console_command.h"
-#include "log/qel_log.h"
 
 #include <vector>
 
@@ -28,12 +28,8 @@ SConsoleCommandResult* MapEditorCommand(SConsoleCommandResult& result, const std
     }
     switch (application->GetIdlerKind())
     {
-    case MARRUN_IDLER_MAP_EDITOR:
-        application->StartGame(nullptr);
-        break;
-    case MARRUN_IDLER_INGAME:
-        application->GoToMapEditor();
-        break;
+    case MARRUN_IDLER_MAP_EDITOR: application->StartGame(nullptr); break;
+    case MARRUN_IDLER_INGAME: application->GoToMapEditor(); break;
     default:
         result.m_Success = false;
         result.m_Message = "Failed";
@@ -44,9 +40,9 @@ SConsoleCommandResult* MapEditorCommand(SConsoleCommandResult& result, const std
     return &result;
 }
 
-const SConsoleCommandDefinition kMapEditorCommand = {false, "map_editor", 0, {}, "Toggle map editor",
-                                                     MapEditorCommand, 0, {}};
-} // namespace
+const SConsoleCommandDefinition kMapEditorCommand = {
+    false, "map_editor", 0, {}, "Toggle map editor", MapEditorCommand, 0, {}};
+}  // namespace
 
 CMarrunApplication* GetMarrunApplication()
 {

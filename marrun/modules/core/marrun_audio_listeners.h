@@ -15,7 +15,7 @@ struct SAudioListenerEntry
 {
     // Fills the listener's record when there is no camera.
     std::function<void(SAudio2PositionInfo&)> m_Function;
-    CMarrunCamera* m_Camera = nullptr; // not owned
+    CMarrunCamera* m_Camera = nullptr;  // not owned
     int32_t m_ListenerIndex = 0;
     // Listeners one wrap width toward negative and positive x; negative: none.
     int32_t m_MinusWrapListenerIndex = -1;

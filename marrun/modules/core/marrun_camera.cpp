@@ -1,11 +1,11 @@
 #include "marrun_camera.h"
 
 #include "marrun_core_registrations.h"
+#include "math/qel_matrix.h"
 #include "qel_events.h"
 #include "qel_game_controller.h"
 #include "qel_input_event.h"
 #include "qel_keyboard.h"
-#include "math/qel_matrix.h"
 #include "qel_mouse.h"
 
 #include <SDL_keycode.h>
@@ -57,7 +57,8 @@ const struct
 };
 
 // View points of the ground corners, in the order of the CAMERA_CORNER_ indices.
-const float kCornerPoints[CAMERA_CORNER_COUNT][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}, {0.0f, 0.0f}};
+const float kCornerPoints[CAMERA_CORNER_COUNT][2] = {
+    {-1.0f, 1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}, {0.0f, 0.0f}};
 
 float WrapAngle(float angle)
 {
@@ -113,7 +114,7 @@ float GetAspect(int32_t width, int32_t height)
 {
     return width > 0 && height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
 }
-} // namespace
+}  // namespace
 
 void SetCameraShortcuts(ICameraShortcuts* shortcuts)
 {
@@ -141,8 +142,7 @@ bool IsCameraFrozen()
 }
 
 CMarrunCamera::CMarrunCamera(int32_t screenWidth, int32_t screenHeight, const SCameraSettings& settings)
-    : m_Camera(settings.m_FieldOfView, GetAspect(screenWidth, screenHeight), settings.m_NearPlane,
-               settings.m_FarPlane),
+    : m_Camera(settings.m_FieldOfView, GetAspect(screenWidth, screenHeight), settings.m_NearPlane, settings.m_FarPlane),
       m_WrapPlusCamera(m_Camera), m_WrapMinusCamera(m_Camera), m_Settings(settings)
 {
     SetScreenSize(screenWidth, screenHeight);
@@ -213,12 +213,14 @@ CVector3f CMarrunCamera::ScreenToGround(int32_t x, int32_t y, float height) cons
                         1.0f - 2.0f * static_cast<float>(y) / static_cast<float>(m_ScreenHeight), 1.0f};
     const CVector3f eye = m_Camera.m_Position;
     const CVector3f direction = Normalized(m_Camera.NdcToWorld(ndc) - eye);
-    const float distance = std::fabs(direction.y) < kParallelRayLimit ? kParallelRayDistance
-                                                                       : (height - eye.y) / direction.y;
+    const float distance =
+        std::fabs(direction.y) < kParallelRayLimit ? kParallelRayDistance : (height - eye.y) / direction.y;
     return eye + direction * distance;
 }
 
-void CMarrunCamera::OnDragShift(SCameraOrientation& target) {}
+void CMarrunCamera::OnDragShift(SCameraOrientation& target)
+{
+}
 
 float CMarrunCamera::GetNeutralYaw(const CVector3f& point)
 {

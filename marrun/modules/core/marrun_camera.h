@@ -16,20 +16,20 @@ struct SQelInputEvent;
 
 struct SCameraSettings
 {
-    float m_FieldOfView = 0.785f; // radians
+    float m_FieldOfView = 0.785f;  // radians
     float m_NearPlane = 0.01f;
     float m_FarPlane = 10000.0f;
     int32_t m_EdgeScrollingPixels = 10;
     float m_ZoomRate = 0.2f;
     float m_ScrollSpeed = 0.2f;
-    CQelArray<float> m_ZoomSteps; // distances, ascending
-    CQelArray<float> m_StepTilts; // degrees, one a step
+    CQelArray<float> m_ZoomSteps;  // distances, ascending
+    CQelArray<float> m_StepTilts;  // degrees, one a step
     CQelArray<float> m_StepMinTilts;
     CQelArray<float> m_StepMaxTilts;
     float m_GroundHeight = 0.0f;
     float m_MapWidth = -1.0f;
     float m_MapHeight = -1.0f;
-    float m_WrapWidth = -1.0f; // above 0: the map wraps horizontally
+    float m_WrapWidth = -1.0f;  // above 0: the map wraps horizontally
     uint8_t m_EdgeScrollingEnabled = 1;
     float m_RotationSpeed = 1.0f;
     float m_GamepadLowSpeed = 40.0f;
@@ -41,9 +41,9 @@ struct SCameraSettings
 struct SCameraOrientation
 {
     CVector3f m_LookAt;
-    float m_Zoom = 0.0f; // distance from the look-at point to the eye
-    float m_Pitch = 0.0f; // radians; positive looks down at the map
-    float m_Yaw = 0.0f; // radians
+    float m_Zoom = 0.0f;   // distance from the look-at point to the eye
+    float m_Pitch = 0.0f;  // radians; positive looks down at the map
+    float m_Yaw = 0.0f;    // radians
 
     bool operator==(const SCameraOrientation&) const = default;
 };

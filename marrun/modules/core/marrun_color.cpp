@@ -1,18 +1,18 @@
 #include "marrun_color.h"
 
+#include "containers/qel_array.h"
 #include "named_color_database.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/script_numbers.h"
 #include "parser/writer.h"
-#include "containers/qel_array.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace
 {
-constexpr int64_t kOne = 1000; // 1.0 in thousandths
+constexpr int64_t kOne = 1000;  // 1.0 in thousandths
 
 // Script values far beyond any colour are held here, so the products below stay inside 64 bits; every
 // channel they give is saturated long before.
@@ -34,7 +34,7 @@ uint32_t PackColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
     return (static_cast<uint32_t>(alpha) << 24) | (static_cast<uint32_t>(red) << 16) |
            (static_cast<uint32_t>(green) << 8) | blue;
 }
-} // namespace
+}  // namespace
 
 uint8_t CMarrunColor::FractionToByte(CFixedPoint fraction)
 {
@@ -106,7 +106,7 @@ void CMarrunColor::GetHsv(CFixedPoint& hue, CFixedPoint& saturation, CFixedPoint
     const int64_t r = (scaledRed - low) * kOne / chroma;
     const int64_t g = (scaledGreen - low) * kOne / chroma;
     const int64_t b = (scaledBlue - low) * kOne / chroma;
-    int64_t degrees; // in thousandths of a degree
+    int64_t degrees;  // in thousandths of a degree
     if (r >= g && r >= b)
     {
         degrees = (g - b) * 60;
@@ -129,8 +129,7 @@ bool CMarrunColor::SetFromRgbValues(const CFixedPoint* values, int32_t count)
         return false;
     const int32_t used = std::min(count, 4);
 
-    const bool fractions =
-        std::all_of(values, values + used, [](CFixedPoint value) { return value.GetRaw() <= kOne; });
+    const bool fractions = std::all_of(values, values + used, [](CFixedPoint value) { return value.GetRaw() <= kOne; });
     uint8_t channels[4] = {0, 0, 0, 255};
     for (int32_t index = 0; index < used; ++index)
         channels[index] = fractions ? FractionToByte(values[index]) : WholeValueToByte(values[index]);
@@ -198,7 +197,7 @@ void ReadListTokens(CReader& reader, TAppend append)
     while (NextResolvedToken(reader) && CurrentToken(reader).m_Type != SCRIPT_TOKEN_CLOSE_BRACE)
         append(CurrentToken(reader));
 }
-} // namespace
+}  // namespace
 
 void ReadByteList(CReader& reader, CQelArray<uint8_t>& bytes)
 {

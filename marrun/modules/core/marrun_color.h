@@ -2,8 +2,8 @@
 // hexadecimal and named notations of script files.
 #pragma once
 
-#include "parser/persistent.h"
 #include "math/qel_fixed_point.h"
+#include "parser/persistent.h"
 
 #include <cstdint>
 #include <string_view>

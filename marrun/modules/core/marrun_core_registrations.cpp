@@ -35,7 +35,7 @@ struct SCameraTweakableRegistrar
                                largest);
     }
 } s_CameraTweakableRegistrar;
-} // namespace
+}  // namespace
 
 bool IsCameraRestrictionsOn()
 {

@@ -22,14 +22,14 @@ extern std::string ICON_INVALID_NAME;
 extern CVector2i MODIFIER_TEXT_ICON_SIZE;
 extern CVector2i MODIFIER_TEXT_ICON_OFFSET;
 extern int32_t MODIFIER_TEXT_ICON_FONT_SIZE;
-} // namespace NMarrunIcons
+}  // namespace NMarrunIcons
 
 namespace NMarrunEars
 {
 // Listener height above the camera's look-at at the nearest and at the furthest zoom step.
 extern float RANGE_MIN;
 extern float RANGE_MAX;
-} // namespace NMarrunEars
+}  // namespace NMarrunEars
 
 namespace NTextColoring
 {
@@ -37,10 +37,10 @@ namespace NTextColoring
 extern uint8_t POSITIVE;
 extern uint8_t NEUTRAL;
 extern uint8_t NEGATIVE;
-} // namespace NTextColoring
+}  // namespace NTextColoring
 
 namespace NMarrunSocial
 {
 extern CVector4f SOCIAL_CHAT_LOCAL_PLAYER_COLOR;
 extern CVector4f SOCIAL_CHAT_FRIEND_COLOR;
-} // namespace NMarrunSocial
+}  // namespace NMarrunSocial

@@ -1,11 +1,11 @@
 #include "marrun_date.h"
 
+#include "log/qel_log.h"
 #include "parser/keyword_table.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/script_numbers.h"
 #include "parser/writer.h"
-#include "log/qel_log.h"
 #include "system/qel_system_utils.h"
 #include "text/qel_text.h"
 
@@ -71,7 +71,7 @@ int32_t FindMonthKey(const std::string& text)
             return month;
     return -1;
 }
-} // namespace
+}  // namespace
 
 CMarrunDate::CMarrunDate(const char* text)
 {

@@ -72,8 +72,8 @@ private:
     struct SCalendarDate
     {
         int32_t m_Year;
-        int32_t m_Month; // 0-based
-        int32_t m_Day;   // 0-based
+        int32_t m_Month;  // 0-based
+        int32_t m_Day;    // 0-based
         int32_t m_HourOfDay;
     };
 

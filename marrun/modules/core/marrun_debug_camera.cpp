@@ -1,11 +1,11 @@
 #include "marrun_debug_camera.h"
 
 #include "files/file.h"
+#include "log/qel_log.h"
 #include "marrun_camera.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "log/qel_log.h"
 
 #include <cmath>
 #include <cstdio>
@@ -63,7 +63,7 @@ public:
 private:
     CDebugCameraPersistent m_Camera;
 };
-} // namespace
+}  // namespace
 
 void CDebugCameraPersistent::COrientationPersistent::WriteMembers(CWriter& writer) const
 {
@@ -111,13 +111,9 @@ bool CDebugCameraPersistent::COrientationPersistent::ReadMember(CReader& reader,
         m_Orientation.m_Zoom = zoom;
         return true;
     }
-    case TOKEN_PITCH:
-        return ReadAngle(reader, m_Orientation.m_Pitch);
-    case TOKEN_YAW:
-        return ReadAngle(reader, m_Orientation.m_Yaw);
-    default:
-        reader.SkipIfBlock();
-        return true;
+    case TOKEN_PITCH: return ReadAngle(reader, m_Orientation.m_Pitch);
+    case TOKEN_YAW: return ReadAngle(reader, m_Orientation.m_Yaw);
+    default: reader.SkipIfBlock(); return true;
     }
 }
 

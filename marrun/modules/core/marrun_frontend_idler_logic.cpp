@@ -1,6 +1,8 @@
 #include "marrun_frontend_idler_logic.h"
 
 #include "files/file.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "marrun_application.h"
 #include "marrun_gamestate.h"
 #include "marrun_host_options.h"
@@ -10,11 +12,9 @@
 #include "marrun_server_entry.h"
 #include "marrun_social.h"
 #include "platform_local_date.h"
-#include "settings/qel_commandline.h"
 #include "qel_game_setup.h"
-#include "log/qel_log.h"
 #include "remotefile.h"
-#include "files/virtualfilesystem.h"
+#include "settings/qel_commandline.h"
 
 #include <cstdio>
 #include <limits>
@@ -43,7 +43,7 @@ void StartNewGameUnlessPending(std::unique_ptr<SMarrunHostOptions> options)
         return;
     application->StartNewGame(std::move(options));
 }
-} // namespace
+}  // namespace
 
 int32_t ParseLeadingInt(const std::string& text)
 {
@@ -109,8 +109,7 @@ void CMarrunFrontendIdlerLogic::OnIdlerEvent(int32_t id, int32_t argument, void*
             application->JoinServerEntry(*entry, entry->m_Password);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -200,8 +199,8 @@ void CMarrunFrontendIdlerLogic::LoadDailySave()
     SMarrunLaunchState& state = GetMarrunLaunchState();
     state.m_LoadDailySave = false;
     const SPlatformLocalDateTime now = PlatformGetLocalDateTime();
-    const std::string name = "Daily_" + std::to_string(now.m_Year) + "_" + std::to_string(now.m_Month) + "_" +
-                             std::to_string(now.m_Day);
+    const std::string name =
+        "Daily_" + std::to_string(now.m_Year) + "_" + std::to_string(now.m_Month) + "_" + std::to_string(now.m_Day);
     CMarrunApplication* application = GetMarrunApplication();
     CMarrunSaveGameManagerBase* manager = application ? application->GetSaveGameManager() : nullptr;
     const std::string path = manager ? manager->FullPath(name) : std::string();

@@ -1,14 +1,14 @@
 #include "marrun_game_setup.h"
 
 #include "dlc_manager.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_file_logger.h"
+#include "log/qel_log.h"
 #include "marrun_hardware_report.h"
 #include "qel_connect_arguments.h"
-#include "settings/qel_commandline.h"
-#include "log/qel_file_logger.h"
 #include "qel_launch_flags.h"
-#include "log/qel_log.h"
+#include "settings/qel_commandline.h"
 #include "system/qel_system_utils.h"
-#include "files/virtualfilesystem.h"
 
 #include <algorithm>
 #include <memory>
@@ -25,9 +25,12 @@ struct SGameLogFile
 
 // In creation order.
 const SGameLogFile kGameLogFiles[] = {
-    {"game", 7},    {"error", 7},          {"debug", 7},  {"memory", 7},
-    {"setup", 7},   {"multiplayer", 7},    {"message", 7}, {"system", 7},
-    {"code_revisions", 3}, {"dedicated_server", 7}, {"random", 5}, {"custom_automated_stats", 1},
+    {"game", 7},           {"error", 7},
+    {"debug", 7},          {"memory", 7},
+    {"setup", 7},          {"multiplayer", 7},
+    {"message", 7},        {"system", 7},
+    {"code_revisions", 3}, {"dedicated_server", 7},
+    {"random", 5},         {"custom_automated_stats", 1},
 };
 constexpr int32_t kGameLogFileCount = sizeof(kGameLogFiles) / sizeof(kGameLogFiles[0]);
 

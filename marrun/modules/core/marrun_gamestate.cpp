@@ -3,7 +3,6 @@
 #include "log/qel_log.h"
 
 #include <atomic>
-
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
@@ -153,8 +152,8 @@ int32_t GetGameStateAccessState()
 CGameStateLockGuard::CGameStateLockGuard(int32_t accessKind, int32_t threadValue, const char* site)
     : m_Mutex(&GetGameStateMutex()), m_Locked(false), m_AccessKind(&s_AccessKind), m_NewKind(accessKind),
       m_SavedKind(0), m_Site(&s_AccessSite), m_NewSite(site), m_SavedSite(nullptr),
-      m_ThreadFlag(&t_ThreadExecutionFlag), m_SavedThreadFlag(0), m_ThreadFlagArmed(false),
-      m_SharedHold(&s_SharedHold), m_SavedSharedHold(false), m_SharedHoldArmed(false)
+      m_ThreadFlag(&t_ThreadExecutionFlag), m_SavedThreadFlag(0), m_ThreadFlagArmed(false), m_SharedHold(&s_SharedHold),
+      m_SavedSharedHold(false), m_SharedHoldArmed(false)
 {
     m_Mutex->lock();
     m_Locked = true;

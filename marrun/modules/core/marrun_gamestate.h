@@ -2,9 +2,9 @@
 // side (kind 1) and the command side (kind 2) take the game state.
 #pragma once
 
+#include "containers/qel_callback_list.h"
 #include "marrun_date.h"
 #include "parser/persistent.h"
-#include "containers/qel_callback_list.h"
 
 #include <atomic>
 #include <cstdint>

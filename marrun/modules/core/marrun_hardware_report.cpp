@@ -3,13 +3,13 @@
 #include "dlc_descriptor.h"
 #include "dlc_manager.h"
 #include "platform_sysinfo.h"
-#include "settings/qel_commandline.h"
 #include "qel_context_owner.h"
 #include "qel_game_setup.h"
 #include "qel_graphics_settings.h"
 #include "qel_language_setting.h"
 #include "qel_telemetry_batch.h"
 #include "qel_yund_wrapper.h"
+#include "settings/qel_commandline.h"
 #include "system/qelsysinfo.h"
 #include "thread/qel_task_pool.h"
 #include "yund_telemetry.h"
@@ -59,7 +59,7 @@ void AddField(STelemetryBatch& batch, const char* key, const std::string& value)
 {
     AddTelemetryEventField(batch, key, value.c_str());
 }
-} // namespace
+}  // namespace
 
 const char* GetCpuVendorReportName(int32_t vendor)
 {

@@ -56,11 +56,11 @@ struct SHardwareReportData
     std::string m_OsVersion;
     int32_t m_ResolutionWidth = 0;
     int32_t m_ResolutionHeight = 0;
-    int32_t m_CpuVendor = 0; // PROCESSOR_VENDOR_*
+    int32_t m_CpuVendor = 0;  // PROCESSOR_VENDOR_*
     std::string m_CpuModel;
     uint32_t m_CpuLogicalCores = 0;
     uint32_t m_TotalRamMiB = 0;
-    int32_t m_GpuVendorKind = 0; // GFX_VENDOR_*
+    int32_t m_GpuVendorKind = 0;  // GFX_VENDOR_*
     std::string m_GpuModel;
     bool m_LongMode = false;
     bool m_Avx = false;

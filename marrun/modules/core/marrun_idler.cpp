@@ -1,9 +1,9 @@
 #include "marrun_idler.h"
 
 #include "files/file.h"
+#include "log/qel_log.h"
 #include "marrun_application.h"
 #include "marrun_savegame_manager.h"
-#include "log/qel_log.h"
 
 namespace
 {

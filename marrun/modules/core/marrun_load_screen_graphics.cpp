@@ -1,18 +1,18 @@
 #include "marrun_load_screen_graphics.h"
 
+#include "files/qel_paths.h"
+#include "files/virtualfilesystem.h"
 #include "gfx_device.h"
 #include "gfx_render_backend.h"
 #include "gfx_render_context.h"
 #include "gfx_resources.h"
+#include "log/qel_log.h"
 #include "parser/token_tree.h"
 #include "qel_application.h"
 #include "qel_application_window.h"
 #include "qel_context_owner.h"
 #include "qel_game_setup.h"
-#include "log/qel_log.h"
-#include "files/qel_paths.h"
 #include "system/qelsysinfo.h"
-#include "files/virtualfilesystem.h"
 
 #include <vector>
 
@@ -38,7 +38,7 @@ CGfxDevice* GetDevice()
     CGfxRenderBackend* backend = GetRenderBackend();
     return backend ? backend->GetDevice() : nullptr;
 }
-} // namespace
+}  // namespace
 
 std::array<SMarrunLoadScreenVertex, 4> BuildLoadScreenQuad(float screenWidth, float screenHeight, float pictureWidth,
                                                            float pictureHeight)

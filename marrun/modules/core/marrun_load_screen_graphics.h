@@ -3,9 +3,9 @@
 // draw only a GUI, which uses the same tasks.
 #pragma once
 
-#include "marrun_idler.h"
 #include "containers/qel_array.h"
 #include "containers/qel_refcount.h"
+#include "marrun_idler.h"
 
 #include <array>
 #include <cstdint>

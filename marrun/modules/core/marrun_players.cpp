@@ -1,7 +1,7 @@
 #include "marrun_players.h"
 
-#include "marrun_idler.h"
 #include "log/qel_log.h"
+#include "marrun_idler.h"
 
 namespace
 {
@@ -44,7 +44,7 @@ int32_t IndexOfPlayer(const CQelArray<CMarrunPlayer*>& players, const CMarrunPla
     }
     return -1;
 }
-} // namespace
+}  // namespace
 
 const CMarrunPlayable& GetPlayable(const CMarrunPlayerBase& player)
 {

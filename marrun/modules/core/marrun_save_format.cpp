@@ -1,21 +1,20 @@
 #include "marrun_save_format.h"
 
+#include "containers/qel_array.h"
 #include "files/file.h"
+#include "files/qel_md5.h"
+#include "files/qel_murmur_hash_stream.h"
+#include "files/qel_zip.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "parser/lexer.h"
 #include "parser/persistent.h"
 #include "parser/reader.h"
 #include "parser/token_tree.h"
 #include "parser/writer.h"
-#include "containers/qel_array.h"
-#include "log/qel_log.h"
-#include "files/qel_md5.h"
-#include "files/qel_murmur_hash_stream.h"
-#include "files/qel_zip.h"
-#include "files/virtualfilesystem.h"
-
-
 
 #include <cjson/cJSON.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -37,7 +36,7 @@ constexpr int32_t kOlderChecksumValueBinary = 36;
 bool AppendBytes(void* userData, const uint8_t* bytes, int32_t count)
 {
     static_cast<CQelArray<uint8_t>*>(userData)->InsertRange(static_cast<CQelArray<uint8_t>*>(userData)->GetSize(),
-                                                             bytes, count);
+                                                            bytes, count);
     return true;
 }
 
@@ -445,14 +444,15 @@ uint32_t ComputeSaveHash(CFile& file, int64_t start, const std::string& integrit
     const int64_t from = start + 15;
     if (from < file.Length())
     {
-        file.ReadRange(static_cast<int32_t>(from), -1,
-                       [](void* userData, const uint8_t* bytes, int32_t count) {
-                           SFeed* target = static_cast<SFeed*>(userData);
-                           MurmurHash3Process(*target->m_State, bytes, static_cast<size_t>(count));
-                           *target->m_Total += static_cast<size_t>(count);
-                           return true;
-                       },
-                       &feed);
+        file.ReadRange(
+            static_cast<int32_t>(from), -1,
+            [](void* userData, const uint8_t* bytes, int32_t count) {
+                SFeed* target = static_cast<SFeed*>(userData);
+                MurmurHash3Process(*target->m_State, bytes, static_cast<size_t>(count));
+                *target->m_Total += static_cast<size_t>(count);
+                return true;
+            },
+            &feed);
     }
     MurmurHash3Process(state, kSaveHashSuffix, sizeof(kSaveHashSuffix));
     total += sizeof(kSaveHashSuffix);

@@ -72,7 +72,6 @@ bool LoadOlderSave(CFile& file, CPersistent& gameState);
 bool CheckSaveIntegrity(const SSaveHeader& header, const std::string& integrityText);
 uint32_t ComputeSaveHash(CFile& file, int64_t start, const std::string& integrityText);
 
-
 // The JSON text of the record, as written to "continue_game.json".
 std::string FormatMostRecentSave(const SMostRecentSaveInfo& info);
 bool WriteMostRecentSave(const SMostRecentSaveInfo& info);

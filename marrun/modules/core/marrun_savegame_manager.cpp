@@ -2,19 +2,18 @@
 
 #include "cloudstorage.h"
 #include "files/file.h"
+#include "files/qel_zip.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "marrun_gamestate.h"
 #include "parser/token_tree.h"
 #include "platform_local_date.h"
 #include "qel_deterministic_random.h"
-#include "log/qel_log.h"
 #include "qel_random_log.h"
+#include "remotefile.h"
 #include "system/qel_system_utils.h"
 #include "text/qel_text.h"
-#include "files/qel_zip.h"
-#include "remotefile.h"
 #include "thread/qel_task.h"
-#include "files/virtualfilesystem.h"
-
 
 #include <cstring>
 
@@ -36,8 +35,8 @@ std::string FormatLocalDate()
 {
     const SPlatformLocalDateTime now = PlatformGetLocalDateTime();
     char text[64];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", now.m_Year, now.m_Month, now.m_Day,
-                  now.m_Hours, now.m_Minutes, now.m_Seconds);
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", now.m_Year, now.m_Month, now.m_Day, now.m_Hours,
+                  now.m_Minutes, now.m_Seconds);
     return text;
 }
 
@@ -53,8 +52,8 @@ bool WriteFileViaTemp(const std::string& path, const CQelArray<uint8_t>& buffer,
     bool written = false;
     {
         ScopedVfsFile temp(tempPath, VFS_MODE_WRITE);
-        written = temp.IsOpen() &&
-                  temp.WriteText(reinterpret_cast<const char*>(buffer.GetData()), size) && temp.Flush();
+        written =
+            temp.IsOpen() && temp.WriteText(reinterpret_cast<const char*>(buffer.GetData()), size) && temp.Flush();
     }
     if (written)
     {
@@ -386,8 +385,8 @@ bool CMarrunSaveGameManagerBase::SaveExists(const std::string& name, const std::
     return VfsExists(path.c_str());
 }
 
-std::unique_ptr<CMarrunSaveGameDescriptorBase> CMarrunSaveGameManagerBase::ReadSaveInfoFromFile(
-    CFile& file, const std::string& path, int64_t time, bool fromCloud)
+std::unique_ptr<CMarrunSaveGameDescriptorBase>
+CMarrunSaveGameManagerBase::ReadSaveInfoFromFile(CFile& file, const std::string& path, int64_t time, bool fromCloud)
 {
     if (!m_Callbacks.m_MakeDescriptor)
         return nullptr;

@@ -3,10 +3,10 @@
 // deleted. The game supplies the eight callbacks; the manager knows nothing of its content.
 #pragma once
 
-#include "marrun_save_format.h"
-#include "parser/persistent.h"
 #include "containers/qel_array.h"
 #include "containers/qel_refcount.h"
+#include "marrun_save_format.h"
+#include "parser/persistent.h"
 
 #include <atomic>
 #include <cstdint>
@@ -85,8 +85,7 @@ public:
 
     // Waits for the save being stored first.
     bool DeleteSave(const std::string& name, bool fromCloud);
-    bool SaveExists(const std::string& name, const std::string& folder, const std::string& extension,
-                    bool fromCloud);
+    bool SaveExists(const std::string& name, const std::string& folder, const std::string& extension, bool fromCloud);
     std::unique_ptr<CMarrunSaveGameDescriptorBase> GetSaveInfo(const std::string& name, const std::string& folder,
                                                                const std::string& extension);
     std::unique_ptr<CMarrunSaveGameDescriptorBase> ReadSaveInfo(const std::string& path, bool fromCloud);

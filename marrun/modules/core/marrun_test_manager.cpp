@@ -1,12 +1,12 @@
 #include "marrun_test_manager.h"
 
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "marrun_automation_stats.h"
 #include "marrun_date.h"
 #include "marrun_launch_state.h"
 #include "platform_local_date.h"
-#include "log/qel_log.h"
 #include "system/qelsysinfo.h"
-#include "files/virtualfilesystem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -46,7 +46,7 @@ std::set<std::string>& GetUsedTimerLogPaths()
     static std::set<std::string> paths;
     return paths;
 }
-} // namespace
+}  // namespace
 
 STimerLog::~STimerLog() = default;
 
@@ -92,7 +92,9 @@ std::string EscapeXmlCData(const std::string& text)
     return out;
 }
 
-CMarrunTestManager::CMarrunTestManager() : m_ResultsEnabled(GetMarrunLaunchState().m_Test) {}
+CMarrunTestManager::CMarrunTestManager() : m_ResultsEnabled(GetMarrunLaunchState().m_Test)
+{
+}
 
 CMarrunTestManager::~CMarrunTestManager()
 {
@@ -350,7 +352,8 @@ void CMarrunTestManager::LogTime(STimerLog* log, const char* dateText)
     if (log->m_LastReading != 0)
     {
         const int64_t frequency = GetPerformanceCounterFrequency();
-        const double seconds = frequency > 0 ? static_cast<double>(now - log->m_LastReading) / static_cast<double>(frequency) : 0.0;
+        const double seconds =
+            frequency > 0 ? static_cast<double>(now - log->m_LastReading) / static_cast<double>(frequency) : 0.0;
         char line[256];
         std::snprintf(line, sizeof(line), "%s\t%s\t%f\n", dateText ? dateText : "", log->m_UnitName.c_str(), seconds);
         if (log->m_File)

@@ -1,8 +1,8 @@
 // Colours that script files may name instead of writing their values.
 #pragma once
 
-#include "marrun_color.h"
 #include "containers/qel_robin_hood_table.h"
+#include "marrun_color.h"
 
 #include <memory>
 #include <string>

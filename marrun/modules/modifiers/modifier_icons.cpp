@@ -1,11 +1,11 @@
 #include "modifier_icons.h"
 
+#include "files/qel_paths.h"
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "marrun_core_registrations.h"
 #include "marrun_text_icon.h"
 #include "parser/token_tree.h"
-#include "log/qel_log.h"
-#include "files/qel_paths.h"
-#include "files/virtualfilesystem.h"
 
 namespace
 {
@@ -44,7 +44,7 @@ void PostLoadModifierIconDatabase()
     if (g_ModifierIconDatabase)
         g_ModifierIconDatabase->PostLoad();
 }
-} // namespace
+}  // namespace
 
 bool CModifierIconType::ReadMember(CReader& reader, int32_t key)
 {
@@ -75,7 +75,9 @@ SModifierTextIconFrame GetModifierTextIconFrame()
     return frame;
 }
 
-CModifierIconDatabase::CModifierIconDatabase() : CModifierIconDatabase(GetConfiguredIconFolder()) {}
+CModifierIconDatabase::CModifierIconDatabase() : CModifierIconDatabase(GetConfiguredIconFolder())
+{
+}
 
 CModifierIconDatabase::CModifierIconDatabase(const std::string& folder)
     : TSingleObjectGameDatabase(folder), m_DefaultIcon(GetNullObject())

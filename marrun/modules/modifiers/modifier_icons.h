@@ -52,8 +52,8 @@ SModifierTextIconFrame GetModifierTextIconFrame();
 
 // Supplied by the GUI: loads the picture (an empty path: none was found) and registers it under the inline icon
 // name with its text formatter.
-using TRegisterModifierTextIcon =
-    std::function<void(const std::string& iconName, const std::string& picturePath, const SModifierTextIconFrame& frame)>;
+using TRegisterModifierTextIcon = std::function<void(const std::string& iconName, const std::string& picturePath,
+                                                     const SModifierTextIconFrame& frame)>;
 
 class CModifierIconDatabase : public TSingleObjectGameDatabase<CModifierIconDatabase, CModifierIconType>
 {

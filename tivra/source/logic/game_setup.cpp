@@ -1,10 +1,10 @@
 #include "game_setup.h"
 
-#include "settings/qel_commandline.h"
-#include "qel_crash_report_settings.h"
+#include "files/virtualfilesystem.h"
 #include "log/qel_file_logger.h"
 #include "log/qel_log.h"
-#include "files/virtualfilesystem.h"
+#include "qel_crash_report_settings.h"
+#include "settings/qel_commandline.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,9 @@
 #include "application_test_support.h"
-
 #include "marrun_gamestate.h"
 #include "marrun_social.h"
 #include "parser/keyword_table.h"
-#include "settings/qel_console_command.h"
 #include "qel_testing.h"
+#include "settings/qel_console_command.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +18,14 @@ namespace
 // Whether another thread could take the mutex right now (a recursive mutex always lets its holder in again).
 bool IsFreeForOtherThreads(std::recursive_mutex& mutex)
 {
-    return std::async(std::launch::async, [&mutex]() {
-               if (!mutex.try_lock())
-                   return false;
-               mutex.unlock();
-               return true;
-           }).get();
+    return std::async(std::launch::async,
+                      [&mutex]() {
+                          if (!mutex.try_lock())
+                              return false;
+                          mutex.unlock();
+                          return true;
+                      })
+        .get();
 }
 
 class MarrunApplicationTest : public CRecordingLoggerTest
@@ -38,17 +39,16 @@ TEST_F(MarrunApplicationTest, AnIdlerSwitchActivatesBothPartsAndTheFrameUpdatesL
 {
     CMarrunIdler* front = m_App.Enter("front", MARRUN_IDLER_FRONTEND);
     EXPECT_EQ(GetCurrentMarrunIdler(), front);
-    EXPECT_EQ(m_App.m_Calls, (TCalls{"front.logic.activate", "front.gfx.activate", "front.gfx.context",
-                                     "front.gfx.enter"}));
+    EXPECT_EQ(m_App.m_Calls,
+              (TCalls{"front.logic.activate", "front.gfx.activate", "front.gfx.context", "front.gfx.enter"}));
 
     m_App.m_Calls.clear();
     m_App.StartGame(nullptr);
     m_App.Update();
     EXPECT_EQ(m_App.m_Calls,
               (TCalls{"front.logic.update", "front.gfx.update", "front.logic.deactivate", "front.gfx.deactivate",
-                      "front.gfx.exit", "front.logic.destroyed", "front.gfx.destroyed",
-                      "StartGame.logic.activate", "StartGame.gfx.activate", "StartGame.gfx.context",
-                      "StartGame.gfx.enter"}));
+                      "front.gfx.exit", "front.logic.destroyed", "front.gfx.destroyed", "StartGame.logic.activate",
+                      "StartGame.gfx.activate", "StartGame.gfx.context", "StartGame.gfx.enter"}));
     EXPECT_EQ(GetCurrentMarrunIdler(), m_App.GetCurrentIdler());
     EXPECT_EQ(m_App.GetIdlerKind(), MARRUN_IDLER_INGAME);
 }
@@ -71,8 +71,8 @@ TEST(MarrunApplicationLifetime, TheApplicationDeletesTheIdlerPartsGraphicsFirst)
         application.AddPlayer(new CMarrunPlayer("left over", 3), true);
         calls.clear();
     }
-    EXPECT_EQ(calls, (TCalls{"front.gfx.destroyed", "front.logic.destroyed", "next.gfx.destroyed",
-                             "next.logic.destroyed"}));
+    EXPECT_EQ(calls,
+              (TCalls{"front.gfx.destroyed", "front.logic.destroyed", "next.gfx.destroyed", "next.logic.destroyed"}));
     EXPECT_EQ(GetCurrentMarrunIdler(), nullptr);
     EXPECT_EQ(GetMarrunApplication(), nullptr);
 }
@@ -90,9 +90,8 @@ TEST_F(MarrunApplicationTest, IdlerEventsReachBothPartsThenTheListenersOfTheirId
     idler->AddIdlerEventListener(MARRUN_EVENT_PLAYER_LEFT, &ownerB, [&calls, idler, &ownerB](int32_t, int32_t, void*) {
         calls.push_back("B");
         // A listener may add an entry for another id while its own list runs.
-        idler->AddIdlerEventListener(MARRUN_EVENT_QUIT_GAME, &ownerB, [&calls](int32_t, int32_t, void*) {
-            calls.push_back("B quit");
-        });
+        idler->AddIdlerEventListener(MARRUN_EVENT_QUIT_GAME, &ownerB,
+                                     [&calls](int32_t, int32_t, void*) { calls.push_back("B quit"); });
     });
     idler->AddEventListener(MARRUN_EVENT_PLAYER_LEFT, &ownerA, [&calls](SMarrunIdlerEvent& event) {
         calls.push_back("A object " + std::to_string(event.m_Id));
@@ -415,4 +414,4 @@ TEST(MarrunSocialRequestQueue, StartsQueuedRequestsAndDeletesFinishedOnes)
     }
     EXPECT_EQ(calls, (TCalls{"a+ deleted"}));
 }
-} // namespace
+}  // namespace

@@ -158,4 +158,4 @@ private:
         SetPendingIdler(MakeIdler(request));
     }
 };
-} // namespace apptest
+}  // namespace apptest

@@ -1,8 +1,8 @@
 #include "defines_registry.h"
 
+#include "files/virtualfilesystem.h"
 #include "marrun_gamestate.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -122,4 +122,4 @@ TEST_F(DefinesRegistryTest, RegistrationKeepsTheFirstRegistrar)
     static NDefines::TDefineRegistryHelper<int32_t> extra("NTestExtra", "VALUE", &s_Variable);
     EXPECT_EQ(GetDefinesRegistry().GetSize(), size + 1);
 }
-} // namespace
+}  // namespace

@@ -1,16 +1,15 @@
 #include "application_test_support.h"
-#include "save_test_support.h"
-
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "marrun_frontend_idler_logic.h"
 #include "marrun_game_setup.h"
 #include "marrun_launch_state.h"
 #include "marrun_savegame_manager.h"
 #include "marrun_server_entry.h"
 #include "platform_local_date.h"
-#include "settings/qel_commandline.h"
-#include "log/qel_log.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
+#include "save_test_support.h"
+#include "settings/qel_commandline.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +26,7 @@ constexpr uint32_t kLogDedicatedServer = 0x10008;
 std::string TodaysDailySave()
 {
     const SPlatformLocalDateTime now = PlatformGetLocalDateTime();
-    return "Daily_" + std::to_string(now.m_Year) + "_" + std::to_string(now.m_Month) + "_" +
-           std::to_string(now.m_Day);
+    return "Daily_" + std::to_string(now.m_Year) + "_" + std::to_string(now.m_Month) + "_" + std::to_string(now.m_Day);
 }
 
 // Host options that report their deletion.
@@ -118,34 +116,102 @@ TEST_F(FrontendTest, StartUpDecisionsFollowTheLaunchOptions)
 {
     const std::string daily = TodaysDailySave();
     const std::vector<SDecisionCase> kCases = {
-        {"continue the last save", {"-continuelastsave"}, nullptr, {"last"}, "last",
-         {"LoadSavegame save games/last.zarn"}, "", nullptr},
-        {"continue without a record ignores loadsave", {"-continuelastsave", "-loadsave=other"}, nullptr, {"other"},
-         nullptr, {}, "", nullptr},
-        {"continue wins over loadsave", {"-continuelastsave", "-loadsave=other"}, nullptr, {"last", "other"}, "last",
-         {"LoadSavegame save games/last.zarn"}, "", nullptr},
-        {"loadsave", {"-loadsave=mine"}, nullptr, {"mine"}, nullptr, {"LoadSavegame save games/mine.zarn"}, "",
+        {"continue the last save",
+         {"-continuelastsave"},
+         nullptr,
+         {"last"},
+         "last",
+         {"LoadSavegame save games/last.zarn"},
+         "",
          nullptr},
-        {"loadsave of a missing save", {"-loadsave=gone"}, nullptr, {}, nullptr, {}, "",
+        {"continue without a record ignores loadsave",
+         {"-continuelastsave", "-loadsave=other"},
+         nullptr,
+         {"other"},
+         nullptr,
+         {},
+         "",
+         nullptr},
+        {"continue wins over loadsave",
+         {"-continuelastsave", "-loadsave=other"},
+         nullptr,
+         {"last", "other"},
+         "last",
+         {"LoadSavegame save games/last.zarn"},
+         "",
+         nullptr},
+        {"loadsave",
+         {"-loadsave=mine"},
+         nullptr,
+         {"mine"},
+         nullptr,
+         {"LoadSavegame save games/mine.zarn"},
+         "",
+         nullptr},
+        {"loadsave of a missing save",
+         {"-loadsave=gone"},
+         nullptr,
+         {},
+         nullptr,
+         {},
+         "",
          "Could not load save game [gone]. Going to main menu."},
-        {"daily save missing", {}, [](SMarrunLaunchState& s) { s.m_LoadDailySave = true; }, {}, nullptr,
-         {"StartNewGame"}, "", nullptr},
-        {"daily save present", {}, [](SMarrunLaunchState& s) { s.m_LoadDailySave = true; }, {daily}, nullptr,
-         {"LoadSavegame save games/" + daily + ".zarn"}, "", nullptr},
-        {"host a savegame", {"-host_server=Alpha", "-loadsave=mine"}, nullptr, {"mine"}, nullptr,
-         {"LoadSavegame save games/mine.zarn host=Alpha"}, "Auto-hosting server: Alpha\nHosting save: mine\n",
+        {"daily save missing",
+         {},
+         [](SMarrunLaunchState& s) { s.m_LoadDailySave = true; },
+         {},
+         nullptr,
+         {"StartNewGame"},
+         "",
+         nullptr},
+        {"daily save present",
+         {},
+         [](SMarrunLaunchState& s) { s.m_LoadDailySave = true; },
+         {daily},
+         nullptr,
+         {"LoadSavegame save games/" + daily + ".zarn"},
+         "",
+         nullptr},
+        {"host a savegame",
+         {"-host_server=Alpha", "-loadsave=mine"},
+         nullptr,
+         {"mine"},
+         nullptr,
+         {"LoadSavegame save games/mine.zarn host=Alpha"},
+         "Auto-hosting server: Alpha\nHosting save: mine\n",
          nullptr},
         {"host a new game with players and delay",
-         {"-host_server=Beta", "-auto_run_num_players=4", "-auto_run_start_delay_sec=12s"}, nullptr, {}, nullptr,
-         {"StartNewGame host=Beta players=4 delay=12"}, "Auto-hosting server: Beta\nStarting new game\n", nullptr},
-        {"host then join", {"-host_server=Gamma", "-join_server=10.0.0.1:2000", "-server_password=hunter2"},
-         nullptr, {}, nullptr, {"StartNewGame host=Gamma players=0 delay=0", "JoinServer 10.0.0.1:2000"},
-         "Auto-hosting server: Gamma\nStarting new game\nAuto-joining server: 10.0.0.1:2000\n", nullptr},
-        {"map editor drops the savegame", {"-mapeditor", "-loadsave=mine"}, nullptr, {"mine"}, nullptr,
-         {"StartNewGame"}, "", nullptr},
-        {"test run", {}, [](SMarrunLaunchState& s) { s.m_Test = true; }, {}, nullptr, {"StartNewGame"}, "",
+         {"-host_server=Beta", "-auto_run_num_players=4", "-auto_run_start_delay_sec=12s"},
+         nullptr,
+         {},
+         nullptr,
+         {"StartNewGame host=Beta players=4 delay=12"},
+         "Auto-hosting server: Beta\nStarting new game\n",
          nullptr},
-        {"hands-off run", {}, [](SMarrunLaunchState& s) { s.m_HandsOff = true; }, {}, nullptr, {"StartNewGame"}, "",
+        {"host then join",
+         {"-host_server=Gamma", "-join_server=10.0.0.1:2000", "-server_password=hunter2"},
+         nullptr,
+         {},
+         nullptr,
+         {"StartNewGame host=Gamma players=0 delay=0", "JoinServer 10.0.0.1:2000"},
+         "Auto-hosting server: Gamma\nStarting new game\nAuto-joining server: 10.0.0.1:2000\n",
+         nullptr},
+        {"map editor drops the savegame",
+         {"-mapeditor", "-loadsave=mine"},
+         nullptr,
+         {"mine"},
+         nullptr,
+         {"StartNewGame"},
+         "",
+         nullptr},
+        {"test run", {}, [](SMarrunLaunchState& s) { s.m_Test = true; }, {}, nullptr, {"StartNewGame"}, "", nullptr},
+        {"hands-off run",
+         {},
+         [](SMarrunLaunchState& s) { s.m_HandsOff = true; },
+         {},
+         nullptr,
+         {"StartNewGame"},
+         "",
          nullptr},
         {"nothing asked", {}, nullptr, {"mine"}, nullptr, {}, "", nullptr},
     };
@@ -230,7 +296,8 @@ TEST_F(FrontendTest, AHostedSaveThatIsMissingIsReported)
     RunFrames(2);
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(m_App.m_Requests, TCalls{});
-    EXPECT_EQ(output, "Auto-hosting server: Eps\nHosting save: nowhere\nSave file not found: save games/nowhere.zarn\n");
+    EXPECT_EQ(output,
+              "Auto-hosting server: Eps\nHosting save: nowhere\nSave file not found: save games/nowhere.zarn\n");
     EXPECT_EQ(m_Log.Count(kLogDedicatedServer, "Save file not found: "), 1) << m_Log.Dump();
 }
 
@@ -263,8 +330,8 @@ TEST_F(FrontendTest, MenuMessagesLoadJoinAndQuit)
     WriteSave("menu");
     CMarrunIdler* idler = EnterFrontEnd();
     m_App.m_Requests.clear();
-    std::unique_ptr<CMarrunSaveGameDescriptorBase> descriptor = m_App.GetSaveGameManager()->GetSaveInfo(
-        "menu", "save games", ".zarn");
+    std::unique_ptr<CMarrunSaveGameDescriptorBase> descriptor =
+        m_App.GetSaveGameManager()->GetSaveInfo("menu", "save games", ".zarn");
     ASSERT_NE(descriptor, nullptr);
     EXPECT_EQ(descriptor->GetSavePath(), "save games/menu.zarn");
     EXPECT_FALSE(descriptor->IsFromCloud());
@@ -383,4 +450,4 @@ TEST(FrontendNumbers, LeadingNumbersAreReadLikeAtoiWithoutOverflow)
     for (const auto& row : kCases)
         EXPECT_EQ(ParseLeadingInt(row.m_Text), row.m_Value) << row.m_Text;
 }
-} // namespace
+}  // namespace

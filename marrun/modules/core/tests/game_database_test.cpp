@@ -1,9 +1,9 @@
 #include "game_database.h"
 
+#include "files/virtualfilesystem.h"
 #include "kestrom_reload_manager.h"
 #include "parser/token_tree.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,10 @@ protected:
         InstallReloadManager(nullptr);
         CMountedFolderTest::TearDown();
     }
-    void WriteUnits(const std::string& name, const std::string& text) { m_Dir.WriteFile("common/units/" + name, kBom + text); }
+    void WriteUnits(const std::string& name, const std::string& text)
+    {
+        m_Dir.WriteFile("common/units/" + name, kBom + text);
+    }
 };
 
 TEST_F(GameDatabaseTest, FolderOfSeveralFilesWithAnOverridingKey)
@@ -73,11 +76,13 @@ TEST_F(GameDatabaseTest, FolderOfSeveralFilesWithAnOverridingKey)
 
     const std::vector<std::string> lines = m_Log.GetTexts(LOG_KESTROM_ERROR);
     ASSERT_EQ(lines.size(), 2u) << m_Log.Dump();
-    EXPECT_NE(lines[0].find("Trying to add a duplicated key [alpha] TSingleObjectGameDatabase. Database folder: common/units"),
+    EXPECT_NE(lines[0].find(
+                  "Trying to add a duplicated key [alpha] TSingleObjectGameDatabase. Database folder: common/units"),
               std::string::npos);
-    EXPECT_NE(lines[1].find("Overriding entry [alpha] in file: [ file: common/units/b.txt line: 2] there should only be "
-                            "one entry for each key."),
-              std::string::npos)
+    EXPECT_NE(
+        lines[1].find("Overriding entry [alpha] in file: [ file: common/units/b.txt line: 2] there should only be "
+                      "one entry for each key."),
+        std::string::npos)
         << lines[1];
 
     const CTestUnit* missing = database.GetByKey("delta");
@@ -179,4 +184,4 @@ TEST(InitializeDatabasesTest, DependencyOrderAndEntriesThatNeverBecomeReady)
     EXPECT_NE(lines[0].find("Failed to initialize database: X"), std::string::npos);
     EXPECT_NE(lines[1].find("Failed to initialize database: Y"), std::string::npos);
 }
-} // namespace
+}  // namespace

@@ -1,10 +1,9 @@
+#include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
 #include "marrun_game_setup.h"
-
 #include "qel_connect_arguments.h"
 #include "qel_launch_flags.h"
-#include "log/qel_log.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +40,20 @@ TEST_F(GameLoggersTest, EachCategoryGoesToItsFileUnderLogs)
         const char* m_File;
     };
     const SCase cases[] = {
-        {0x10000, "game"},   {0x1000, "error"},        {0x2000, "debug"},  {0x10001, "memory"},
-        {0x10002, "error"},  {0x10005, "error"},       {0x10003, "setup"}, {0x10004, "multiplayer"},
-        {0x301, "message"},  {3, "system"},            {0x10006, "code_revisions"},
-        {0x10007, "custom_automated_stats"}, {0x10008, "dedicated_server"}, {5, "random"},
+        {0x10000, "game"},
+        {0x1000, "error"},
+        {0x2000, "debug"},
+        {0x10001, "memory"},
+        {0x10002, "error"},
+        {0x10005, "error"},
+        {0x10003, "setup"},
+        {0x10004, "multiplayer"},
+        {0x301, "message"},
+        {3, "system"},
+        {0x10006, "code_revisions"},
+        {0x10007, "custom_automated_stats"},
+        {0x10008, "dedicated_server"},
+        {5, "random"},
     };
     for (const SCase& test : cases)
         QEL_LOG(test.m_Category, "line of category %u", test.m_Category);
@@ -73,8 +82,8 @@ TEST_F(GameLoggersTest, EachCategoryGoesToItsFileUnderLogs)
 TEST_F(GameLoggersTest, WithoutPrefixAndPostfixTheFilesHaveTheirPlainNames)
 {
     CreateLoggersFromOptions([](std::vector<SBuildRevision>& revisions) {
-        revisions.push_back({"game", "0123456789012345678901234567890123456789", "0123456", "2024-01-01 00:00 +0000",
-                             "main", 7});
+        revisions.push_back(
+            {"game", "0123456789012345678901234567890123456789", "0123456", "2024-01-01 00:00 +0000", "main", 7});
     });
     DestroyGameLoggers();
     EXPECT_TRUE(fs::exists(m_Dir.GetPath() / "logs" / "game.log"));

@@ -1,5 +1,4 @@
 #include "marrun_gamestate.h"
-
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

@@ -1,20 +1,20 @@
-#include "marrun_hardware_report.h"
-
 #include "dlc_manager.h"
+#include "files/virtualfilesystem.h"
 #include "marrun_game_setup.h"
+#include "marrun_hardware_report.h"
 #include "qel_context_owner.h"
-#include "qel_yund_wrapper.h"
-#include "settings/qel_commandline.h"
 #include "qel_language_setting.h"
 #include "qel_telemetry_batch.h"
 #include "qel_testing.h"
+#include "qel_yund_wrapper.h"
+#include "settings/qel_commandline.h"
 #include "system/qelsysinfo.h"
 #include "thread/qel_task_pool.h"
-#include "files/virtualfilesystem.h"
 #include "yund_telemetry.h"
 
-#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
 
 #include <chrono>
 #include <memory>
@@ -125,7 +125,7 @@ public:
     const char* GetArchiveName() const override { return "dravik.qel"; }
     void GetBuildRevisions(std::vector<SBuildRevision>& revisions) const override {}
 };
-} // namespace
+}  // namespace
 
 TEST_F(HardwareReportTest, EventsGoToTheSessionOfTheGameSetupsContextOwner)
 {
@@ -163,13 +163,14 @@ TEST_F(HardwareReportTest, WithoutContentThreeEventsDescribeLanguageMachineAndPr
     EXPECT_EQ(language.Get("game_language"), g_LanguageSetting->GetSelectedLanguage());
 
     const SEvent& hardware = events[1];
-    EXPECT_EQ(hardware.Keys(), (std::vector<std::string>{"variant", "os_version", "resolution", "cpu_vendor",
-                                                         "cpu_model", "cpu_logical_cores", "total_ram", "gpu_vendor",
-                                                         "gpu_model"}));
+    EXPECT_EQ(hardware.Keys(),
+              (std::vector<std::string>{"variant", "os_version", "resolution", "cpu_vendor", "cpu_model",
+                                        "cpu_logical_cores", "total_ram", "gpu_vendor", "gpu_model"}));
     EXPECT_EQ(hardware.Get("variant"), "");
     EXPECT_TRUE(std::regex_match(hardware.Get("os_version"), std::regex("Linux .* x86_64")))
         << hardware.Get("os_version");
-    EXPECT_TRUE(std::regex_match(hardware.Get("resolution"), std::regex("[0-9]+x[0-9]+"))) << hardware.Get("resolution");
+    EXPECT_TRUE(std::regex_match(hardware.Get("resolution"), std::regex("[0-9]+x[0-9]+")))
+        << hardware.Get("resolution");
     EXPECT_GT(std::stoi(hardware.Get("cpu_logical_cores")), 0);
     EXPECT_GT(std::stoi(hardware.Get("total_ram")), 0);
     SSystemInfo info;
@@ -255,8 +256,9 @@ TEST_F(HardwareReportTest, KnownDlcAndModsAreReportedInNameOrder)
     const std::vector<SEvent> events = ReadEvents();
     ASSERT_EQ(Names(events),
               (std::vector<std::string>{"language", "dlc", "dlc", "mod", "hardware_report", "cpuid_report"}));
-    EXPECT_EQ(events[1].m_Fields, (TFields{{"variant", ""}, {"dlc_name", "Alpha"}, {"active", events[1].Get("active")},
-                                           {"dlc_steam_id", "42"}}));
+    EXPECT_EQ(
+        events[1].m_Fields,
+        (TFields{{"variant", ""}, {"dlc_name", "Alpha"}, {"active", events[1].Get("active")}, {"dlc_steam_id", "42"}}));
     EXPECT_EQ(events[2].Get("dlc_name"), "Zeta");
     EXPECT_EQ(events[2].Get("dlc_steam_id"), "4711");
     const CDLCDescriptor* alpha = GetDLCManager().FindDLC("Alpha");
@@ -264,7 +266,7 @@ TEST_F(HardwareReportTest, KnownDlcAndModsAreReportedInNameOrder)
     EXPECT_EQ(events[1].Get("active"), GetDLCManager().IsContentActive(*alpha) ? "1" : "0");
     EXPECT_EQ(events[3].m_Fields, (TFields{{"variant", ""}, {"mod_name", "Tweaks"}, {"mod_id", "1234567"}}));
 }
-} // namespace
+}  // namespace
 
 namespace
 {
@@ -313,4 +315,4 @@ TEST_F(HardwareReportTest, TheReportSaysWhatWasKnownWhenItStarted)
     const std::vector<SEvent> events = ReadEvents();
     EXPECT_EQ(Names(events), (std::vector<std::string>{"language", "mod", "hardware_report", "cpuid_report"}));
 }
-} // namespace
+}  // namespace

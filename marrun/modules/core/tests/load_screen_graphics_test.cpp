@@ -1,18 +1,17 @@
-#include "marrun_load_screen_graphics.h"
-
 #include "../../../../kestrom/qel_gfx2/tests/dds_test_picture.h"
 #include "application_test_support.h"
 #include "audio2_null.h"
+#include "files/qel_paths.h"
+#include "files/virtualfilesystem.h"
 #include "gfx_device.h"
 #include "gfx_render_backend.h"
 #include "gfx_render_context.h"
 #include "gfx_resources.h"
 #include "marrun_game_setup.h"
+#include "marrun_load_screen_graphics.h"
 #include "qel_application_window.h"
 #include "qel_audio2.h"
-#include "files/qel_paths.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +79,7 @@ protected:
         ReadPathsSettings();
     }
 };
-} // namespace
+}  // namespace
 
 TEST(LoadScreenQuad, CropsThePictureToTheScreenShape)
 {
@@ -142,8 +141,8 @@ TEST(LoadScreenHash, MatchesTheCounterHash)
         uint32_t m_Hash;
     };
     // Only the low 32 bits of the counter count.
-    const SCase cases[] = {{0, 0x6FBE2FBA},          {1, 0x7B2719EF},          {2, 0x26B96681},
-                           {12345, 0x2B2E5085},      {0xFFFFFFFF, 0x5F1DC1C7}, {0x100000001, 0x7B2719EF}};
+    const SCase cases[] = {{0, 0x6FBE2FBA},     {1, 0x7B2719EF},          {2, 0x26B96681},
+                           {12345, 0x2B2E5085}, {0xFFFFFFFF, 0x5F1DC1C7}, {0x100000001, 0x7B2719EF}};
     for (const SCase& c : cases)
         EXPECT_EQ(HashLoadScreenCounter(c.m_Counter), c.m_Hash) << c.m_Counter;
 }
@@ -380,7 +379,7 @@ public:
     const char* GetArchiveName() const override { return "gui_screen.qel"; }
     void GetBuildRevisions(std::vector<SBuildRevision>&) const override {}
 };
-} // namespace
+}  // namespace
 
 TEST_F(LoadScreen, RenderFrameUpdatesTheContextsAndWaitsForTheGui)
 {

@@ -67,7 +67,7 @@ TEST_F(AudioListenersTest, ListenerHeightFollowsTheZoomBetweenTheRangeEnds)
     struct SCase
     {
         float m_Zoom;
-        float m_Height; // above the look-at
+        float m_Height;  // above the look-at
     };
     const SCase kCases[] = {
         {100.0f, 5.0f}, {800.0f, 50.0f}, {450.0f, 27.5f}, {2000.0f, 50.0f}, {50.0f, 5.0f},
@@ -125,7 +125,7 @@ TEST_F(AudioListenersTest, WrapListenersSitOneWrapWidthToEitherSide)
     {
         int32_t m_Minus;
         int32_t m_Plus;
-        std::vector<std::pair<int32_t, float>> m_Expected; // listener, x
+        std::vector<std::pair<int32_t, float>> m_Expected;  // listener, x
     };
     const SCase kCases[] = {
         {-1, -1, {{0, 100.0f}}},
@@ -181,4 +181,4 @@ TEST_F(AudioListenersTest, UpdateSetsEveryEntryInListOrder)
     UpdateAudioListeners(list);
     EXPECT_TRUE(m_Audio.m_Calls.empty());
 }
-} // namespace
+}  // namespace

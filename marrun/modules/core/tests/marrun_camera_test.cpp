@@ -106,13 +106,13 @@ TEST(MarrunCameraConstructionTest, MissingMinimumTiltsAre89AndCrossedLimitsHoldT
     struct SCase
     {
         float m_Zoom;
-        float m_Pitch; // degrees
+        float m_Pitch;  // degrees
         float m_Expected;
     };
     const SCase kCases[] = {
-        {100.0f, 10.0f, 30.0f}, // the first step's own limits
+        {100.0f, 10.0f, 30.0f},  // the first step's own limits
         {100.0f, 65.0f, 60.0f},
-        {200.0f, 45.0f, 89.0f}, // raised to the filled minimum
+        {200.0f, 45.0f, 89.0f},  // raised to the filled minimum
         {400.0f, 85.0f, 89.0f},
         // Above a minimum that crosses the maximum: held at the minimum, not flipped down to the maximum.
         {400.0f, 89.5f, 89.0f},
@@ -144,7 +144,7 @@ TEST_F(MarrunCameraTest, PitchLimitsFollowTheZoomBetweenSteps)
     {
         const char* m_Restrictions;
         float m_Zoom;
-        float m_Pitch; // radians
+        float m_Pitch;  // radians
         float m_Expected;
     };
     const SCase kCases[] = {
@@ -170,7 +170,8 @@ TEST_F(MarrunCameraTest, PitchLimitsFollowTheZoomBetweenSteps)
         m_Camera.GetCurrentOrientation().m_Zoom = c.m_Zoom;
         SCameraOrientation orientation{{}, c.m_Zoom, c.m_Pitch, 0.0f};
         m_Camera.ClampOrientation(orientation);
-        EXPECT_NEAR(orientation.m_Pitch, c.m_Expected, 1e-5f) << c.m_Restrictions << " " << c.m_Zoom << " " << c.m_Pitch;
+        EXPECT_NEAR(orientation.m_Pitch, c.m_Expected, 1e-5f)
+            << c.m_Restrictions << " " << c.m_Zoom << " " << c.m_Pitch;
     }
 }
 
@@ -218,8 +219,8 @@ TEST_F(MarrunCameraTest, StepZoomMovesBetweenStepsAndBoundsThePitch)
     struct SCase
     {
         int32_t m_StartIndex;
-        int32_t m_WheelSteps; // positive zooms out
-        float m_StartPitch; // degrees
+        int32_t m_WheelSteps;  // positive zooms out
+        float m_StartPitch;    // degrees
         int32_t m_ExpectedIndex;
         float m_ExpectedZoom;
         float m_ExpectedPitch;
@@ -261,17 +262,13 @@ TEST_F(MarrunCameraTest, ContinuousZoomWithTheRightButtonIsBoundedByStepsOrPlane
     {
         const char* m_Restrictions;
         float m_Zoom;
-        int32_t m_WheelSteps; // positive zooms out
+        int32_t m_WheelSteps;  // positive zooms out
         float m_ExpectedZoom;
         int32_t m_ExpectedIndex;
     };
     const SCase kCases[] = {
-        {"1", 300.0f, 1, 360.0f, 2},
-        {"1", 300.0f, -1, 240.0f, 2},
-        {"1", 700.0f, 2, 800.0f, 3},
-        {"1", 110.0f, -3, 100.0f, 0},
-        {"0", 110.0f, -5, 0.01f, 0},
-        {"0", 15000.0f, 5, 20000.0f, 3},
+        {"1", 300.0f, 1, 360.0f, 2},  {"1", 300.0f, -1, 240.0f, 2}, {"1", 700.0f, 2, 800.0f, 3},
+        {"1", 110.0f, -3, 100.0f, 0}, {"0", 110.0f, -5, 0.01f, 0},  {"0", 15000.0f, 5, 20000.0f, 3},
     };
     m_Mouse.SetButtons(false, true, false);
     m_Camera.SetLocked(true);
@@ -458,8 +455,9 @@ TEST_F(MarrunCameraTest, CurrentOrientationFollowsTheTarget)
         m_Camera.GetTargetOrientation().m_Zoom = 200.0f;
         Frame(c.m_FrameTime);
         const SCameraOrientation& current = m_Camera.GetCurrentOrientation();
-        ExpectNear(current.m_LookAt, {100.0f + 100.0f * c.m_ExpectedFraction, 0.0f, 100.0f + 200.0f * c.m_ExpectedFraction},
-                   1e-3f, "look-at");
+        ExpectNear(current.m_LookAt,
+                   {100.0f + 100.0f * c.m_ExpectedFraction, 0.0f, 100.0f + 200.0f * c.m_ExpectedFraction}, 1e-3f,
+                   "look-at");
         EXPECT_NEAR(current.m_Zoom, 400.0f - 200.0f * c.m_ExpectedFraction, 1e-3f) << c.m_FrameTime;
     }
 }
@@ -559,13 +557,13 @@ TEST_F(MarrunCameraTest, KeysAndScreenEdgesScrollTheTarget)
     const float perSecond = 0.2f * std::tan(0.785f / 2.0f) * 400.0f;
     struct SCase
     {
-        int32_t m_Key; // 0: none
+        int32_t m_Key;  // 0: none
         CVector2i m_Pointer;
         bool m_Suppressed;
         int32_t m_InputMode;
         bool m_LeftDown;
         float m_FrameTime;
-        CVector3f m_Move; // per unit of factor
+        CVector3f m_Move;  // per unit of factor
     };
     const SCase kCases[] = {
         {SDLK_w, {500, 250}, false, QEL_INPUT_MODE_MOUSE_AND_KEYBOARD, false, 0.1f, {0.0f, 0.0f, 1.0f}},
@@ -595,8 +593,8 @@ TEST_F(MarrunCameraTest, KeysAndScreenEdgesScrollTheTarget)
         Frame(c.m_FrameTime);
         SetQelInputMode(QEL_INPUT_MODE_MOUSE_AND_KEYBOARD);
         const float distance = perSecond * std::min(c.m_FrameTime, 0.7f);
-        ExpectNear(m_Camera.GetTargetOrientation().m_LookAt,
-                   CVector3f{300.0f, 0.0f, 200.0f} + c.m_Move * distance, 1e-3f, "scroll");
+        ExpectNear(m_Camera.GetTargetOrientation().m_LookAt, CVector3f{300.0f, 0.0f, 200.0f} + c.m_Move * distance,
+                   1e-3f, "scroll");
     }
     m_Camera.SetEdgeScrollingSuppressed(false);
 }
@@ -679,9 +677,9 @@ TEST_F(MarrunCameraTest, ShortcutTableDecidesTheKeysAndOnlyTheFixedKeysAreHeld)
     struct SCase
     {
         int32_t m_BoundKey;
-        int32_t m_BoundModifiers; // the table's bits: 1 Shift, 2 Ctrl, 4 Alt, 8 GUI
+        int32_t m_BoundModifiers;  // the table's bits: 1 Shift, 2 Ctrl, 4 Alt, 8 GUI
         int32_t m_PressedKey;
-        int32_t m_PressedModifiers; // the event's bits
+        int32_t m_PressedModifiers;  // the event's bits
         bool m_Moves;
     };
     const SCase kCases[] = {
@@ -705,7 +703,8 @@ TEST_F(MarrunCameraTest, ShortcutTableDecidesTheKeysAndOnlyTheFixedKeysAreHeld)
         m_Keyboard.m_Down = {c.m_PressedKey};
         m_Events.Add(MakeKeyPress(c.m_PressedKey, c.m_PressedModifiers));
         Frame(0.1f);
-        EXPECT_EQ(m_Camera.GetTargetOrientation().m_LookAt.z > 200.0f, c.m_Moves) << c.m_BoundKey << " " << c.m_PressedModifiers;
+        EXPECT_EQ(m_Camera.GetTargetOrientation().m_LookAt.z > 200.0f, c.m_Moves)
+            << c.m_BoundKey << " " << c.m_PressedModifiers;
     }
     SetCameraShortcuts(nullptr);
 }
@@ -772,11 +771,8 @@ TEST_F(MarrunCameraTest, KeyStepBlendLocatesTheZoomBetweenKeySteps)
         SZoomStepBlend m_Expected;
     };
     const SCase kCases[] = {
-        {50.0f, {0, 0, 1, 1, 0.0f}},
-        {200.0f, {0, 1, 1, 3, 0.0f}},
-        {500.0f, {0, 1, 1, 3, 0.5f}},
-        {800.0f, {1, 1, 3, 3, 1.0f}},
-        {5000.0f, {1, 1, 3, 3, 1.0f}},
+        {50.0f, {0, 0, 1, 1, 0.0f}},  {200.0f, {0, 1, 1, 3, 0.0f}},  {500.0f, {0, 1, 1, 3, 0.5f}},
+        {800.0f, {1, 1, 3, 3, 1.0f}}, {5000.0f, {1, 1, 3, 3, 1.0f}},
     };
     for (const SCase& c : kCases)
     {
@@ -790,4 +786,4 @@ TEST_F(MarrunCameraTest, KeyStepBlendLocatesTheZoomBetweenKeySteps)
     }
     EXPECT_EQ(m_Camera.GetKeyStepBlend(CQelArray<int32_t>()).m_LowerKey, -1);
 }
-} // namespace
+}  // namespace

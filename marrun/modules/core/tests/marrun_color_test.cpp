@@ -1,4 +1,5 @@
 #include "marrun_color.h"
+
 #include "named_color_database.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ public:
 private:
     CNamedColorDatabase m_Database;
 };
-} // namespace
+}  // namespace
 
 TEST(MarrunColor, NewColorIsOpaqueWhite)
 {
@@ -62,8 +63,8 @@ TEST(MarrunColor, FractionsAndBytes)
         uint8_t byte;
     };
     static const SFractionCase kFractions[] = {
-        {0, 0}, {1, 0}, {4, 1}, {500, 127}, {999, 254}, {1000, 255}, {2000, 255}, {INT64_MAX, 255}, {-100, 0},
-        {INT64_MIN, 0},
+        {0, 0},      {1, 0},      {4, 1},           {500, 127}, {999, 254},
+        {1000, 255}, {2000, 255}, {INT64_MAX, 255}, {-100, 0},  {INT64_MIN, 0},
     };
     for (const SFractionCase& c : kFractions)
         EXPECT_EQ(CMarrunColor::FractionToByte(Fp(c.thousandths)), c.byte) << c.thousandths;
@@ -96,22 +97,22 @@ TEST(MarrunColor, RgbValues)
     };
     const uint32_t kBefore = 0x12345678;
     const SCase kCases[] = {
-        {Values({1000, 1000, 1000}), true, 0xFFFFFFFF},          // 1 1 1: fractions, white
-        {Values({2000, 1000, 1000}), true, 0xFF020101},          // 2 1 1: whole values
+        {Values({1000, 1000, 1000}), true, 0xFFFFFFFF},  // 1 1 1: fractions, white
+        {Values({2000, 1000, 1000}), true, 0xFF020101},  // 2 1 1: whole values
         {Values({255000, 0, 0, 128000}), true, 0x80FF0000},
         {Values({255000, 0, 0}), true, 0xFFFF0000},
         {Values({500, 500, 500}), true, 0xFF7F7F7F},
-        {Values({300000, -5000, 10000}), true, 0xFFFF000A},      // clamped
+        {Values({300000, -5000, 10000}), true, 0xFFFF000A},  // clamped
         {Values({10000, 20000, 30000}), true, 0xFF0A141E},
-        {Values({10500, 20999, 30001}), true, 0xFF0A141E},       // whole values drop their fractions
+        {Values({10500, 20999, 30001}), true, 0xFF0A141E},  // whole values drop their fractions
         {Values({0, 0, 0}), true, 0xFF000000},
         {Values({0, 1000, 0}), true, 0xFF00FF00},
         {Values({1000, 1000, 1000, 500}), true, 0x7FFFFFFF},
-        {Values({255000, 255000, 255000, 500}), true, 0x00FFFFFF}, // one whole value makes all whole
+        {Values({255000, 255000, 255000, 500}), true, 0x00FFFFFF},  // one whole value makes all whole
         {Values({-1000, 500, 2000}), true, 0xFF000002},
         {Values({1000, 2000}), false, kBefore},
         {Values({}), false, kBefore},
-        {Values({10000, 20000, 30000, 40000, 50000}), false, 0x280A141E}, // only the first four count
+        {Values({10000, 20000, 30000, 40000, 50000}), false, 0x280A141E},  // only the first four count
     };
     for (const SCase& c : kCases)
     {
@@ -267,10 +268,17 @@ TEST(MarrunColor, HexText)
     };
     const uint32_t kBefore = 0x12345678;
     static const SCase kCases[] = {
-        {"0xff00ff00", true, 0xFF00FF00}, {"0x00ff00", true, 0x0000FF00}, {"ff00ff00", true, 0xFF00FF00},
-        {"80FF8000", true, 0x80FF8000},   {"0", true, 0},                 {"-1", true, 0xFFFFFFFF},
-        {"0x1ff00ff00", true, 0xFF00FF00}, {"12zz", true, 0x12},         {"zz", false, kBefore},
-        {"", false, kBefore},             {"-", false, kBefore},
+        {"0xff00ff00", true, 0xFF00FF00},
+        {"0x00ff00", true, 0x0000FF00},
+        {"ff00ff00", true, 0xFF00FF00},
+        {"80FF8000", true, 0x80FF8000},
+        {"0", true, 0},
+        {"-1", true, 0xFFFFFFFF},
+        {"0x1ff00ff00", true, 0xFF00FF00},
+        {"12zz", true, 0x12},
+        {"zz", false, kBefore},
+        {"", false, kBefore},
+        {"-", false, kBefore},
     };
     for (const SCase& c : kCases)
     {

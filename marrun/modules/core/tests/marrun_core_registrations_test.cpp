@@ -1,9 +1,9 @@
-#include "defines_registry.h"
 #include "marrun_core_registrations.h"
 
+#include "defines_registry.h"
+#include "files/virtualfilesystem.h"
 #include "qel_testing.h"
 #include "settings/qel_tweakable.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +126,4 @@ TEST_F(CoreDefinesTest, ATextColourThatIsNoByteKeepsItsValue)
     EXPECT_EQ(NTextColoring::POSITIVE, 'G');
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "POSITIVE"), 1) << m_Log.Dump();
 }
-} // namespace
+}  // namespace

@@ -1,9 +1,9 @@
 #include "marrun_debug_camera.h"
 
 #include "camera_test_support.h"
+#include "files/virtualfilesystem.h"
 #include "marrun_camera.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -109,14 +109,10 @@ TEST_F(DebugCameraTest, MalformedValuesAreReportedAndKeepTheOldValue)
     };
     const SCameraOrientation before{{1.0f, 2.0f, 3.0f}, 400.0f, 0.5f, 0.25f};
     const SCase kCases[] = {
-        {"pitch = steep", before},
-        {"pitch = nan", before},
-        {"yaw = inf", before},
-        {"pitch = { 1 }", before},
-        {"zoom_step = far", before},
-        {"zoom_step = { 5 }", before},
-        {"position = 7", before},
-        {"position = { 9 x 11 }", {{9.0f, 2.0f, 11.0f}, 400.0f, 0.5f, 0.25f}},
+        {"pitch = steep", before},   {"pitch = nan", before},
+        {"yaw = inf", before},       {"pitch = { 1 }", before},
+        {"zoom_step = far", before}, {"zoom_step = { 5 }", before},
+        {"position = 7", before},    {"position = { 9 x 11 }", {{9.0f, 2.0f, 11.0f}, 400.0f, 0.5f, 0.25f}},
     };
     for (const SCase& c : kCases)
     {
@@ -197,4 +193,4 @@ TEST_F(DebugCameraTest, ReportListsTheCameraValues)
                                                                  "camera neutral yaw: 0.00\n"
                                                                  "camera znear: 0.01 zfar: 10000.00\n");
 }
-} // namespace
+}  // namespace

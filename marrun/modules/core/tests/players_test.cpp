@@ -1,8 +1,7 @@
 #include "application_test_support.h"
-
+#include "log/qel_log.h"
 #include "marrun_gamestate.h"
 #include "marrun_players.h"
-#include "log/qel_log.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +35,14 @@ struct SContainer : CMarrunPlayableContainer
 
 bool IsFreeForOtherThreads(std::recursive_mutex& mutex)
 {
-    return std::async(std::launch::async, [&mutex]() {
-               if (!mutex.try_lock())
-                   return false;
-               mutex.unlock();
-               return true;
-           }).get();
+    return std::async(std::launch::async,
+                      [&mutex]() {
+                          if (!mutex.try_lock())
+                              return false;
+                          mutex.unlock();
+                          return true;
+                      })
+        .get();
 }
 
 class PlayersTest : public CRecordingLoggerTest
@@ -225,4 +226,4 @@ TEST_F(PlayersTest, TheIdlerFindsTheLocalPlayerAndItsPlayables)
     EXPECT_EQ(&m_Idler->GetLocalPlayerPlayable(), &GetNullPlayable());
     EXPECT_TRUE(IsFreeForOtherThreads(m_App.GetGameStateMutex()));
 }
-} // namespace
+}  // namespace

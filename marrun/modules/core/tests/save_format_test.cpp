@@ -1,8 +1,7 @@
-#include "save_test_support.h"
-
+#include "files/virtualfilesystem.h"
 #include "platform_process.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
+#include "save_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +141,8 @@ TEST_F(SaveFormatTest, ZippedKindsHoldArchivesThatUnzipAccepts)
         CMemoryFile file(&bytes, FILE_MODE_TEXT, 0, false);
         const SSaveHeader header = ReadSaveHeader(file);
         const size_t archiveStart = SAVE_HEADER_SIZE + header.m_MetaSize;
-        const std::filesystem::path archive = dir.WriteFile("kind" + std::to_string(kind) + ".zip",
-                                                            save.substr(archiveStart));
+        const std::filesystem::path archive =
+            dir.WriteFile("kind" + std::to_string(kind) + ".zip", save.substr(archiveStart));
         const std::string path = archive.string();
         const char* argv[] = {"unzip", "-tq", path.c_str(), nullptr};
         int exitCode = -1;

@@ -2,11 +2,11 @@
 // game state part.
 #pragma once
 
+#include "files/file.h"
 #include "marrun_save_format.h"
 #include "marrun_savegame_manager.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
-#include "files/file.h"
 
 #include <cstring>
 #include <string>

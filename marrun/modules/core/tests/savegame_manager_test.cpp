@@ -1,12 +1,11 @@
-#include "save_test_support.h"
-
 #include "cloudstorage.h"
+#include "files/virtualfilesystem.h"
 #include "qel_deterministic_random.h"
 #include "qel_random_log.h"
 #include "qel_testing.h"
+#include "save_test_support.h"
 #include "thread/qel_task.h"
 #include "thread/qel_task_pool.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +195,7 @@ TEST_F(SavegameManagerTest, RotatedSavesMoveUpAndTheOldestGoes)
     {
         std::vector<std::string> m_Present;
         int32_t m_Count;
-        std::vector<std::string> m_Expected; // file name -> the save it holds, "" for none
+        std::vector<std::string> m_Expected;  // file name -> the save it holds, "" for none
     };
     const SCase cases[] = {
         {{"n", "n_1"}, 3, {"new", "n", "n_1"}},
@@ -233,7 +232,7 @@ TEST_F(SavegameManagerTest, AFailedRotatedSaveLeavesTheOlderSavesInPlace)
     {
         const char* m_What;
         int32_t m_Count;
-        bool m_WriterFails; // else the store step fails
+        bool m_WriterFails;  // else the store step fails
     };
     const SCase cases[] = {
         {"one autosave, store fails", 1, false},

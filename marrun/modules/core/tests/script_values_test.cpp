@@ -1,4 +1,5 @@
 // Dates and colours read from and written to both forms of the script format.
+#include "containers/qel_array.h"
 #include "files/file.h"
 #include "marrun_color.h"
 #include "marrun_date.h"
@@ -7,7 +8,6 @@
 #include "parser/reader.h"
 #include "parser/token_tree.h"
 #include "parser/writer.h"
-#include "containers/qel_array.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +112,10 @@ TEST_F(ScriptValuesTest, RoundTripsOfSeveralValues)
         uint32_t m_Color;
     };
     const SCase cases[] = {
-        {"0.1.1", 0xFFFFFFFF}, {"-1.1.1", 0x80FF0010}, {"1.1.1", 0x00123456}, {"9999.12.31", 0xFF020202},
+        {"0.1.1", 0xFFFFFFFF},
+        {"-1.1.1", 0x80FF0010},
+        {"1.1.1", 0x00123456},
+        {"9999.12.31", 0xFF020202},
     };
     for (const SCase& item : cases)
     {
@@ -157,18 +160,10 @@ TEST_F(ScriptValuesTest, ColourNotations)
         uint32_t m_Color;
     };
     const SCase cases[] = {
-        {"rgb { 1 1 1 }", 0xFFFFFFFF},
-        {"rgb { 2 1 1 }", 0xFF020101},
-        {"rgb { 255 0 0 128 }", 0x80FF0000},
-        {"rgb { 0.5 0.5 0.5 }", 0xFF7F7F7F},
-        {"rgb { 300 -5 10 }", 0xFFFF000A},
-        {"hsv { 0 1 1 }", 0xFFFF0000},
-        {"hsv { 0.5 0 0.25 }", 0xFF3F3F3F},
-        {"hsv { 0 1 1 0.5 }", 0x7FFF0000},
-        {"hex { 0xff00ff00 }", 0xFF00FF00},
-        {"hex { 0x00ff00 }", 0x0000FF00},
-        {"{ 10 20 30 }", 0xFF0A141E},
-        {"rgb { @v 0 0 }", 0xFF280000},
+        {"rgb { 1 1 1 }", 0xFFFFFFFF},        {"rgb { 2 1 1 }", 0xFF020101},     {"rgb { 255 0 0 128 }", 0x80FF0000},
+        {"rgb { 0.5 0.5 0.5 }", 0xFF7F7F7F},  {"rgb { 300 -5 10 }", 0xFFFF000A}, {"hsv { 0 1 1 }", 0xFFFF0000},
+        {"hsv { 0.5 0 0.25 }", 0xFF3F3F3F},   {"hsv { 0 1 1 0.5 }", 0x7FFF0000}, {"hex { 0xff00ff00 }", 0xFF00FF00},
+        {"hex { 0x00ff00 }", 0x0000FF00},     {"{ 10 20 30 }", 0xFF0A141E},      {"rgb { @v 0 0 }", 0xFF280000},
         {"rgb { @[v + 2] 0 0 }", 0xFF2A0000},
     };
     for (const SCase& item : cases)
@@ -177,7 +172,8 @@ TEST_F(ScriptValuesTest, ColourNotations)
         holder.m_Color.SetColor(0x11111111);
         ASSERT_TRUE(ReadHolder(holder, std::string("@v = 40\ncolor = ") + item.m_Text + "\ndate = 1.2.3", false))
             << item.m_Text << m_Log.Dump();
-        EXPECT_EQ(holder.m_Color.GetColor(), item.m_Color) << item.m_Text << std::hex << " " << holder.m_Color.GetColor();
+        EXPECT_EQ(holder.m_Color.GetColor(), item.m_Color)
+            << item.m_Text << std::hex << " " << holder.m_Color.GetColor();
         EXPECT_EQ(holder.m_Date.ToNumericString(), "1.2.3") << item.m_Text;
     }
     EXPECT_EQ(m_Log.GetText(), "");
@@ -217,8 +213,10 @@ TEST_F(ScriptValuesTest, ColourErrors)
     {
         SHolder holder;
         holder.m_Color.SetColor(0x11111111);
-        EXPECT_FALSE(ReadHolder(holder, std::string("color = ") + item.m_Text + "\ndate = 1.2.3", false)) << item.m_Text;
-        EXPECT_EQ(holder.m_Color.GetColor(), item.m_Color) << item.m_Text << std::hex << " " << holder.m_Color.GetColor();
+        EXPECT_FALSE(ReadHolder(holder, std::string("color = ") + item.m_Text + "\ndate = 1.2.3", false))
+            << item.m_Text;
+        EXPECT_EQ(holder.m_Color.GetColor(), item.m_Color)
+            << item.m_Text << std::hex << " " << holder.m_Color.GetColor();
         EXPECT_EQ(holder.m_Date.ToNumericString(), "1.2.3") << item.m_Text;
         EXPECT_TRUE(m_Log.Contains(item.m_Message)) << item.m_Text << "\n" << m_Log.Dump();
         EXPECT_TRUE(m_Log.Contains("values.txt")) << item.m_Text;
@@ -293,9 +291,10 @@ TEST_F(ScriptValuesTest, DateErrors)
     }
     SHolder binary;
     binary.m_Date.Parse("1444.1.1");
-    EXPECT_FALSE(ReadHolder(binary, std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize()), true));
+    EXPECT_FALSE(
+        ReadHolder(binary, std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize()), true));
     EXPECT_EQ(binary.m_Date.GetHourCount(), 0);
     EXPECT_EQ(binary.m_Date.ToNumericString(), "-5000.1.1");
     EXPECT_TRUE(m_Log.Contains("Malformed token")) << m_Log.Dump();
 }
-} // namespace
+}  // namespace

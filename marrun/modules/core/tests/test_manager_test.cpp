@@ -1,11 +1,10 @@
-#include "marrun_test_manager.h"
-
+#include "files/virtualfilesystem.h"
 #include "marrun_automation_stats.h"
 #include "marrun_date.h"
 #include "marrun_launch_state.h"
+#include "marrun_test_manager.h"
 #include "platform_child_process.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -73,16 +72,15 @@ CMarrunTestManager::STestResult Result(int32_t status, const std::string& messag
 // failure and error elements, the text.
 std::vector<std::string> ParseWithPython(const fs::path& file)
 {
-    static const char kScript[] =
-        "import sys, json, xml.etree.ElementTree as ET\n"
-        "try:\n"
-        "    root = ET.parse(sys.argv[1]).getroot()\n"
-        "    for e in root.iter():\n"
-        "        text = e.text if e.tag in ('failure', 'error') else None\n"
-        "        print(json.dumps([e.tag, sorted(e.attrib.items()), text]))\n"
-        "except Exception as error:\n"
-        "    print('ERROR ' + str(error))\n"
-        "print('END')\n";
+    static const char kScript[] = "import sys, json, xml.etree.ElementTree as ET\n"
+                                  "try:\n"
+                                  "    root = ET.parse(sys.argv[1]).getroot()\n"
+                                  "    for e in root.iter():\n"
+                                  "        text = e.text if e.tag in ('failure', 'error') else None\n"
+                                  "        print(json.dumps([e.tag, sorted(e.attrib.items()), text]))\n"
+                                  "except Exception as error:\n"
+                                  "    print('ERROR ' + str(error))\n"
+                                  "print('END')\n";
     const std::string path = file.string();
     const char* argv[] = {"python3", "-c", kScript, path.c_str(), nullptr};
     std::vector<std::string> lines;
@@ -99,7 +97,7 @@ std::vector<std::string> ParseWithPython(const fs::path& file)
     PlatformStopChild(child);
     return lines;
 }
-} // namespace
+}  // namespace
 
 TEST_F(TestManagerTest, ReportTestOpensTheResultsFileAndWritesOneLinePerCheck)
 {
@@ -161,7 +159,8 @@ TEST_F(TestManagerTest, JUnitReportLinesCountsAndOrder)
 {
     m_Manager.AddTestCase("suite", "alpha", "alpha.cls", "passes", Result(CMarrunTestManager::STATUS_PASSED));
     m_Manager.AddTestCase("suite", "beta", "beta.cls", "skips", Result(CMarrunTestManager::STATUS_SKIPPED));
-    m_Manager.AddTestCase("suite", "alpha", "alpha.cls", "fails", Result(CMarrunTestManager::STATUS_FAILURE, "bad", "trace"));
+    m_Manager.AddTestCase("suite", "alpha", "alpha.cls", "fails",
+                          Result(CMarrunTestManager::STATUS_FAILURE, "bad", "trace"));
     m_Manager.AddTestCase("suite", "alpha", "alpha.cls", "errs", Result(CMarrunTestManager::STATUS_ERROR, "boom"));
     m_Manager.AddTestCase("suite", "beta", "beta.cls", "odd", Result(7, "unused", "unused"));
     m_Manager.AddTestCase("other", "gamma", "gamma.cls", "passes", Result(CMarrunTestManager::STATUS_PASSED));
@@ -228,9 +227,8 @@ TEST_F(TestManagerTest, SuiteNamesCannotPutAReportOutsideItsFolder)
     const std::string report = ReadRealFile(folder / "___outside_testoutput.xml");
     // The report itself still names the suite as it was given.
     EXPECT_NE(report.find("<testsuites name=\"../outside\""), std::string::npos) << report;
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR,
-                          "Test suite name '../outside' is not a safe file name; its report is "
-                          "'___outside_testoutput.xml'"),
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Test suite name '../outside' is not a safe file name; its report is "
+                                             "'___outside_testoutput.xml'"),
               1)
         << m_Log.Dump();
 }
@@ -240,7 +238,8 @@ TEST_F(TestManagerTest, JUnitReportWithMarkupInItsTextsParsesAsXml)
     m_Manager.AddTestCase("markup", "a<b>&\"c\"", "x'y", "name & <tag>",
                           Result(CMarrunTestManager::STATUS_FAILURE, "expected \"1\" < 2\nsecond line",
                                  "left ]]> right ]]]> and \x16icon! & <raw>"));
-    m_Manager.AddTestCase("markup", "a<b>&\"c\"", "x'y", "plain", Result(CMarrunTestManager::STATUS_ERROR, "tab\there"));
+    m_Manager.AddTestCase("markup", "a<b>&\"c\"", "x'y", "plain",
+                          Result(CMarrunTestManager::STATUS_ERROR, "tab\there"));
     m_Manager.WriteJUnitReports(m_Dir.GetPath().string() + "/");
 
     const std::vector<std::string> elements = ParseWithPython(m_Dir.GetPath() / "markup_testoutput.xml");

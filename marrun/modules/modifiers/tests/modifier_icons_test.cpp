@@ -1,11 +1,11 @@
 #include "modifier_icons.h"
 
 #include "defines_registry.h"
+#include "files/qel_paths.h"
+#include "files/virtualfilesystem.h"
 #include "kestrom_reload_manager.h"
 #include "marrun_text_icon.h"
-#include "files/qel_paths.h"
 #include "qel_testing.h"
-#include "files/virtualfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ protected:
         return registered;
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(ModifierIconsTest, EntriesReadTheirPathsAndTheFirstMarkedIconIsTheDefault)
 {
@@ -149,16 +149,20 @@ TEST_F(ModifierIconsTest, RegistrationNamesBothPicturesAndGivesTheirTextIcons)
     const CVector2i size{20, 18};
     const CVector2i offset{0, -3};
     const std::vector<SRegisteredIcon> expected = {
-        {"tax_positive", "gfx/tax_pos.dds", 14, size, offset}, {"tax_negative", "gfx/tax_neg.dds", 14, size, offset},
-        {"levy_positive", "gfx/levy.dds", 14, size, offset},   {"levy_negative", "gfx/levy.dds", 14, size, offset},
-        {"ghost_positive", "", 14, size, offset},              {"ghost_negative", "", 14, size, offset},
-        {"bare_positive", "", 14, size, offset},               {"bare_negative", "", 14, size, offset},
+        {"tax_positive", "gfx/tax_pos.dds", 14, size, offset},
+        {"tax_negative", "gfx/tax_neg.dds", 14, size, offset},
+        {"levy_positive", "gfx/levy.dds", 14, size, offset},
+        {"levy_negative", "gfx/levy.dds", 14, size, offset},
+        {"ghost_positive", "", 14, size, offset},
+        {"ghost_negative", "", 14, size, offset},
+        {"bare_positive", "", 14, size, offset},
+        {"bare_negative", "", 14, size, offset},
     };
     EXPECT_EQ(registered, expected);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{"Could not find modifier icon: gfx/missing.dds\n",
-                                                  "Could not find modifier icon: gfx/missing.dds\n",
-                                                  "Could not find modifier icon: \n",
-                                                  "Could not find modifier icon: \n"}));
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{"Could not find modifier icon: gfx/missing.dds\n",
+                                        "Could not find modifier icon: gfx/missing.dds\n",
+                                        "Could not find modifier icon: \n", "Could not find modifier icon: \n"}));
 
     CModifierIconType* tax = database.GetByKey("tax");
     EXPECT_EQ(tax->GetPositiveTextIcon(), "\x16tax_positive!");
@@ -177,7 +181,8 @@ TEST_F(ModifierIconsTest, ReloadRebuildsTheChangedIconsAndChoosesTheDefaultAgain
     CModifierIconType* levy = database.GetByKey("levy");
     ASSERT_EQ(database.GetDefaultIcon(), tax);
 
-    WriteIcons("a.txt", "tax = { positive = \"gfx/tax2.dds\" }\nlevy = { default = yes positive = \"gfx/levy.dds\" }\n");
+    WriteIcons("a.txt",
+               "tax = { positive = \"gfx/tax2.dds\" }\nlevy = { default = yes positive = \"gfx/levy.dds\" }\n");
     database.Reload((std::string(kFolder) + "/a.txt").c_str());
 
     // Rebuilt in place: the same objects, new values, text icons gone until the next registration.

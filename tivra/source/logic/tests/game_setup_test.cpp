@@ -1,9 +1,9 @@
 #include "game_setup.h"
 
-#include "qel_crash_report_settings.h"
-#include "log/qel_log.h"
-#include "qel_testing.h"
 #include "files/virtualfilesystem.h"
+#include "log/qel_log.h"
+#include "qel_crash_report_settings.h"
+#include "qel_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,7 @@ TEST(GameSetupTest, CrashReportSettingsNameTheGameAndKeepTheRestAtTheirDefaults)
     // Left empty so that the crash handling forms it from its default address and the upload name.
     EXPECT_EQ(settings.m_UploadURL, "");
     EXPECT_EQ(settings.m_CrashFolderPrefix, "dravik_");
-    const std::vector<std::string> copied = {"qel_settings.txt", "logs/debug.log", "logs/error.log",
-                                             "logs/system.log"};
+    const std::vector<std::string> copied = {"qel_settings.txt", "logs/debug.log", "logs/error.log", "logs/system.log"};
     EXPECT_EQ(settings.m_FilesToCopy, copied);
     const SQelCrashReportSettings defaults;
     EXPECT_EQ(settings.m_CrashesFolder, defaults.m_CrashesFolder);
@@ -82,7 +81,8 @@ TEST(GameSetupTest, GameLogFilesBesideTheSharedOnesAndGoneAfterTeardown)
         const char* m_File;
         uint32_t m_Category;
     };
-    const SCase cases[] = {{"ai", 66873}, {"war", 66874}, {"combat", 66875}, {"scripted_tests", 66876}, {"game", 0x10000}};
+    const SCase cases[] = {
+        {"ai", 66873}, {"war", 66874}, {"combat", 66875}, {"scripted_tests", 66876}, {"game", 0x10000}};
     for (const SCase& test : cases)
     {
         const std::string text = ReadRealFile(dir.GetPath() / "logs" / (std::string(test.m_File) + ".log"));
