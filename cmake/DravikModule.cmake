@@ -36,6 +36,9 @@ function(dravik_module name)
         # Shared test helpers (qel_testing.h); the platform layer's tests stand below the core.
         target_link_libraries(${name}_tests PRIVATE qel_testing)
       endif()
+      # GCC 12 reports impossible overlaps inside std::string copies in optimised test code (a known false
+      # positive of -Wrestrict).
+      target_compile_options(${name}_tests PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
       target_compile_definitions(${name}_tests PRIVATE
                                  DRAVIK_TEST_DATA_DIR="${dir}/tests/data"
                                  DRAVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
