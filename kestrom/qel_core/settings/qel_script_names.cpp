@@ -2,6 +2,7 @@
 
 #include "containers/qel_spin_lock.h"
 #include "files/qel_murmur_hash.h"
+#include "log/qel_log.h"
 
 #include <atomic>
 #include <deque>
@@ -27,6 +28,7 @@ struct SScriptNameTable
     // A deque never moves its elements when it grows, so returned names stay where they are.
     std::deque<std::string> m_Names;
     const std::string m_Fallback = "ERROR_FLAG_INDEX";
+    bool m_FullReported = false;
 };
 
 // Never destroyed: names handed out must outlive every static object that may still read them at exit.
@@ -64,7 +66,16 @@ uint16_t GetOrAssignScriptNameId(const std::string& name)
         return found->second;
     const size_t count = table.m_Names.size();
     if (count >= SCRIPT_NAME_ID_LIMIT)
+    {
+        // Once: a script that keeps making names would otherwise log on every use.
+        if (!table.m_FullReported)
+        {
+            table.m_FullReported = true;
+            QEL_LOG_ERROR("The script name table is full (%u names): '%s' and every later new name get no id",
+                          SCRIPT_NAME_ID_LIMIT, name.c_str());
+        }
         return SCRIPT_NAME_ID_NONE;
+    }
     const uint16_t id = static_cast<uint16_t>(count);
     table.m_Ids.emplace(name, id);
     table.m_Names.push_back(name);
