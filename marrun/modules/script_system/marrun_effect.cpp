@@ -95,19 +95,8 @@ void CMarrunEffectBlock::Read(CReader& reader, uint16_t scopeType)
 {
     if (m_Location.empty())
         m_Location = reader.GetErrorPosition();
-    for (;;)
-    {
-        const int32_t type = reader.PeekType();
-        if (type == SCRIPT_TOKEN_CLOSE_BRACE || type == SCRIPT_TOKEN_END)
-        {
-            reader.GetLexer()->NextToken();
-            break;
-        }
-        reader.ReadNext();
-        ReadMember(reader, reader.GetKey().m_Type, scopeType);
-        LogReaderErrors(reader);
-    }
-    LogReaderErrors(reader);
+    ReadBlockStatements(
+        reader, [this, scopeType](CReader& statement) { ReadMember(statement, statement.GetKey().m_Type, scopeType); });
 }
 
 void CMarrunEffectBlock::ReadMember(CReader& reader, int32_t key, uint16_t scopeType)

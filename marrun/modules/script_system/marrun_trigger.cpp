@@ -162,21 +162,8 @@ void CMarrunTrigger::ReadBlock(CReader& reader, uint16_t scopeType, bool expectB
         // take its closing brace as well.
         return;
     }
-    for (;;)
-    {
-        const int32_t type = reader.PeekType();
-        if (type == SCRIPT_TOKEN_CLOSE_BRACE || type == SCRIPT_TOKEN_END)
-        {
-            reader.GetLexer()->NextToken();
-            break;
-        }
-        reader.ReadNext();
-        ReadChild(reader, reader.GetKey().m_Type, scopeType);
-        // Logged after each statement, so that the line named is the statement's rather than that of the
-        // innermost block that happens to end first.
-        LogReaderErrors(reader);
-    }
-    LogReaderErrors(reader);
+    ReadBlockStatements(
+        reader, [this, scopeType](CReader& statement) { ReadChild(statement, statement.GetKey().m_Type, scopeType); });
 }
 
 void CMarrunTrigger::ReadChild(CReader& reader, int32_t key, uint16_t scopeType)

@@ -305,6 +305,23 @@ void LogReaderErrors(CReader& reader)
     reader.ClearErrors();
 }
 
+void ReadBlockStatements(CReader& reader, const std::function<void(CReader&)>& readStatement)
+{
+    for (;;)
+    {
+        const int32_t type = reader.PeekType();
+        if (type == SCRIPT_TOKEN_CLOSE_BRACE || type == SCRIPT_TOKEN_END)
+        {
+            reader.GetLexer()->NextToken();
+            break;
+        }
+        reader.ReadNext();
+        readStatement(reader);
+        LogReaderErrors(reader);
+    }
+    LogReaderErrors(reader);
+}
+
 bool ReadValueBlock(CReader& reader, CPersistent& object)
 {
     if (reader.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE)

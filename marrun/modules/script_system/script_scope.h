@@ -135,6 +135,10 @@ const std::string& GetScriptNameText(uint16_t id);
 // Logs the errors the reader collected as one error line with the file and the line, and clears them.
 void LogReaderErrors(CReader& reader);
 
+// Reads the statements up to the closing brace (or the end of input), consuming it; after each statement the errors
+// it collected are logged, so that the line named is the statement's, not that of whichever inner block ended first.
+void ReadBlockStatements(CReader& reader, const std::function<void(CReader&)>& readStatement);
+
 // Reads the statement's value as the object's block; false, with the value reported, when it is no block.
 bool ReadValueBlock(CReader& reader, CPersistent& object);
 
