@@ -317,8 +317,10 @@ bool CMarrunSavedVariables::ReadMember(CReader& reader, int32_t key)
         ReadAnonymousBlocks(reader, [&container](CReader& blockReader) {
             SIntegerFlagData entry;
             entry.Read(blockReader);
-            // A save is taken as it is: two entries of one name both stay.
-            container.Append(entry);
+            // A save is taken as it is: two entries of one name both stay. A name that got no id (a full name
+            // table) is dropped rather than stored under the id that means none.
+            if (entry.m_Name != SCRIPT_NAME_ID_NONE)
+                container.Append(entry);
         });
         return true;
     }
