@@ -18,6 +18,7 @@ using namespace NScriptTokens;
 
 namespace
 {
+const std::string kHiddenPrefix = "hidden:";
 std::atomic<bool> g_InterfaceTriggersAllowed{false};
 // A details dump composes tooltips, which evaluate triggers again: those must not dump in turn.
 std::atomic<uint32_t> g_DetailsLock{0};
@@ -181,9 +182,11 @@ void CMarrunTrigger::ReadChild(CReader& reader, int32_t key, uint16_t scopeType)
     if (!child)
     {
         const std::string position = reader.GetErrorPosition();
+        // "hidden:" before a chain only keeps the scope change out of tooltips.
+        const size_t hidden = keyText.rfind(kHiddenPrefix, 0) == 0 ? kHiddenPrefix.size() : 0;
         CMarrunEventTarget target;
         bool isChain = false;
-        target.TryConstructFromText(keyText.c_str(), &position, isChain, true);
+        target.TryConstructFromText(keyText.c_str() + hidden, &position, isChain, true);
         const STriggerChildMakers& makers = registry.GetChildMakers();
         if (isChain && makers.m_MakeComparison &&
             (target.GetOutputMask() == ScopeTypeToMask(SCOPE_TYPE_VALUE) || target.IsValueTarget() || !valueIsBlock))
@@ -489,7 +492,6 @@ std::string CIfTrigger::WriteFailedTooltip(const CEventScope& scope, const CEven
 
 CMarrunContextTrigger::CMarrunContextTrigger(const std::string& key, const std::string& location)
 {
-    static const std::string kHiddenPrefix = "hidden:";
     std::string chain = key;
     if (chain.compare(0, kHiddenPrefix.size(), kHiddenPrefix) == 0)
     {

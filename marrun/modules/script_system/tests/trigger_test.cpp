@@ -344,6 +344,12 @@ TEST(Trigger, Tooltips)
     const CMarrunTopScope top = TopScope(Country(4));
     EXPECT_EQ(trigger->GetTooltipText(top), "(*) always\n(*) country 4\n(X) never\n(X) In Land 4:\n   (X) country 3");
     EXPECT_EQ(trigger->GetFailedTooltipText(top), "(X) never");
+
+    // A hidden scope change shows its children only.
+    const std::unique_ptr<CAndTrigger> hidden = ReadBlock("checks = { hidden:root = { test_country_id = 4 } }");
+    EXPECT_EQ(Tree(*hidden), "and[context_trigger(root)[test_country_id]]");
+    EXPECT_TRUE(static_cast<const CMarrunContextTrigger*>(hidden->GetChildren()[0])->IsHidden());
+    EXPECT_EQ(hidden->GetTooltipText(top), "(*) country 4");
 }
 
 TEST(Trigger, DebugLogDetails)
