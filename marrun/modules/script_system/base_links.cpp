@@ -119,9 +119,10 @@ public:
     {
         // ".5" and "-.5" have no integer part, which the number reader needs.
         std::string number = text;
-        const size_t point = number.find('.');
-        if (point == 0 || (point == 1 && number[0] == '-'))
-            number.insert(point, "0");
+        if (number.rfind(".", 0) == 0)
+            number = "0" + number;
+        else if (number.rfind("-.", 0) == 0)
+            number = "-0" + number.substr(1);
         CFixedPoint value;
         if (!SScriptToken(SCRIPT_TOKEN_NUMBER, number.c_str()).GetFixedPoint(value))
             return false;
