@@ -3,6 +3,7 @@
 #include "log/qel_log.h"
 #include "parser/token_tree.h"
 #include "qel_localize.h"
+#include "slotted_list.h"
 
 #include <cstdio>
 
@@ -233,21 +234,8 @@ void CMarrunLinkRegistry::RemoveEventTarget(CMarrunEventTarget* target)
     if (target->GetRegistryIndex() == -1)
         return;
     std::lock_guard<std::mutex> lock(m_Mutex);
-    const int32_t index = target->GetRegistryIndex();
-    if (index >= 0 && index < m_Queue.GetSize() && m_Queue[index] == target)
-    {
-        const int32_t last = m_Queue.GetSize() - 1;
-        if (index != last)
-        {
-            m_Queue[index] = m_Queue[last];
-            m_Queue[index]->m_RegistryIndex = index;
-        }
-        m_Queue.EraseAt(last);
-    }
-    else
-    {
-        m_Queue.Remove(target);
-    }
+    RemoveSlottedEntry(m_Queue, target, target->GetRegistryIndex(),
+                       [](CMarrunEventTarget* moved, int32_t slot) { moved->m_RegistryIndex = slot; });
     target->m_RegistryIndex = -1;
 }
 

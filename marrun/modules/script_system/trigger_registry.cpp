@@ -10,6 +10,7 @@
 #include "parser/token_tree.h"
 #include "qel_localize.h"
 #include "script_system_setup.h"
+#include "slotted_list.h"
 
 namespace
 {
@@ -108,21 +109,8 @@ void CTriggerRegistry::AddLive(CMarrunTrigger* trigger)
 void CTriggerRegistry::RemoveLive(CMarrunTrigger* trigger)
 {
     CQelScopedSpinLock lock(m_LiveLock);
-    const int32_t index = trigger->m_RegistryIndex;
-    if (index >= 0 && index < m_Live.GetSize() && m_Live[index] == trigger)
-    {
-        const int32_t last = m_Live.GetSize() - 1;
-        if (index != last)
-        {
-            m_Live[index] = m_Live[last];
-            m_Live[index]->m_RegistryIndex = index;
-        }
-        m_Live.EraseAt(last);
-    }
-    else
-    {
-        m_Live.Remove(trigger);
-    }
+    RemoveSlottedEntry(m_Live, trigger, trigger->m_RegistryIndex,
+                       [](CMarrunTrigger* moved, int32_t slot) { moved->m_RegistryIndex = slot; });
     trigger->m_RegistryIndex = -1;
 }
 
