@@ -39,6 +39,7 @@ int32_t s_AccessState = 0;
 const char* s_AccessStateLabel = "";
 thread_local int32_t t_ThreadExecutionFlag = 0;
 std::atomic<std::recursive_mutex*> s_OwnedMutex{nullptr};
+std::atomic<std::recursive_mutex*> s_OwnedInterfaceMutex{nullptr};
 }
 
 const CMarrunDate& GetGameStartDate()
@@ -111,6 +112,19 @@ std::recursive_mutex& GetGameStateMutex()
 void SetGameStateMutexOwner(std::recursive_mutex* mutex)
 {
     s_OwnedMutex.store(mutex, std::memory_order_release);
+}
+
+std::recursive_mutex& GetInterfaceMutex()
+{
+    if (std::recursive_mutex* owned = s_OwnedInterfaceMutex.load(std::memory_order_acquire))
+        return *owned;
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+void SetInterfaceMutexOwner(std::recursive_mutex* mutex)
+{
+    s_OwnedInterfaceMutex.store(mutex, std::memory_order_release);
 }
 
 int32_t GetGameStateAccessKind()

@@ -109,11 +109,11 @@ TEST_F(CoreDefinesTest, DefinesReadFromTheFilesAndAnswerLookups)
     // Two of four values: logged, and the colour stays as it was.
     EXPECT_EQ(NMarrunSocial::SOCIAL_CHAT_FRIEND_COLOR, (CVector4f{}));
 
-    EXPECT_EQ(std::get<uint8_t>(GetDefine("NTextColoring", "POSITIVE")), 'G');
-    EXPECT_EQ(std::get<float>(GetDefine("NMarrunEars", "RANGE_MAX")), 120.0f);
-    EXPECT_EQ(std::get<CVector4f>(GetDefine("NMarrunSocial", "SOCIAL_CHAT_LOCAL_PLAYER_COLOR")),
+    EXPECT_EQ(*GetDefine("NTextColoring", "POSITIVE").GetAs<uint8_t>(), 'G');
+    EXPECT_EQ(*GetDefine("NMarrunEars", "RANGE_MAX").GetAs<float>(), 120.0f);
+    EXPECT_EQ(*GetDefine("NMarrunSocial", "SOCIAL_CHAT_LOCAL_PLAYER_COLOR").GetAs<CVector4f>(),
               (CVector4f{0.1f, 0.2f, 0.3f, 1.0f}));
-    EXPECT_EQ(std::get<std::string>(GetDefine("NMarrunIcons", "ICON_DEFAULT_NAME")), "icon_default");
+    EXPECT_EQ(*GetDefine("NMarrunIcons", "ICON_DEFAULT_NAME").GetAs<std::string>(), "icon_default");
 }
 
 TEST_F(CoreDefinesTest, ATextColourThatIsNoByteKeepsItsValue)
