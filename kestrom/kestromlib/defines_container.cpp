@@ -159,14 +159,20 @@ bool ParseNumber(const SScriptToken& token, int32_t& value)
 
 bool ParseNumber(const SScriptToken& token, CFixedPoint& value)
 {
-    // The integer conversion reports nothing wrong with an empty text; a define left empty is a mistake all the
-    // same, so it falls back like any other value that does not parse.
-    const char* first = token.GetText();
-    while (std::isspace(static_cast<unsigned char>(*first)))
-        ++first;
-    if (*first == '\0')
-        return false;
     return token.GetFixedPoint(value);
+}
+
+// The C conversions report no failure for an empty text (a fixed point would read it as 0); a number left empty
+// is a mistake all the same, so it falls back like any value that does not parse, and is logged.
+bool IsEmptyNumber(const CDefinesTable& table, const char* name, const char* text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    if (*text != '\0')
+        return false;
+    QEL_LOG_ERROR("Define %s::%s in '%s' has an empty value", table.GetName().c_str(), name,
+                  table.GetFileName().c_str());
+    return true;
 }
 
 // The first character that the number's C conversion leaves unread.
@@ -206,7 +212,7 @@ template <typename T>
 bool CDefinesContainer::ReadNumberDefine(const char* group, const char* name, T& value) const
 {
     return ReadSingleDefineFromTables(group, name, [&](const CDefinesTable& table, const SScriptToken& token) {
-        if (!ParseNumber(token, value))
+        if (IsEmptyNumber(table, name, token.GetText()) || !ParseNumber(token, value))
             return false;
         WarnAboutUnreadText<T>(table, name, token.GetText());
         return true;
@@ -259,7 +265,8 @@ bool CDefinesContainer::ReadNumberArrayDefine(const char* group, const char* nam
         parsed.Resize(count);
         for (int32_t index = 0; index < count; ++index)
         {
-            if (!ParseNumber(entry.m_Values[index], parsed[index]))
+            const SScriptToken& item = entry.m_Values[index];
+            if (IsEmptyNumber(table, name, item.GetText()) || !ParseNumber(item, parsed[index]))
                 return false;
         }
         for (int32_t index = 0; index < count; ++index)

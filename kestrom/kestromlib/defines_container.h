@@ -67,9 +67,9 @@ public:
 
     // Typed reads. Each visits the group's tables from the last read to the first and takes the first value
     // that parses; without one it logs "Could not find define ..." and leaves the output unchanged.
-    // Numbers follow the C conversions ("%i", "%f", "%lli" with up to three decimals for fixed points); an empty
-    // value does not parse, and a number followed by more text ("12abc") keeps the number and is logged with
-    // its file, group and key.
+    // Numbers follow the C conversions ("%i", "%f", "%lli" with up to three decimals for fixed points). An empty
+    // value does not parse and a number followed by more text ("12abc") keeps the number; both are logged with
+    // their file, group and key.
     // The general single-value read: parse returns whether the token held a value of its type.
     bool ReadSingleDefine(const char* group, const char* name,
                           const std::function<bool(const SScriptToken&)>& parse) const;
