@@ -259,25 +259,19 @@ TEST_F(DefinesContainerTest, NumbersReadAsTheCConversionsDoAndTrailingTextIsRepo
         const std::string warning =
             "Define N::" + key + " in 'common/defines/numbers.txt' reads only the number at the start of";
 
-        int expectedInt = 0;
-        int intLength = 0;
-        ASSERT_EQ(std::sscanf(number, "%i%n", &expectedInt, &intLength), 1) << number;
-        int32_t intValue = -1;
-        m_Log.Clear();
-        EXPECT_TRUE(m_Container.ReadIntDefine("N", key.c_str(), intValue)) << number;
-        EXPECT_EQ(intValue, expectedInt) << number;
-        EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, warning), number[intLength] != '\0' ? 1 : 0) << number << "\n"
-                                                                                              << m_Log.Dump();
-
-        float expectedFloat = 0;
-        int floatLength = 0;
-        ASSERT_EQ(std::sscanf(number, "%f%n", &expectedFloat, &floatLength), 1) << number;
-        float floatValue = -1;
-        m_Log.Clear();
-        EXPECT_TRUE(m_Container.ReadFloatDefine("N", key.c_str(), floatValue)) << number;
-        EXPECT_EQ(floatValue, expectedFloat) << number;
-        EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, warning), number[floatLength] != '\0' ? 1 : 0) << number << "\n"
-                                                                                                << m_Log.Dump();
+        // "%i" and "%f": the value sscanf gives, and the warning exactly when sscanf leaves text unread.
+        auto checkConversion = [&](auto scanned, const char* format, auto read) {
+            int length = 0;
+            ASSERT_EQ(std::sscanf(number, format, &scanned, &length), 1) << number;
+            decltype(scanned) value = -1;
+            m_Log.Clear();
+            EXPECT_TRUE((m_Container.*read)("N", key.c_str(), value)) << number;
+            EXPECT_EQ(value, scanned) << number;
+            EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, warning), number[length] != '\0' ? 1 : 0) << number << "\n"
+                                                                                               << m_Log.Dump();
+        };
+        checkConversion(int32_t{0}, "%i%n", &CDefinesContainer::ReadIntDefine);
+        checkConversion(0.0f, "%f%n", &CDefinesContainer::ReadFloatDefine);
 
         long long whole = 0;
         int wholeLength = 0;

@@ -40,6 +40,13 @@ const char* s_AccessStateLabel = "";
 thread_local int32_t t_ThreadExecutionFlag = 0;
 std::atomic<std::recursive_mutex*> s_OwnedMutex{nullptr};
 std::atomic<std::recursive_mutex*> s_OwnedInterfaceMutex{nullptr};
+
+// The mutex registered by its owner, else the process-wide one.
+std::recursive_mutex& OwnedOr(const std::atomic<std::recursive_mutex*>& owned, std::recursive_mutex& processWide)
+{
+    std::recursive_mutex* mutex = owned.load(std::memory_order_acquire);
+    return mutex ? *mutex : processWide;
+}
 }
 
 const CMarrunDate& GetGameStartDate()
@@ -103,10 +110,8 @@ CQelCallbackList<void()>& GetGameEndedCallbacks()
 
 std::recursive_mutex& GetGameStateMutex()
 {
-    if (std::recursive_mutex* owned = s_OwnedMutex.load(std::memory_order_acquire))
-        return *owned;
     static std::recursive_mutex mutex;
-    return mutex;
+    return OwnedOr(s_OwnedMutex, mutex);
 }
 
 void SetGameStateMutexOwner(std::recursive_mutex* mutex)
@@ -116,10 +121,8 @@ void SetGameStateMutexOwner(std::recursive_mutex* mutex)
 
 std::recursive_mutex& GetInterfaceMutex()
 {
-    if (std::recursive_mutex* owned = s_OwnedInterfaceMutex.load(std::memory_order_acquire))
-        return *owned;
     static std::recursive_mutex mutex;
-    return mutex;
+    return OwnedOr(s_OwnedInterfaceMutex, mutex);
 }
 
 void SetInterfaceMutexOwner(std::recursive_mutex* mutex)
