@@ -66,13 +66,21 @@ bool ReadDefine(const CDefinesContainer& container, const char* group, const cha
 
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, uint8_t& value)
 {
-    return container.ReadSingleDefine(group, name, [&value](const SScriptToken& token) {
+    bool unreadable = false;
+    const bool read = container.ReadSingleDefine(group, name, [&](const SScriptToken& token) {
         char character = 0;
         if (!token.GetChar(character))
+        {
+            unreadable = true;
             return false;
+        }
         value = static_cast<uint8_t>(character);
         return true;
     });
+    // A colour code that is there but no code clears the colour; a missing one keeps it.
+    if (!read && unreadable)
+        value = 0;
+    return read;
 }
 }  // namespace NDefines
 

@@ -116,14 +116,45 @@ TEST_F(CoreDefinesTest, DefinesReadFromTheFilesAndAnswerLookups)
     EXPECT_EQ(std::get<std::string>(GetDefine("NMarrunIcons", "ICON_DEFAULT_NAME")), "icon_default");
 }
 
-TEST_F(CoreDefinesTest, ATextColourThatIsNoByteKeepsItsValue)
+// Text colours: a number's low byte or a quoted character; a value that is neither clears the colour, a missing
+// one keeps it.
+TEST_F(CoreDefinesTest, TextColoursReadNumbersAndCharacters)
 {
-    m_Dir.WriteFile("common/defines/00_core.txt", "NTextColoring = { POSITIVE = 'G' }\n");
+    struct SCase
+    {
+        const char* m_Value;
+        uint8_t m_Expected;
+        bool m_Logged;
+    };
+    const SCase kCases[] = {
+        {"71", 71, false}, {"'G'", 71, false}, {"327", 71, false}, {"green", 0, true}, {"{ 71 }", 71, true},
+    };
+    for (const SCase& c : kCases)
+    {
+        m_Log.Clear();
+        NTextColoring::POSITIVE = 71;
+        m_Dir.WriteFile("common/defines/00_core.txt", std::string("NTextColoring = { POSITIVE = ") + c.m_Value + " }\n");
+        LoadDefines();
+        EXPECT_EQ(NTextColoring::POSITIVE, c.m_Expected) << c.m_Value;
+        EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find define POSITIVE in table NTextColoring or wrong format"),
+                  c.m_Logged ? 1 : 0)
+            << c.m_Value << m_Log.Dump();
+    }
+}
+
+TEST_F(CoreDefinesTest, VectorsNeedTheirCountAndTheLastFileWins)
+{
+    NMarrunIcons::MODIFIER_TEXT_ICON_SIZE = CVector2i{4, 5};
+    m_Dir.WriteFile("common/defines/00_core.txt", "NMarrunIcons = { MODIFIER_TEXT_ICON_SIZE = { 16 } }\n"
+                                                  "NMarrunEars = { RANGE_MIN = 10 RANGE_MAX = 20 }\n");
+    m_Dir.WriteFile("common/defines/10_mod.txt", "NMarrunEars = { RANGE_MIN = 12.5 }\n");
     LoadDefines();
-    ASSERT_EQ(NTextColoring::POSITIVE, 'G');
-    m_Dir.WriteFile("common/defines/00_core.txt", "NTextColoring = { POSITIVE = green }\n");
-    LoadDefines();
-    EXPECT_EQ(NTextColoring::POSITIVE, 'G');
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "POSITIVE"), 1) << m_Log.Dump();
+    EXPECT_EQ(NMarrunIcons::MODIFIER_TEXT_ICON_SIZE, (CVector2i{4, 5}));
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR,
+                          "Malformed CVector2x in NMarrunIcons::MODIFIER_TEXT_ICON_SIZE, should have 2 values"),
+              1)
+        << m_Log.Dump();
+    EXPECT_FLOAT_EQ(NMarrunEars::RANGE_MIN, 12.5f);
+    EXPECT_FLOAT_EQ(NMarrunEars::RANGE_MAX, 20.0f);
 }
 }  // namespace
