@@ -109,8 +109,7 @@ NDefines::TDefineRegistryHelper<T>::TDefineRegistryHelper(const char* group, con
     class CDefineRegistryHelper_##group##name final : public ::NDefines::TDefineRegistryHelper<type>                   \
     {                                                                                                                  \
     public:                                                                                                            \
-        CDefineRegistryHelper_##group##name()                                                                          \
-            : ::NDefines::TDefineRegistryHelper<type>(#group, #name, &::group::name)                                   \
+        CDefineRegistryHelper_##group##name() : ::NDefines::TDefineRegistryHelper<type>(#group, #name, &::group::name) \
         {                                                                                                              \
         }                                                                                                              \
     };                                                                                                                 \

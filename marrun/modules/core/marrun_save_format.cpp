@@ -276,8 +276,7 @@ std::unique_ptr<CLexer> CreateLexer(CFile& file, ESaveFileKind kind)
     case ESaveFileKind::Invalid:
         QEL_LOG_DEBUG("Warning: %s is missing valid file magix, defaulting to %s.", name, fileText ? "TEXT" : "BINARY");
         return MakeLexer(file, !fileText);
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -515,9 +514,9 @@ std::string ReadLegacyChecksum(CFile& file, ESaveFileKind kind)
     if (!lexer)
         return std::string();
     // checksum="<32 digits>" in text; token, "=", string type, length and digits in binary.
-    const int64_t statementSize = lexer->IsBinary() ? kLegacyChecksumStatementBinary
-                                                    : static_cast<int64_t>(GetTokenText(keyword).size()) + 1 +
-                                                          kLegacyChecksumValueText;
+    const int64_t statementSize =
+        lexer->IsBinary() ? kLegacyChecksumStatementBinary
+                          : static_cast<int64_t>(GetTokenText(keyword).size()) + 1 + kLegacyChecksumValueText;
     const int64_t from = file.Length() - statementSize;
     if (from < GetLegacyBodyStart(file, kind) || !file.SetPosition(static_cast<int32_t>(from)))
         return std::string();
@@ -598,8 +597,7 @@ bool SSaveFile::CheckIntegrity(const std::string& key)
     else if (IsTextKind(kind))
         file.SetMode(FILE_MODE_TEXT);
     file.Rewind();
-    return stored ==
-           NSaveGameHelper::ComputeLegacyChecksum(file, true, key.data(), static_cast<int32_t>(key.size()));
+    return stored == NSaveGameHelper::ComputeLegacyChecksum(file, true, key.data(), static_cast<int32_t>(key.size()));
 }
 
 bool SMostRecentSaveInfo::WriteContinueFile() const

@@ -100,8 +100,7 @@ void CNamedColorDatabase::LoadFolder()
 
 bool CNamedColorDatabase::ReadMember(CReader& reader, int32_t key)
 {
-    if (std::string_view(reader.GetKey().GetText()) != "colors" ||
-        reader.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE)
+    if (std::string_view(reader.GetKey().GetText()) != "colors" || reader.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE)
     {
         reader.ReportUnexpectedToken();
         return false;

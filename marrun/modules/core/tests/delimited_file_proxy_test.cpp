@@ -86,14 +86,14 @@ TEST_F(DelimitedFileProxyTest, TheWindowBoundsEveryOperation)
              EXPECT_EQ(file.GetData()[124], 124);
          },
          100, 100, true, 124},
-        {"no limit: the rest of the file", 24, -1,
-         [](CDelimitedFileProxy& proxy, CMemoryFile&) { proxy.SeekToEnd(); }, 976, 976, true, 1000},
-        {"a limit beyond the file", 900, 500,
-         [](CDelimitedFileProxy& proxy, CMemoryFile&) { proxy.SeekToEnd(); }, 100, 100, true, 1000},
+        {"no limit: the rest of the file", 24, -1, [](CDelimitedFileProxy& proxy, CMemoryFile&) { proxy.SeekToEnd(); },
+         976, 976, true, 1000},
+        {"a limit beyond the file", 900, 500, [](CDelimitedFileProxy& proxy, CMemoryFile&) { proxy.SeekToEnd(); }, 100,
+         100, true, 1000},
         {"an offset beyond the file", 1200, -1, [](CDelimitedFileProxy&, CMemoryFile&) {}, 0, 0, true, 300},
         {"a negative offset starts where the file stands", -1, 10,
-         [](CDelimitedFileProxy& proxy, CMemoryFile&) { EXPECT_EQ(static_cast<uint8_t>(proxy.ReadChar()), 49); },
-         10, 1, true, 301},
+         [](CDelimitedFileProxy& proxy, CMemoryFile&) { EXPECT_EQ(static_cast<uint8_t>(proxy.ReadChar()), 49); }, 10, 1,
+         true, 301},
         {"nothing before the window", 24, 100,
          [](CDelimitedFileProxy& proxy, CMemoryFile&) {
              EXPECT_FALSE(proxy.SetPosition(-5));

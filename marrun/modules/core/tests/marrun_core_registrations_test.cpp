@@ -133,11 +133,13 @@ TEST_F(CoreDefinesTest, TextColoursReadNumbersAndCharacters)
     {
         m_Log.Clear();
         NTextColoring::POSITIVE = 71;
-        m_Dir.WriteFile("common/defines/00_core.txt", std::string("NTextColoring = { POSITIVE = ") + c.m_Value + " }\n");
+        m_Dir.WriteFile("common/defines/00_core.txt",
+                        std::string("NTextColoring = { POSITIVE = ") + c.m_Value + " }\n");
         LoadDefines();
         EXPECT_EQ(NTextColoring::POSITIVE, c.m_Expected) << c.m_Value;
-        EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find define POSITIVE in table NTextColoring or wrong format"),
-                  c.m_Logged ? 1 : 0)
+        EXPECT_EQ(
+            m_Log.Count(LOG_KESTROM_ERROR, "Could not find define POSITIVE in table NTextColoring or wrong format"),
+            c.m_Logged ? 1 : 0)
             << c.m_Value << m_Log.Dump();
     }
 }

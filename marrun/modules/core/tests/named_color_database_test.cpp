@@ -17,9 +17,10 @@ protected:
     void SetUp() override
     {
         CMountedFolderTest::SetUp();
-        m_Dir.WriteFile("common/named_colors/00_base.txt",
-                        "colors = {\n\tred = rgb { 255 0 0 }\n\tsky = hsv { 0.5 0.5 1 }\n\tink = hex { 0x80102030 }\n}\n"
-                        "shades = { grey = rgb { 1 1 1 } }\n");
+        m_Dir.WriteFile(
+            "common/named_colors/00_base.txt",
+            "colors = {\n\tred = rgb { 255 0 0 }\n\tsky = hsv { 0.5 0.5 1 }\n\tink = hex { 0x80102030 }\n}\n"
+            "shades = { grey = rgb { 1 1 1 } }\n");
         m_Dir.WriteFile("common/named_colors/10_mod.txt",
                         "colors = {\n\tred = rgb { 200 0 0 }\n\tdark_red = red\n\tred = rgb { 100 0 0 }\n}\n");
     }
@@ -81,7 +82,8 @@ TEST_F(NamedColorDatabaseTest, AReloadKeepsEveryColourObject)
     int32_t reloads = 0;
     database.GetReloadCallbacks().Add(this, [&reloads]() { ++reloads; });
 
-    m_Dir.WriteFile("common/named_colors/10_mod.txt", "colors = {\n\tred = rgb { 0 0 255 }\n\tnew = rgb { 1 2 3 }\n}\n");
+    m_Dir.WriteFile("common/named_colors/10_mod.txt",
+                    "colors = {\n\tred = rgb { 0 0 255 }\n\tnew = rgb { 1 2 3 }\n}\n");
     database.OnFileChanged("common/named_colors/10_mod.txt");
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(&database.FindColor("red"), red);

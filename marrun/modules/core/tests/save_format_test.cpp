@@ -66,8 +66,7 @@ protected:
         bool m_Intact = false;
     };
 
-    SReadBack ReadBack(const std::string& save, const std::string& key = "integrity",
-                       int32_t mode = FILE_MODE_TEXT)
+    SReadBack ReadBack(const std::string& save, const std::string& key = "integrity", int32_t mode = FILE_MODE_TEXT)
     {
         SReadBack result;
         CQelArray<uint8_t> bytes;
@@ -209,9 +208,15 @@ TEST_F(SaveFormatTest, HeaderLinesThatDoNotReadMakeTheKindInvalid)
         ESaveFileKind m_Kind;
     };
     const SCase kCases[] = {
-        {3, "00", ESaveFileKind::Sav},     {3, "01", ESaveFileKind::Sav},     {3, "02", ESaveFileKind::Invalid},
-        {5, "05", ESaveFileKind::Sav},     {5, "06", ESaveFileKind::Invalid}, {3, "0g", ESaveFileKind::Invalid},
-        {5, " 1", ESaveFileKind::Invalid}, {7, "zz", ESaveFileKind::Invalid}, {23, "x", ESaveFileKind::Invalid},
+        {3, "00", ESaveFileKind::Sav},
+        {3, "01", ESaveFileKind::Sav},
+        {3, "02", ESaveFileKind::Invalid},
+        {5, "05", ESaveFileKind::Sav},
+        {5, "06", ESaveFileKind::Invalid},
+        {3, "0g", ESaveFileKind::Invalid},
+        {5, " 1", ESaveFileKind::Invalid},
+        {7, "zz", ESaveFileKind::Invalid},
+        {23, "x", ESaveFileKind::Invalid},
         // A metadata size beyond the file.
         {15, "7fffffff", ESaveFileKind::Invalid},
     };
@@ -320,8 +325,8 @@ TEST_F(SaveFormatTest, OlderSavesMadeElsewhereLoadAndPassTheirIntegrityTest)
         {
             SCOPED_TRACE(std::string(form) + " mark " + mark);
             const fs::path path = dir.GetPath() / (std::string(form) + mark + ".zarn");
-            const std::vector<std::string> lines = RunPython(
-                {OraclePath(), "legacy", path.string(), form, mark, "game 1.0", std::to_string(checksumId)});
+            const std::vector<std::string> lines =
+                RunPython({OraclePath(), "legacy", path.string(), form, mark, "game 1.0", std::to_string(checksumId)});
             ASSERT_EQ(lines.size(), 1u);
             const std::string save = ReadRealFile(path);
             for (int32_t mode : {FILE_MODE_TEXT, FILE_MODE_RAW})
