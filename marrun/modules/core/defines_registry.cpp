@@ -143,7 +143,7 @@ void LoadDefines()
     TDefineValue startDate;
     if (FindDefine("NGame", "START_DATE", startDate))
     {
-        if (const CMarrunDate* date = std::get_if<CMarrunDate>(&startDate))
+        if (const CMarrunDate* date = startDate.GetAs<CMarrunDate>())
             SetGameStartDate(*date);
         else
             QEL_LOG_ERROR("The define NGame::START_DATE is not a date; the start date is left as it was");

@@ -6,16 +6,15 @@
 #include "marrun_date.h"
 #include "math/qel_fixed_point.h"
 #include "math/qel_vector.h"
+#include "qel_any.h"
 
 #include <cstdint>
 #include <string>
-#include <variant>
 
 class CDefinesContainer;
 
-// A define's value with its type.
-using TDefineValue =
-    std::variant<int32_t, float, bool, std::string, CFixedPoint, CVector2i, CVector2f, CVector4f, CMarrunDate, uint8_t>;
+// A define's value as the console and the data system take it: an any-value of the variable's own type.
+using TDefineValue = CQelAny<>;
 
 namespace NDefines
 {
@@ -53,7 +52,7 @@ public:
     {
         ReadDefine(container, m_Group, m_Name, *m_Variable);
     }
-    void GetValue(TDefineValue& value) const override { value = *m_Variable; }
+    void GetValue(TDefineValue& value) const override { value.Set(*m_Variable); }
 
 private:
     const char* m_Group;

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 namespace
 {
@@ -109,11 +108,28 @@ TEST_F(CoreDefinesTest, DefinesReadFromTheFilesAndAnswerLookups)
     // Two of four values: logged, and the colour stays as it was.
     EXPECT_EQ(NMarrunSocial::SOCIAL_CHAT_FRIEND_COLOR, (CVector4f{}));
 
-    EXPECT_EQ(std::get<uint8_t>(GetDefine("NTextColoring", "POSITIVE")), 'G');
-    EXPECT_EQ(std::get<float>(GetDefine("NMarrunEars", "RANGE_MAX")), 120.0f);
-    EXPECT_EQ(std::get<CVector4f>(GetDefine("NMarrunSocial", "SOCIAL_CHAT_LOCAL_PLAYER_COLOR")),
+    EXPECT_EQ(*GetDefine("NTextColoring", "POSITIVE").GetAs<uint8_t>(), 'G');
+    EXPECT_EQ(*GetDefine("NMarrunEars", "RANGE_MAX").GetAs<float>(), 120.0f);
+    EXPECT_EQ(*GetDefine("NMarrunSocial", "SOCIAL_CHAT_LOCAL_PLAYER_COLOR").GetAs<CVector4f>(),
               (CVector4f{0.1f, 0.2f, 0.3f, 1.0f}));
-    EXPECT_EQ(std::get<std::string>(GetDefine("NMarrunIcons", "ICON_DEFAULT_NAME")), "icon_default");
+    EXPECT_EQ(*GetDefine("NMarrunIcons", "ICON_DEFAULT_NAME").GetAs<std::string>(), "icon_default");
+}
+
+// Each define hands out its value as an any-value of its own type: the console and the data system read it so.
+TEST_F(CoreDefinesTest, DefinesGiveTheirValueAsAnAnyValueOfTheirType)
+{
+    NMarrunIcons::MODIFIER_TEXT_ICON_FONT_SIZE = 14;
+    TDefineValue value;
+    ASSERT_TRUE(FindDefine("NMarrunIcons", "MODIFIER_TEXT_ICON_FONT_SIZE", value));
+    EXPECT_TRUE(value.EqualsValue(int32_t{14}));
+    EXPECT_EQ(value.GetAs<float>(), nullptr);
+    ASSERT_TRUE(FindDefine("NMarrunIcons", "ICON_INVALID_NAME", value));
+    EXPECT_TRUE(value.Holds<std::string>());
+    ASSERT_TRUE(FindDefine("NTextColoring", "NEUTRAL", value));
+    EXPECT_TRUE(value.Holds<uint8_t>());
+    ASSERT_TRUE(FindDefine("NMarrunIcons", "MODIFIER_TEXT_ICON_OFFSET", value));
+    EXPECT_TRUE(value.Holds<CVector2i>());
+    EXPECT_FALSE(FindDefine("NMarrunIcons", "NO_SUCH_DEFINE", value));
 }
 
 // Text colours: a number's low byte or a quoted character; a value that is neither clears the colour, a missing
