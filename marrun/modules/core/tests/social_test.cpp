@@ -277,6 +277,24 @@ TEST(SocialPresence, TheFivePresenceTexts)
     ShutdownLocalization();
 }
 
+// The shared library's own texts hold the five presence texts and a text for each refusal of the stand-in.
+TEST(SocialPresence, TheSharedLibraryShipsItsTexts)
+{
+    CScopedRecordingLogger log;
+    const std::string text =
+        ReadRealFile(std::string(DRAVIK_TEST_DATA_DIR) + "/../../../../data/localization/marrun_social_l_english.yml");
+    ASSERT_FALSE(text.empty());
+    ShutdownLocalization();
+    SetCurrentLanguage("l_english");
+    ParseLocalizationBuffer(text.data(), text.size(), "marrun_social_l_english.yml", false);
+    EXPECT_EQ(log.GetText(), "");
+    for (const char* key : {"SOCIAL_AVAILABLE", "SOCIAL_AWAY", "SOCIAL_UNAVAILABLE", "SOCIAL_DO_NOT_DISTURB",
+                            "SOCIAL_OFFLINE", "j_yund_profile_error_name_taken", "j_yund_profile_error_name_invalid"})
+        EXPECT_TRUE(HasLocalizationKey(key)) << key;
+    EXPECT_EQ(LocalizeKey("SOCIAL_DO_NOT_DISTURB"), "Do not disturb");
+    ShutdownLocalization();
+}
+
 TEST(SocialWithoutService, NothingIsSentAndPresenceIsUnknown)
 {
     CScopedRecordingLogger log;
