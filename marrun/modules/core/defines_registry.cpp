@@ -81,13 +81,21 @@ bool ReadDefine(const CDefinesContainer& container, const char* group, const cha
 
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, uint8_t& value)
 {
-    return container.ReadSingleDefine(group, name, [&value](const SScriptToken& token) {
+    bool unreadable = false;
+    const bool read = container.ReadSingleDefine(group, name, [&](const SScriptToken& token) {
         char character = 0;
         if (!token.GetChar(character))
+        {
+            unreadable = true;
             return false;
+        }
         value = static_cast<uint8_t>(character);
         return true;
     });
+    // A colour code that is there but no code clears the colour; a missing one keeps it.
+    if (!read && unreadable)
+        value = 0;
+    return read;
 }
 
 bool SetDefineMinimumCount(const SDefineMinimumCount& rule)
@@ -196,7 +204,7 @@ bool LoadDefines()
         entry.m_Value->ReadFromContainer(container);
 
     // The game declares its start date as a define; every game state made from now on starts from it.
-    CQelAny<32> startDate;
+    TDefineValue startDate;
     if (FindDefine("NGame", "START_DATE", startDate))
     {
         if (const CMarrunDate* date = startDate.GetAs<CMarrunDate>())
@@ -214,18 +222,18 @@ NDefines::CDefineRegistryHelperBase* FindDefineHelper(const char* group, const c
     return slot->IsEnd() ? nullptr : slot->GetPayload().m_Value;
 }
 
-bool FindDefine(const char* group, const char* name, CQelAny<32>& value)
+bool FindDefine(const char* group, const char* name, TDefineValue& value)
 {
     const NDefines::CDefineRegistryHelperBase* helper = FindDefineHelper(group, name);
     if (!helper)
         return false;
-    value = helper->GetValue();
+    helper->GetValue(value);
     return true;
 }
 
-CQelAny<32> GetDefine(const char* group, const char* name)
+TDefineValue GetDefine(const char* group, const char* name)
 {
-    CQelAny<32> value;
+    TDefineValue value;
     if (!FindDefine(group, name, value))
     {
         QEL_LOG_ERROR("Unknown define used in GetDefine( '%s', '%s' )", group, name);

@@ -15,6 +15,9 @@
 
 class CDefinesContainer;
 
+// A define's value as the console and the data system take it: an any-value of the variable's own type.
+using TDefineValue = CQelAny<>;
+
 namespace NDefines
 {
 class CDefineRegistryHelperBase
@@ -24,7 +27,7 @@ public:
     // A define that no file sets keeps its value.
     virtual void ReadFromContainer(const CDefinesContainer& container) = 0;
     // A copy of the current value in the define's own type: a later read does not change what was handed out.
-    virtual CQelAny<32> GetValue() const = 0;
+    virtual void GetValue(TDefineValue& value) const = 0;
     virtual bool IsRegistrar() const { return true; }
     // The fewest items a list define must script for its readers; false for defines that are no list.
     virtual bool SetMinimumCount(int32_t /*count*/) { return false; }
@@ -41,7 +44,7 @@ bool ReadDefine(const CDefinesContainer& container, const char* group, const cha
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CVector4f& value);
 // A text that is no date keeps the previous date.
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CMarrunDate& value);
-// A number (its low byte) or a character in single quotes.
+// A number (its low byte) or a character in single quotes; a value that is neither sets 0.
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, uint8_t& value);
 // Lists of any length from minimumCount on; a list with an item that is no number keeps the previous list.
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CQelArray<float>& value,
@@ -68,12 +71,7 @@ public:
         else
             ReadDefine(container, m_Group, m_Name, *m_Variable);
     }
-    CQelAny<32> GetValue() const override
-    {
-        CQelAny<32> value;
-        value.Set(*m_Variable);
-        return value;
-    }
+    void GetValue(TDefineValue& value) const override { value.Set(*m_Variable); }
     bool SetMinimumCount(int32_t count) override
     {
         if constexpr (!kIsDefineList<T>)
@@ -132,10 +130,10 @@ bool LoadDefines();
 // The registrar of that group and name, or null; nothing logged.
 NDefines::CDefineRegistryHelperBase* FindDefineHelper(const char* group, const char* name);
 // The define's current value; false, and nothing logged, when none of that group and name is registered.
-bool FindDefine(const char* group, const char* name, CQelAny<32>& value);
+bool FindDefine(const char* group, const char* name, TDefineValue& value);
 // The define's current value, or the integer 0 (logged) when none of that group and name is registered. Also the
 // global data function "GetDefine" of interface statements, which takes two texts and fails for other arguments.
-CQelAny<32> GetDefine(const char* group, const char* name);
+TDefineValue GetDefine(const char* group, const char* name);
 
 template <typename T>
 NDefines::TDefineRegistryHelper<T>::TDefineRegistryHelper(const char* group, const char* name, T* variable)
@@ -144,17 +142,33 @@ NDefines::TDefineRegistryHelper<T>::TDefineRegistryHelper(const char* group, con
     RegisterDefine(group, name, this);
 }
 
-// Declares the variable group::name with its default and its registrar, in the namespace where the line stands:
-// the game's defines stand in NDefines (NDefines::NGame::START_DATE), the shared library's at global scope.
-#define MARRUN_DEFINE(type, group, name, ...)                                                                          \
+// The registrar class of one define, CDefineRegistryHelper_ + group + name, and its one object.
+#define MARRUN_DEFINE_REGISTRAR(type, group, name, variable)                                                           \
+    class CDefineRegistryHelper_##group##name final : public ::NDefines::TDefineRegistryHelper<type>                   \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        CDefineRegistryHelper_##group##name() : ::NDefines::TDefineRegistryHelper<type>(#group, #name, &variable) {}   \
+    };                                                                                                                 \
+    static CDefineRegistryHelper_##group##name s_DefineRegistryHelper_##group##name;
+
+// Declares the variable group::name with its default, and its registrar in the helper namespace.
+#define MARRUN_DEFINE_IN(helperNamespace, type, group, name, ...)                                                      \
     namespace group                                                                                                    \
     {                                                                                                                  \
     type name = __VA_ARGS__;                                                                                           \
     }                                                                                                                  \
-    class CDefineRegistryHelper_##group##name final : public ::NDefines::TDefineRegistryHelper<type>                   \
+    namespace helperNamespace                                                                                          \
     {                                                                                                                  \
-    public:                                                                                                            \
-        CDefineRegistryHelper_##group##name()                                                                          \
-            : ::NDefines::TDefineRegistryHelper<type>(#group, #name, &group::name) {}                                  \
-    };                                                                                                                 \
-    static CDefineRegistryHelper_##group##name s_DefineRegistryHelper_##group##name;
+    MARRUN_DEFINE_REGISTRAR(type, group, name, ::group::name)                                                          \
+    }
+
+// Declares the variable NDefines::group::name with its default, and its registrar in NDefines: the game's defines.
+#define MARRUN_DEFINE(type, group, name, ...)                                                                          \
+    namespace NDefines                                                                                                 \
+    {                                                                                                                  \
+    namespace group                                                                                                    \
+    {                                                                                                                  \
+    type name = __VA_ARGS__;                                                                                           \
+    }                                                                                                                  \
+    MARRUN_DEFINE_REGISTRAR(type, group, name, ::NDefines::group::name)                                                \
+    }

@@ -12,8 +12,6 @@ CMarrunDate MakeFirstDay()
 }
 }  // namespace
 
-namespace NDefines
-{
 MARRUN_DEFINE(CMarrunDate, NGame, START_DATE, MakeFirstDay())
 MARRUN_DEFINE(CMarrunDate, NGame, END_DATE, MakeFirstDay())
 MARRUN_DEFINE(CQelArray<float>, NGame, GAME_SPEED_TICKS, {})
@@ -433,6 +431,8 @@ MARRUN_DEFINE(CFixedPoint, NSuccession, TRIBAL_CHILD_PENALTY, {})
 MARRUN_DEFINE(CFixedPoint, NSuccession, TRIBAL_FEMALE_PENALTY, {})
 MARRUN_DEFINE(CFixedPoint, NSuccession, TRIBAL_SAME_FAMILY_PENALTY, {})
 
+namespace NDefines
+{
 namespace
 {
 // group, key, fewest items: the court-size readers take items 0 and 1 as an age range.

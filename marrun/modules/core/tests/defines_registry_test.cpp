@@ -23,6 +23,9 @@ MARRUN_DEFINE(CMarrunDate, NGame, START_DATE, CMarrunDate("1.1.1"))
 
 namespace
 {
+// The test's defines, as the game's, stand in NDefines.
+using namespace NDefines;
+
 const char kBom[] = "\xEF\xBB\xBF";
 
 class DefinesRegistryTest : public CMountedFolderTest
@@ -108,8 +111,8 @@ TEST_F(DefinesRegistryTest, BadStatementsAreReportedWithFileAndLine)
 
 TEST_F(DefinesRegistryTest, UnknownDefinesAreZero)
 {
-    const CQelAny<32> value = GetDefine("NGame", "NO_SUCH_DEFINE");
-    ASSERT_TRUE(value.Holds<int32_t>());
+    const TDefineValue value = GetDefine("NGame", "NO_SUCH_DEFINE");
+    ASSERT_NE(value.GetAs<int32_t>(), nullptr);
     EXPECT_EQ(*value.GetAs<int32_t>(), 0);
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Unknown define used in GetDefine( 'NGame', 'NO_SUCH_DEFINE' )"), 1);
 }
@@ -118,8 +121,8 @@ TEST_F(DefinesRegistryTest, ValuesAreHandedOutAsCopiesInTheirOwnType)
 {
     WriteDefines("a.txt", "NTestDefines = { NAME = \"first name\" STEPS = { 1.5 2.5 } RANGE = { 3 4 } }\n");
     ASSERT_TRUE(LoadDefines());
-    const CQelAny<32> name = GetDefine("NTestDefines", "NAME");
-    const CQelAny<32> steps = GetDefine("NTestDefines", "STEPS");
+    const TDefineValue name = GetDefine("NTestDefines", "NAME");
+    const TDefineValue steps = GetDefine("NTestDefines", "STEPS");
     ASSERT_TRUE(name.Holds<std::string>());
     ASSERT_TRUE(steps.Holds<CQelArray<float>>());
     EXPECT_TRUE(GetDefine("NTestDefines", "RANGE").Holds<CQelArray<int32_t>>());

@@ -45,7 +45,7 @@ std::vector<SDefineRow> ReadDefineTable()
     return rows;
 }
 
-bool HoldsDefineType(const CQelAny<32>& value, const std::string& type)
+bool HoldsDefineType(const TDefineValue& value, const std::string& type)
 {
     if (type == "fixed")
         return value.Holds<CFixedPoint>();
@@ -75,7 +75,7 @@ TEST(GameDefinesTest, BeforeTheFirstReadValuesAreZeroEmptyOrTheFirstDay)
 {
     for (const SDefineRow& row : ReadDefineTable())
     {
-        CQelAny<32> value;
+        TDefineValue value;
         ASSERT_TRUE(FindDefine(row.m_Group.c_str(), row.m_Key.c_str(), value)) << row.m_Group << "::" << row.m_Key;
         if (const CFixedPoint* fixed = value.GetAs<CFixedPoint>())
             EXPECT_EQ(fixed->GetRaw(), 0) << row.m_Key;
@@ -107,7 +107,7 @@ TEST(GameDefinesTest, EveryDefineOfTheTableIsRegisteredWithItsType)
     std::map<std::string, std::set<std::string>> groupsOfKey;
     for (const SDefineRow& row : rows)
     {
-        CQelAny<32> value;
+        TDefineValue value;
         ASSERT_TRUE(FindDefine(row.m_Group.c_str(), row.m_Key.c_str(), value)) << row.m_Group << "::" << row.m_Key;
         EXPECT_TRUE(HoldsDefineType(value, row.m_Type)) << row.m_Group << "::" << row.m_Key << " " << row.m_Type;
         ++typeCounts[row.m_Type];
