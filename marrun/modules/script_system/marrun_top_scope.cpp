@@ -207,18 +207,32 @@ bool CMarrunTopScope::Less(const CMarrunTopScope& left, const CMarrunTopScope& r
 
 std::string CMarrunTopScope::GetDebugText() const
 {
-    std::string text = "Root: " + GetScopeValueText(m_Root.m_Scope);
+    // Built piece by piece: the text grows with every target and list.
+    std::string text = "Root: ";
+    text += GetScopeValueText(m_Root.m_Scope);
     for (int32_t index = 0; index < m_Froms.GetSize(); ++index)
-        text += "\n" + std::to_string(index) + ": " + GetScopeValueText(m_Froms[index].m_Scope);
+    {
+        text += '\n';
+        text += std::to_string(index);
+        text += ": ";
+        text += GetScopeValueText(m_Froms[index].m_Scope);
+    }
     text += "\n\nSaved event targets:";
     for (const SSavedEventTarget& target : m_SavedEventTargets)
-        text += "\n" + GetScriptNameText(target.m_Name) + ": " + GetScopeValueText(target.m_Reference);
+    {
+        text += '\n';
+        text += GetScriptNameText(target.m_Name);
+        text += ": ";
+        text += GetScopeValueText(target.m_Reference);
+    }
     if (!m_SavedLists.IsEmpty())
     {
         text += "\n\nSaved list targets:";
         for (const CScopeObjectReferenceList& list : m_SavedLists)
         {
-            text += "\n" + GetScriptNameText(list.m_Name) + ": ";
+            text += '\n';
+            text += GetScriptNameText(list.m_Name);
+            text += ": ";
             for (const CScopeObjectReference& item : list.m_Items)
                 text += GetScopeValueText(item);
         }
