@@ -114,7 +114,7 @@ public:
     ~CQelResourceCache() override
     {
         std::lock_guard<TMutex> lock(this->m_Mutex);
-        for (auto& [properties, resource] : m_Map)
+        for (auto& [key, resource] : m_Map)
             resource->SetOwningCache(nullptr);
         for (T* resource : m_Dying)
             resource->SetOwningCache(nullptr);
@@ -124,11 +124,13 @@ public:
     // and publishes it with Insert. Waits while another thread creates a resource whose properties hash alike.
     CQelPtr<T> Find(const TProperties& properties, TGuard& guard)
     {
+        // Hashed before the lock, so that the lock is held for the lookup alone.
+        const SLookup lookup{m_Hash(properties), &properties};
+        const uint64_t hash = lookup.m_Hash;
         std::unique_lock<TMutex> lock(this->m_Mutex);
         CQelPtr<T> found;
-        if (FindAlive(properties, found))
+        if (FindAlive(lookup, found))
             return found;
-        const uint64_t hash = m_Hash(properties);
         for (;;)
         {
             const auto inFlight = std::find_if(this->m_InFlight.begin(), this->m_InFlight.end(),
@@ -150,7 +152,7 @@ public:
             lock.lock();
             waited->Unlock();
             waited.Reset();
-            if (FindAlive(properties, found))
+            if (FindAlive(lookup, found))
                 return found;
         }
     }
@@ -159,8 +161,9 @@ public:
     // the threads that wait for this creation go.
     void Insert(const TProperties& properties, T* resource, TGuard& guard)
     {
+        SKey key{m_Hash(properties), properties};
         std::lock_guard<TMutex> lock(this->m_Mutex);
-        m_Map.insert_or_assign(properties, resource);
+        m_Map.insert_or_assign(std::move(key), resource);
         resource->SetOwningCache(this);
         if (guard.m_Blocker && guard.m_Creations == this)
         {
@@ -195,13 +198,10 @@ public:
     void CollectAlive(CQelArray<CQelPtr<T>>& resources)
     {
         std::lock_guard<TMutex> lock(this->m_Mutex);
-        for (auto& [properties, resource] : m_Map)
+        for (auto& [key, resource] : m_Map)
         {
             if (resource->TryAddRef())
-            {
-                resources.Add(CQelPtr<T>(resource));
-                resource->DropRef();
-            }
+                resources.Add(CQelPtr<T>::Adopt(resource));
         }
     }
 
@@ -210,7 +210,7 @@ public:
     {
         std::lock_guard<TMutex> lock(this->m_Mutex);
         for (const auto& entry : m_Map)
-            keys.Add(entry.first);
+            keys.Add(entry.first.m_Properties);
     }
 
     int32_t GetSize()
@@ -225,32 +225,59 @@ public:
     }
 
 private:
+    // The map's keys carry their hash, so that a lookup hashes its properties once, outside the lock.
+    struct SKey
+    {
+        uint64_t m_Hash;
+        TProperties m_Properties;
+    };
+    struct SLookup
+    {
+        uint64_t m_Hash;
+        const TProperties* m_Properties;
+    };
     struct SMapHash
     {
-        size_t operator()(const TProperties& properties) const { return static_cast<size_t>(THash{}(properties)); }
+        using is_transparent = void;
+        size_t operator()(const SKey& key) const { return static_cast<size_t>(key.m_Hash); }
+        size_t operator()(const SLookup& lookup) const { return static_cast<size_t>(lookup.m_Hash); }
+    };
+    struct SMapEqual
+    {
+        using is_transparent = void;
+        bool operator()(const SKey& left, const SKey& right) const
+        {
+            return left.m_Hash == right.m_Hash && left.m_Properties == right.m_Properties;
+        }
+        bool operator()(const SLookup& left, const SKey& right) const
+        {
+            return left.m_Hash == right.m_Hash && *left.m_Properties == right.m_Properties;
+        }
+        bool operator()(const SKey& left, const SLookup& right) const { return (*this)(right, left); }
     };
 
     // Under the cache mutex. A resource whose count already reached zero on another thread (whose Remove is on its
     // way) moves from the map to the dying list, so that a new resource can take its properties meanwhile.
-    bool FindAlive(const TProperties& properties, CQelPtr<T>& found)
+    bool FindAlive(const SLookup& lookup, CQelPtr<T>& found)
     {
-        const auto entry = m_Map.find(properties);
+        const auto entry = m_Map.find(lookup);
         if (entry == m_Map.end())
             return false;
         T* resource = entry->second;
-        if (resource->TryAddRef())
+        // One atomic step, which no concurrent release can make fail and retry.
+        if (resource->AddRefAndGetPrevious() > 0)
         {
-            found = resource;
-            resource->DropRef();
+            found = CQelPtr<T>::Adopt(resource);
             return true;
         }
+        resource->UndoAddRef();
         m_Map.erase(entry);
         m_Dying.push_back(resource);
         return false;
     }
 
     THash m_Hash;
-    std::unordered_map<TProperties, T*, SMapHash> m_Map;
+    std::unordered_map<SKey, T*, SMapHash, SMapEqual> m_Map;
     std::vector<T*> m_Dying;
 };
 

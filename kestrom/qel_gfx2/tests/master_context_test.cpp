@@ -157,7 +157,9 @@ TEST_F(MasterContext, UnnamedTexturesAreNamedByKindSizeFormatAndACounter)
         // Each unnamed texture takes the next counter value, whatever its kind.
         const int counter = std::stoi(names[0].substr(std::string(c.m_Name).size()));
         if (previous >= 0)
+        {
             EXPECT_EQ(counter, previous + 1) << names[0];
+        }
         previous = counter;
         kept.push_back(texture);
     }
@@ -168,8 +170,6 @@ TEST_F(MasterContext, UnnamedTexturesAreNamedByKindSizeFormatAndACounter)
     srgbView.m_Format = EGfxFormat::B8G8R8A8_UNORM_sRGB;
     kept.push_back(
         m_Device->CreateTextureFromPixels(PixelsOf(4, 4, EGfxFormat::B8G8R8A8_UNORM), nullptr, 0, srgbView, ""));
-    CQelArray<SGfxGetTextureProperties> after;
-    CollectTextureKeys(after);
     const std::vector<std::string> names = NewTextureNames(before);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], "_unnamed_/B8G8R8A8_UNORM_sRGB/4x4/" + std::to_string(previous + 1));
@@ -365,12 +365,19 @@ int s_CallbackObject = 7;
 TEST(MasterContextCallbacks, CreatedWithTheListAndDestroyedFirstAtShutdown)
 {
     s_CallbackEvents.clear();
-    RegisterMasterContextCallbacks(
-        [] {
-            s_CallbackEvents.push_back("create pending");
-            return static_cast<void*>(&s_CallbackObject);
-        },
-        [](void* object) { s_CallbackEvents.push_back(object == &s_CallbackObject ? "destroy pending" : "wrong"); });
+    // Pending pairs stay registered for the process, so the test registers its own once.
+    static const bool s_Registered = [] {
+        RegisterMasterContextCallbacks(
+            [] {
+                s_CallbackEvents.push_back("create pending");
+                return static_cast<void*>(&s_CallbackObject);
+            },
+            [](void* object) {
+                s_CallbackEvents.push_back(object == &s_CallbackObject ? "destroy pending" : "wrong");
+            });
+        return true;
+    }();
+    EXPECT_TRUE(s_Registered);
     {
         CRecordingDevice device;
         EXPECT_TRUE(s_CallbackEvents.empty());
