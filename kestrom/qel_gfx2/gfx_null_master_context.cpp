@@ -12,15 +12,26 @@ CGfxRenderContextInterface* CGfxNullMasterContext::CreateRenderContext()
     return new CGfxNullRenderContext;
 }
 
-CQelPtr<CGfxSwapChain> CGfxNullMasterContext::CreateSwapChain(const SGfxSwapChainProperties& properties)
+SGfxPixelBufferProperties GetSwapChainPixels(const SGfxSwapChainProperties& properties)
 {
     SGfxPixelBufferProperties pixels;
     pixels.m_Width = static_cast<uint32_t>(properties.m_Width > 0 ? properties.m_Width : 0);
     pixels.m_Height = static_cast<uint32_t>(properties.m_Height > 0 ? properties.m_Height : 0);
     pixels.m_Format = properties.m_Format;
     pixels.m_Type = EGfxTextureType::Texture2D;
-    CQelPtr<CGfxPixelBuffer> pixelBuffer = CreatePixelBuffer(pixels, nullptr, 0);
-    CQelPtr<CGfxRenderTarget> backBuffer = CreateRenderTarget(pixelBuffer.Get(), SGfxRenderTargetView());
+    return pixels;
+}
+
+CQelPtr<CGfxRenderTarget> CreateTargetWithPixels(CGfxMasterContextInterface& backEnd,
+                                                 const SGfxPixelBufferProperties& pixels)
+{
+    CQelPtr<CGfxPixelBuffer> pixelBuffer = backEnd.CreatePixelBuffer(pixels, nullptr, 0);
+    return backEnd.CreateRenderTarget(pixelBuffer.Get(), SGfxRenderTargetView());
+}
+
+CQelPtr<CGfxSwapChain> CGfxNullMasterContext::CreateSwapChain(const SGfxSwapChainProperties& properties)
+{
+    CQelPtr<CGfxRenderTarget> backBuffer = CreateTargetWithPixels(*this, GetSwapChainPixels(properties));
     return CQelPtr<CGfxSwapChain>(new CGfxNullSwapChain(properties, backBuffer.Get()));
 }
 

@@ -43,6 +43,13 @@ public:
     void GetCapabilities(SGfxCapabilities& capabilities) override {}
 };
 
+// The pixel buffer of a swap chain's back buffer: its size (negative sizes taken as 0) and its colour format, one
+// sample, plain 2D.
+SGfxPixelBufferProperties GetSwapChainPixels(const SGfxSwapChainProperties& properties);
+// A pixel buffer of the back end without data and a render target over all of it; the target keeps the buffer.
+CQelPtr<CGfxRenderTarget> CreateTargetWithPixels(CGfxMasterContextInterface& backEnd,
+                                                 const SGfxPixelBufferProperties& pixels);
+
 // Every operation does nothing: Map gives null, Unmap true, fences are signalled and queries fail.
 class CGfxNullRenderContext : public CGfxRenderContextInterface
 {

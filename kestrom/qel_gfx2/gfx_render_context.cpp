@@ -457,30 +457,29 @@ void CGfxRenderContext::ResolveRenderTarget(CGfxTexture* destination, CGfxTextur
     m_BackEnd->ResolveTexture(destination, 0, multisampledSource, 0);
 }
 
-void CGfxRenderContext::Draw(int32_t vertexCount, int32_t startVertex)
+void CGfxRenderContext::PrepareDraw(int32_t primitives)
 {
     ++m_BackEnd->m_Statistics.m_DrawCalls;
-    m_BackEnd->m_Statistics.m_Primitives += GetPrimitiveCount(m_Topology, vertexCount);
+    m_BackEnd->m_Statistics.m_Primitives += primitives;
     if (m_DirtyMask != 0)
         FlushDirtyBindings();
+}
+
+void CGfxRenderContext::Draw(int32_t vertexCount, int32_t startVertex)
+{
+    PrepareDraw(GetPrimitiveCount(m_Topology, vertexCount));
     m_BackEnd->Draw(static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(startVertex));
 }
 
 void CGfxRenderContext::DrawIndexed(int32_t indexCount)
 {
-    ++m_BackEnd->m_Statistics.m_DrawCalls;
-    m_BackEnd->m_Statistics.m_Primitives += GetPrimitiveCount(m_Topology, indexCount);
-    if (m_DirtyMask != 0)
-        FlushDirtyBindings();
+    PrepareDraw(GetPrimitiveCount(m_Topology, indexCount));
     m_BackEnd->DrawIndexed(static_cast<uint32_t>(indexCount), 0, 0);
 }
 
 void CGfxRenderContext::DrawIndexedInstanced(int32_t indicesPerInstance, int32_t instanceCount)
 {
-    ++m_BackEnd->m_Statistics.m_DrawCalls;
-    m_BackEnd->m_Statistics.m_Primitives += GetPrimitiveCount(m_Topology, indicesPerInstance) * instanceCount;
-    if (m_DirtyMask != 0)
-        FlushDirtyBindings();
+    PrepareDraw(GetPrimitiveCount(m_Topology, indicesPerInstance) * instanceCount);
     m_BackEnd->DrawIndexedInstanced(static_cast<uint32_t>(indicesPerInstance), static_cast<uint32_t>(instanceCount), 0,
                                     0, 0);
 }

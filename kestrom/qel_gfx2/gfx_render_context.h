@@ -138,6 +138,8 @@ private:
     void ResetCachedState();
     void ForgetDoomedResources(const SGfxResourceDeletionLists& doomed);
     void CountStateRequest() { ++m_BackEnd->m_Statistics.m_StateRequests; }
+    // Counts a draw of that many primitives and pushes the dirty binding groups.
+    void PrepareDraw(int32_t primitives);
     void SetBlendState(CGfxBlendState* state);
     void SetRasterizerState(CGfxRasterizerState* state);
     CGfxConstantBuffer* TakePooledBuffer(int32_t size);

@@ -48,8 +48,12 @@ void SetCurrentRenderContext(CGfxRenderContext* context)
 
 void CGfxTaskItem::MarkDone()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Done = true;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Done = true;
+    }
+    // Outside the lock, so that a woken waiter does not block on it at once. The item stays alive meanwhile: the
+    // thread that marks it holds a reference.
     m_Condition.notify_all();
 }
 

@@ -11,16 +11,12 @@ constexpr int32_t kMaxAnisotropy = 16;
 // The back buffer's render target of a swap chain of that size.
 CQelPtr<CGfxRenderTarget> MakeBackBuffer(CGfxNullMasterContext& master, const SGfxSwapChainProperties& properties)
 {
-    SGfxPixelBufferProperties pixels;
-    pixels.m_Width = static_cast<uint32_t>(properties.m_Width > 0 ? properties.m_Width : 0);
-    pixels.m_Height = static_cast<uint32_t>(properties.m_Height > 0 ? properties.m_Height : 0);
+    SGfxPixelBufferProperties pixels = GetSwapChainPixels(properties);
     pixels.m_SampleCount = static_cast<uint32_t>(properties.m_SampleCount > 0 ? properties.m_SampleCount : 1);
-    pixels.m_SampleQuality = static_cast<uint32_t>(properties.m_SampleQuality);
-    pixels.m_Format = properties.m_Format;
+    pixels.m_SampleQuality = static_cast<uint32_t>(properties.m_SampleQuality > 0 ? properties.m_SampleQuality : 0);
     pixels.m_BindFlags = GFX_BIND_RENDER_TARGET;
     pixels.m_Usage = 1;
-    CQelPtr<CGfxPixelBuffer> pixelBuffer = master.CreatePixelBuffer(pixels, nullptr, 0);
-    return master.CreateRenderTarget(pixelBuffer.Get(), SGfxRenderTargetView());
+    return CreateTargetWithPixels(master, pixels);
 }
 }  // namespace
 

@@ -164,13 +164,9 @@ CQelPtr<CGfxSwapChain> CGfxGL4MasterContext::CreateSwapChain(const SGfxSwapChain
     SGfxSwapChainProperties chain = properties;
     if (chain.m_Format == EGfxFormat::Unknown)
         chain.m_Format = EGfxFormat::B8G8R8A8_UNORM;
-    SGfxPixelBufferProperties pixels;
-    pixels.m_Width = static_cast<uint32_t>(chain.m_Width > 0 ? chain.m_Width : 0);
-    pixels.m_Height = static_cast<uint32_t>(chain.m_Height > 0 ? chain.m_Height : 0);
-    pixels.m_Format = chain.m_Format;
+    SGfxPixelBufferProperties pixels = GetSwapChainPixels(chain);
     pixels.m_BindFlags = GFX_BIND_RENDER_TARGET;
-    CQelPtr<CGfxPixelBuffer> pixelBuffer = CreatePixelBuffer(pixels, nullptr, 0);
-    CQelPtr<CGfxRenderTarget> backBuffer = CreateRenderTarget(pixelBuffer.Get(), SGfxRenderTargetView());
+    CQelPtr<CGfxRenderTarget> backBuffer = CreateTargetWithPixels(*this, pixels);
     SDL_Window* window = properties.m_Window ? properties.m_Window : m_Window;
     if (!window || !m_Context)
     {
