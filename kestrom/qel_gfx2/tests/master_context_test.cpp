@@ -392,3 +392,16 @@ TEST(MasterContextCallbacks, CreatedWithTheListAndDestroyedFirstAtShutdown)
     EXPECT_EQ(s_CallbackEvents,
               (std::vector<std::string>{"create pending", "create late", "destroy pending", "destroy late"}));
 }
+
+TEST(MasterContextShutdown, ADeviceDestroyedWithoutItsShutdownShutsDownFirst)
+{
+    CScopedRecordingLogger log;
+    CGfxMasterContext* device = new CGfxMasterContext(new CRecordingMasterContext, GFX_RENDER_TYPE_NULL);
+    ASSERT_TRUE(device->Init(SGfxDeviceSetup()));
+    CQelPtr<CGfxVertexBuffer> buffer = device->CreateVertexBuffer(SGfxVertexBufferProperties(), nullptr, 0);
+    buffer.Reset();
+    delete device;
+    EXPECT_EQ(GetGfxMasterContext(), nullptr);
+    EXPECT_EQ(log.Count(LOG_KESTROM_ERROR, "The graphics device was destroyed without its shutdown"), 1);
+    EXPECT_EQ(log.Count(LOG_KESTROM_DEBUG, "Graphics device shut down"), 1) << log.Dump();
+}
