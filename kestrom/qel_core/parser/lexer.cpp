@@ -425,7 +425,7 @@ public:
 inline void SetShortText(SScriptToken& token, int32_t type, char first, char second)
 {
     const size_t length = second ? 2 : 1;
-    char* out = TokenTextRoom(token, length);
+    char* out = token.TextRoom(length);
     if (!out)
     {
         const char text[2] = {first, second};
@@ -444,17 +444,17 @@ inline void SetShortText(SScriptToken& token, int32_t type, char first, char sec
 // A text of the data with at least 16 readable bytes after it: short texts move in whole blocks.
 inline void SetPaddedText(SScriptToken& token, const char* text, size_t length)
 {
-    char* out = TokenTextRoom(token, length);
+    char* out = token.TextRoom(length);
     if (!out)
     {
         token.SetText(text, length);
         return;
     }
-    if (length < 16 && token.m_Text.GetCapacity() >= 16)
+    if (length < 16 && token.GetTextCapacity() >= 16)
     {
         std::memcpy(out, text, 16);
     }
-    else if (length < 32 && token.m_Text.GetCapacity() >= 32)
+    else if (length < 32 && token.GetTextCapacity() >= 32)
     {
         std::memcpy(out, text, 16);
         std::memcpy(out + 16, text + 16, 16);
@@ -525,6 +525,7 @@ void CLexer::AttachSource(CFile* file)
     m_Source = file;
     m_MemorySource = dynamic_cast<CMemoryFile*>(file);
     m_Tree = &GetTokenTree();
+    m_StaticIdCount = m_Tree->GetStaticTextCount();
     m_FirstLine = file ? file->GetLine() : 1;
 }
 
