@@ -107,15 +107,18 @@ CBinLexer::CBinLexer(CFile* file) : CLexer(file)
 
 int32_t CBinLexer::NextToken()
 {
+    const char* data;
+    int64_t position;
+    int64_t length;
+    // Taking the view changes nothing, so it may stand before the look-ahead check: with the cheap check first,
+    // the compiler splits the function into that check and a call of the rest, two calls per token.
+    const bool inMemory = GetMemoryView(data, position, length);
     if (m_LookAhead)
     {
         m_LookAhead = false;
         return m_SavedResult;
     }
-    const char* data;
-    int64_t position;
-    int64_t length;
-    if (GetMemoryView(data, position, length))
+    if (inMemory)
     {
         if (LexInPlace(data, position, length))
         {

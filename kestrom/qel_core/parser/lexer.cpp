@@ -540,6 +540,11 @@ int32_t CLexer::GetCurrentLine() const
     // A memory file is read in place, so its own counter stays where it was; the lexer counts instead.
     if (m_MemorySource || !m_Source)
     {
+        // Nothing read as text yet (binary data is never counted): nothing to count.
+        if (m_ReadTo < 0)
+        {
+            return m_FirstLine + m_Newlines;
+        }
         CountPendingNewlines();
         // The line of the last character read: a newline counts from the character after it.
         const char* data;
