@@ -333,6 +333,9 @@ CLexer::EAfterKey CBinLexer::NextOperatorAndValue(SScriptToken& operatorToken)
         MoveMemoryPosition(position);
         return EAfterKey::Value;
     }
+    // A value that needs the checks: the operator stands in the current token first, as reading it alone leaves
+    // it, so that a value cut short leaves the same token.
+    m_Token = operatorToken;
     CMemoryBytes bytes(data, position, length);
     const int32_t result = Lex(bytes);
     MoveMemoryPosition(bytes.m_Position);
