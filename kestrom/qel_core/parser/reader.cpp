@@ -9,10 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
-}  // namespace
-
 CReader::CReader(CLexer* lexer, bool ownsLexer)
     : m_ErrorFlag(false), m_Lexer(lexer), m_OwnsLexer(ownsLexer), m_Binary(lexer && lexer->IsBinary()),
       m_BinaryLexer(dynamic_cast<CBinLexer*>(lexer))
