@@ -344,26 +344,26 @@ inline bool GetExactInteger(const SScriptToken& token, int64_t& value)
     }
 }
 
-inline bool ScanInt(const SScriptToken& token, int32_t& value)
+// The low 32 bits of such an integer, as "%i" and "%d" read its text.
+inline bool GetExactInt32(const SScriptToken& token, int32_t& value)
 {
     int64_t exact;
-    if (GetExactInteger(token, exact))
+    if (!GetExactInteger(token, exact))
     {
-        value = static_cast<int32_t>(exact);
-        return true;
+        return false;
     }
-    return ScanInt(token.GetText(), value);
+    value = static_cast<int32_t>(exact);
+    return true;
+}
+
+inline bool ScanInt(const SScriptToken& token, int32_t& value)
+{
+    return GetExactInt32(token, value) || ScanInt(token.GetText(), value);
 }
 
 inline bool ScanDecimal(const SScriptToken& token, int32_t& value)
 {
-    int64_t exact;
-    if (GetExactInteger(token, exact))
-    {
-        value = static_cast<int32_t>(exact);
-        return true;
-    }
-    return ScanDecimal(token.GetText(), value);
+    return GetExactInt32(token, value) || ScanDecimal(token.GetText(), value);
 }
 
 // Decimal "%u": a negative text is taken modulo 2^32, as the value's low bits are.
@@ -381,11 +381,7 @@ inline bool ScanUnsigned(const SScriptToken& token, uint32_t& value)
 // "%lld".
 inline bool ScanInt64(const SScriptToken& token, int64_t& value)
 {
-    if (GetExactInteger(token, value))
-    {
-        return true;
-    }
-    return ScanInt64(token.GetText(), 10, value);
+    return GetExactInteger(token, value) || ScanInt64(token.GetText(), 10, value);
 }
 
 inline bool ScanFloat(const SScriptToken& token, float& value)
