@@ -161,8 +161,15 @@ std::string WriteLobbyRecord(const SLobbyRecord& record)
         CMemoryFile file(&bytes, FILE_MODE_TEXT, 1, false);
         CWriter writer(&file);
         auto text = [&](const char* key, const std::string& value) {
+            // A record holds one line per value: control characters (line ends in a description) become blanks.
+            std::string line = value;
+            for (char& character : line)
+            {
+                if (static_cast<unsigned char>(character) < 0x20)
+                    character = ' ';
+            }
             writer.WriteKeyString(key);
-            writer.WriteString(value);
+            writer.WriteString(line);
             writer.WriteToken(SCRIPT_TOKEN_NEWLINE);
         };
         auto number = [&](const char* key, int64_t value) { text(key, std::to_string(value)); };

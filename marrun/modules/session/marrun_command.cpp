@@ -159,11 +159,6 @@ bool RegisterCommandCreator(int32_t type, TMarrunCommandCreator creator)
         return false;
     }
     SFactorySlot& entry = GetFactory()[slot];
-    if (entry.m_Creator && entry.m_Type != type)
-    {
-        QEL_LOG_ERROR("Command type %d would take the factory slot of command type %d", type, entry.m_Type);
-        return false;
-    }
     entry.m_Type = type;
     entry.m_Creator = creator;
     return true;

@@ -123,7 +123,7 @@ using TMarrunCommandCreator = CMarrunCommandBase* (*)();
 
 // The slot of a type token; -1 for ids no keyword can have.
 int32_t GetCommandFactorySlot(int32_t type);
-// Fills the type's slot; false (logged) for a type outside the keyword ranges or a slot already taken by another type.
+// Fills the type's slot; false (logged) for a type outside the keyword ranges.
 bool RegisterCommandCreator(int32_t type, TMarrunCommandCreator creator);
 // A default command of the type; null, with "Couldn't find command " and the token's text, when none is registered.
 CMarrunCommandBase* CreateCommand(int32_t type);
