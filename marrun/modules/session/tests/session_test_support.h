@@ -2,8 +2,10 @@
 // lobby folder of their own, and Python as an oracle for wire bytes.
 #pragma once
 
+#include "files/file.h"
 #include "marrun_command.h"
 #include "marrun_session.h"
+#include "marrun_session_messages.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
 #include "platform_child_process.h"
@@ -232,5 +234,116 @@ inline std::string ToHex(const uint8_t* bytes, size_t count)
 inline std::string ToHex(const std::vector<uint8_t>& bytes)
 {
     return ToHex(bytes.data(), bytes.size());
+}
+}  // namespace sessiontest
+
+namespace sessiontest
+{
+// A transport driven by the test itself: a fake host for a real client, or a raw client of a real host.
+class CRawPeer
+{
+public:
+    struct SPackage
+    {
+        TNetConnection m_Connection;
+        int32_t m_Channel;
+        std::vector<uint8_t> m_Bytes;
+    };
+
+    CRawPeer()
+    {
+        SNetCallbacks callbacks;
+        callbacks.m_UserData = this;
+        callbacks.m_OnConnected = [](void* peer, TNetConnection connection) {
+            static_cast<CRawPeer*>(peer)->m_Connected.push_back(connection);
+        };
+        callbacks.m_OnDisconnected = [](void* peer, TNetConnection connection) {
+            static_cast<CRawPeer*>(peer)->m_Disconnected.push_back(connection);
+        };
+        callbacks.m_OnData = [](void* peer, const uint8_t* data, uint32_t size, TNetConnection connection,
+                                int32_t channel) {
+            static_cast<CRawPeer*>(peer)->m_Packages.push_back(
+                {connection, channel, std::vector<uint8_t>(data, data + size)});
+        };
+        m_Context = CreateNetContext(NET_BACKEND_SOCKETS, callbacks);
+    }
+    ~CRawPeer() { ReleaseNetContext(m_Context); }
+
+    void Update() { m_Context->Update(); }
+    bool Send(TNetConnection connection, const std::vector<uint8_t>& bytes, int32_t channel)
+    {
+        return m_Context->Send(connection, bytes.data(), static_cast<uint32_t>(bytes.size()), channel);
+    }
+    template <typename TMessage>
+    bool SendMessage(TNetConnection connection, const TMessage& message)
+    {
+        return Send(connection, EncodeMessage(message), NET_CHANNEL_MESSAGES);
+    }
+    // The session messages of one type that arrived so far.
+    int32_t CountMessages(uint32_t type) const
+    {
+        int32_t count = 0;
+        for (const SPackage& package : m_Packages)
+        {
+            if (package.m_Channel == NET_CHANNEL_MESSAGES &&
+                GetMessageType(package.m_Bytes.data(), package.m_Bytes.size()) == type)
+                ++count;
+        }
+        return count;
+    }
+    const SPackage* FindMessage(uint32_t type) const
+    {
+        for (const SPackage& package : m_Packages)
+        {
+            if (package.m_Channel == NET_CHANNEL_MESSAGES &&
+                GetMessageType(package.m_Bytes.data(), package.m_Bytes.size()) == type)
+                return &package;
+        }
+        return nullptr;
+    }
+    uint16_t Listen()
+    {
+        m_Context->Listen(SNetHostSettings{});
+        SNetAddress address;
+        m_Context->GetServerAddress(address);
+        return address.m_Port;
+    }
+
+    CNetContext* m_Context = nullptr;
+    std::vector<TNetConnection> m_Connected;
+    std::vector<TNetConnection> m_Disconnected;
+    std::vector<SPackage> m_Packages;
+};
+
+inline SNetAddress LoopbackAddress(uint16_t port)
+{
+    SNetAddress address;
+    address.m_Kind = NET_ADDRESS_IPV4;
+    address.m_IPv4[0] = 127;
+    address.m_IPv4[3] = 1;
+    address.m_Port = port;
+    return address;
+}
+
+// The package of a command as the dispatcher writes it.
+inline std::vector<uint8_t> CommandPackage(const CMarrunCommandBase& command)
+{
+    CQelArray<uint8_t> bytes;
+    CMemoryFile file(&bytes, FILE_MODE_RAW, 1, false);
+    CWriter writer(&file);
+    WriteCommandPackage(writer, command);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// A handshake with the test settings' versions and checksum.
+inline SMarrunClientRequestHandshakeMessage MakeHandshake(const SMarrunSessionSettings& settings,
+                                                          const std::string& name = "Raw")
+{
+    SMarrunClientRequestHandshakeMessage message;
+    message.m_PlayerName = name;
+    PutFixedText(message.m_VersionA, sizeof(message.m_VersionA), settings.m_VersionA);
+    PutFixedText(message.m_VersionB, sizeof(message.m_VersionB), settings.m_VersionB);
+    PutFixedText(message.m_ContentChecksum, sizeof(message.m_ContentChecksum), settings.m_ContentChecksum);
+    return message;
 }
 }  // namespace sessiontest
