@@ -58,5 +58,18 @@ function(dravik_program name)
     target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mod}>")
   endforeach()
   # Exported symbols let captured call stacks name the program's own functions.
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin ENABLE_EXPORTS ON)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${DRAVIK_DIST_DIR}/bin ENABLE_EXPORTS ON)
 endfunction()
+
+# Programs run from dist/bin inside the build folder; the data folders they mount beside themselves ("../kestrom",
+# "../marrun", "../game") are links to the repository's data, so the build runs on the data being edited.
+set(DRAVIK_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+file(MAKE_DIRECTORY ${DRAVIK_DIST_DIR}/bin)
+foreach(data IN ITEMS "kestrom:kestrom/data" "marrun:marrun/data" "game:game")
+  string(REPLACE ":" ";" pair ${data})
+  list(GET pair 0 link)
+  list(GET pair 1 target)
+  if(NOT IS_SYMLINK ${DRAVIK_DIST_DIR}/${link} AND NOT EXISTS ${DRAVIK_DIST_DIR}/${link})
+    file(CREATE_LINK ${DRAVIK_ROOT}/${target} ${DRAVIK_DIST_DIR}/${link} SYMBOLIC)
+  endif()
+endforeach()

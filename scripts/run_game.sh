@@ -12,4 +12,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # No display: run without graphics.
   args=(-nographics "${args[@]}")
 fi
-exec ./build/release/bin/dravik "${args[@]}"
+exec ./build/release/dist/bin/dravik "${args[@]}"

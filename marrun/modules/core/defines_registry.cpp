@@ -66,13 +66,21 @@ bool ReadDefine(const CDefinesContainer& container, const char* group, const cha
 
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, uint8_t& value)
 {
-    return container.ReadSingleDefine(group, name, [&value](const SScriptToken& token) {
+    bool unreadable = false;
+    const bool read = container.ReadSingleDefine(group, name, [&](const SScriptToken& token) {
         char character = 0;
         if (!token.GetChar(character))
+        {
+            unreadable = true;
             return false;
+        }
         value = static_cast<uint8_t>(character);
         return true;
     });
+    // A colour code that is there but no code clears the colour; a missing one keeps it.
+    if (!read && unreadable)
+        value = 0;
+    return read;
 }
 }  // namespace NDefines
 
@@ -135,7 +143,7 @@ void LoadDefines()
     TDefineValue startDate;
     if (FindDefine("NGame", "START_DATE", startDate))
     {
-        if (const CMarrunDate* date = std::get_if<CMarrunDate>(&startDate))
+        if (const CMarrunDate* date = startDate.GetAs<CMarrunDate>())
             SetGameStartDate(*date);
         else
             QEL_LOG_ERROR("The define NGame::START_DATE is not a date; the start date is left as it was");

@@ -6,16 +6,15 @@
 #include "marrun_date.h"
 #include "math/qel_fixed_point.h"
 #include "math/qel_vector.h"
+#include "qel_any.h"
 
 #include <cstdint>
 #include <string>
-#include <variant>
 
 class CDefinesContainer;
 
-// A define's value with its type.
-using TDefineValue =
-    std::variant<int32_t, float, bool, std::string, CFixedPoint, CVector2i, CVector2f, CVector4f, CMarrunDate, uint8_t>;
+// A define's value as the console and the data system take it: an any-value of the variable's own type.
+using TDefineValue = CQelAny<>;
 
 namespace NDefines
 {
@@ -39,7 +38,7 @@ bool ReadDefine(const CDefinesContainer& container, const char* group, const cha
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CVector2f& value);
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CVector4f& value);
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CMarrunDate& value);
-// A number (its low byte) or a character in single quotes.
+// A number (its low byte) or a character in single quotes; a value that is neither sets 0.
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, uint8_t& value);
 
 // Registers itself under its group and name when built.
@@ -53,7 +52,7 @@ public:
     {
         ReadDefine(container, m_Group, m_Name, *m_Variable);
     }
-    void GetValue(TDefineValue& value) const override { value = *m_Variable; }
+    void GetValue(TDefineValue& value) const override { value.Set(*m_Variable); }
 
 private:
     const char* m_Group;
@@ -97,18 +96,24 @@ NDefines::TDefineRegistryHelper<T>::TDefineRegistryHelper(const char* group, con
     RegisterDefine(group, name, this);
 }
 
-// Declares the variable group::name with its default and its registrar.
-#define MARRUN_DEFINE(type, group, name, ...)                                                                          \
+// Declares the variable group::name with its default, and its registrar, the class CDefineRegistryHelper_ + group +
+// name in the helper namespace.
+#define MARRUN_DEFINE_IN(helperNamespace, type, group, name, ...)                                                      \
     namespace group                                                                                                    \
     {                                                                                                                  \
     type name = __VA_ARGS__;                                                                                           \
     }                                                                                                                  \
-    namespace NDefines                                                                                                 \
+    namespace helperNamespace                                                                                          \
     {                                                                                                                  \
-    class CDefineRegistryHelper_##group##name final : public TDefineRegistryHelper<type>                               \
+    class CDefineRegistryHelper_##group##name final : public ::NDefines::TDefineRegistryHelper<type>                   \
     {                                                                                                                  \
     public:                                                                                                            \
-        CDefineRegistryHelper_##group##name() : TDefineRegistryHelper<type>(#group, #name, &::group::name) {}          \
+        CDefineRegistryHelper_##group##name() : ::NDefines::TDefineRegistryHelper<type>(#group, #name, &::group::name) \
+        {                                                                                                              \
+        }                                                                                                              \
     };                                                                                                                 \
     static CDefineRegistryHelper_##group##name s_DefineRegistryHelper_##group##name;                                   \
     }
+
+// The registrar in the namespace NDefines.
+#define MARRUN_DEFINE(type, group, name, ...) MARRUN_DEFINE_IN(NDefines, type, group, name, __VA_ARGS__)

@@ -56,9 +56,9 @@ TEST_F(DefinesRegistryTest, LoadFillsRegisteredDefinesFromEveryFile)
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Malformed CVector2x in NTestDefines::SIZE, should have 2 values"), 1);
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find define UNSET in table NTestDefines or wrong format"), 1);
 
-    EXPECT_EQ(std::get<int32_t>(GetDefine("NTestDefines", "COUNT")), 20);
-    EXPECT_EQ(std::get<std::string>(GetDefine("NTestDefines", "NAME")), "base");
-    EXPECT_EQ(std::get<CVector2i>(GetDefine("NTestDefines", "SIZE")), (CVector2i{1, 2}));
+    EXPECT_EQ(*GetDefine("NTestDefines", "COUNT").GetAs<int32_t>(), 20);
+    EXPECT_EQ(*GetDefine("NTestDefines", "NAME").GetAs<std::string>(), "base");
+    EXPECT_EQ(*GetDefine("NTestDefines", "SIZE").GetAs<CVector2i>(), (CVector2i{1, 2}));
 }
 
 TEST_F(DefinesRegistryTest, NewGameStatesStartFromTheStartDateDefine)
@@ -67,7 +67,7 @@ TEST_F(DefinesRegistryTest, NewGameStatesStartFromTheStartDateDefine)
     WriteDefines("game.txt", "NGame = { START_DATE = 450.10.1 }\n");
     LoadDefines();
     EXPECT_EQ(GetGameStartDate().ToNumericString(), "450.10.1");
-    EXPECT_EQ(std::get<CMarrunDate>(GetDefine("NGame", "START_DATE")).ToNumericString(), "450.10.1");
+    EXPECT_EQ(GetDefine("NGame", "START_DATE").GetAs<CMarrunDate>()->ToNumericString(), "450.10.1");
     {
         class CDatedState : public CMarrunGameStateBase
         {
@@ -107,8 +107,8 @@ TEST_F(DefinesRegistryTest, BadStatementsAreReportedWithFileAndLine)
 TEST_F(DefinesRegistryTest, UnknownDefinesAreZero)
 {
     const TDefineValue value = GetDefine("NGame", "NO_SUCH_DEFINE");
-    ASSERT_TRUE(std::holds_alternative<int32_t>(value));
-    EXPECT_EQ(std::get<int32_t>(value), 0);
+    ASSERT_NE(value.GetAs<int32_t>(), nullptr);
+    EXPECT_EQ(*value.GetAs<int32_t>(), 0);
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Unknown define used in GetDefine( 'NGame', 'NO_SUCH_DEFINE' )"), 1);
 }
 
