@@ -22,7 +22,7 @@ namespace
 constexpr int32_t kTokenSize = 47;
 constexpr int32_t kTokenId = 11;
 
-std::atomic<uint64_t> s_Executed{0};
+std::atomic<uint64_t> s_BenchExecuted{0};
 std::atomic<int64_t> s_LastExecutedAt{0};
 
 int64_t NowNanoseconds()
@@ -41,7 +41,7 @@ public:
     void Execute() override
     {
         s_LastExecutedAt.store(NowNanoseconds());
-        s_Executed.fetch_add(1);
+        s_BenchExecuted.fetch_add(1);
     }
     void WriteFields(CWriter& writer) const override
     {
@@ -79,7 +79,7 @@ CMarrunSession& LocalSession()
 
 void WaitForExecuted(uint64_t count)
 {
-    while (s_Executed.load() < count)
+    while (s_BenchExecuted.load() < count)
         std::this_thread::yield();
 }
 }  // namespace
@@ -112,7 +112,7 @@ static void BM_LocalRoleThroughput(benchmark::State& state)
     const int64_t batch = state.range(0);
     for (auto _ : state)
     {
-        const uint64_t target = s_Executed.load() + static_cast<uint64_t>(batch);
+        const uint64_t target = s_BenchExecuted.load() + static_cast<uint64_t>(batch);
         for (int64_t index = 0; index < batch; ++index)
             session.PostCommand(new CBenchCommand());
         WaitForExecuted(target);
@@ -128,7 +128,7 @@ static void BM_LocalRolePostToExecuteLatency(benchmark::State& state)
     std::vector<double> latencies;
     for (auto _ : state)
     {
-        const uint64_t target = s_Executed.load() + 1;
+        const uint64_t target = s_BenchExecuted.load() + 1;
         const int64_t posted = NowNanoseconds();
         session.PostCommand(new CBenchCommand());
         WaitForExecuted(target);

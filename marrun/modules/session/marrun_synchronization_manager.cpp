@@ -277,7 +277,10 @@ std::string MakeOutOfSyncFolderName(const std::string& name, const CQelArray<int
 {
     std::string folder = name.substr(0, std::min(name.size(), kFolderNamePrefix));
     for (int32_t index : indices)
-        folder += "_" + std::to_string(index);
+    {
+        folder += '_';
+        folder += std::to_string(index);
+    }
     if (folder.size() > kFolderNameMax)
         folder.resize(kFolderNameMax);
     std::string kept;
