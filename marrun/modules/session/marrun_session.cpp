@@ -257,13 +257,7 @@ void CMarrunSession::Host(TMarrunConnectResultCallback callback)
             callback(EMarrunSessionConnectResponse::AlreadyConnected, EMarrunSessionConnectRejection::None);
         return;
     }
-    SetSessionState(EMarrunSessionState::Connecting);
-    m_Connections->SetNetContext(m_NetContext);
-    if (GetConnectionState() != EMarrunConnectionState::None)
-        return;
-    m_TaskTimeoutMs = MARRUN_HOST_TIMEOUT_MS;
-    m_ConnectResultCallback = std::move(callback);
-    SetConnectionState(EMarrunConnectionState::HostStart);
+    StartConnectionTask(EMarrunConnectionState::HostStart, MARRUN_HOST_TIMEOUT_MS, std::move(callback));
 }
 
 void CMarrunSession::Connect(int32_t timeoutMs, TMarrunConnectResultCallback callback)
@@ -276,13 +270,20 @@ void CMarrunSession::Connect(int32_t timeoutMs, TMarrunConnectResultCallback cal
             callback(EMarrunSessionConnectResponse::AlreadyConnected, EMarrunSessionConnectRejection::None);
         return;
     }
+    StartConnectionTask(EMarrunConnectionState::ConnectionStart, timeoutMs, std::move(callback));
+}
+
+void CMarrunSession::StartConnectionTask(EMarrunConnectionState start, int32_t timeoutMs,
+                                         TMarrunConnectResultCallback callback)
+{
     SetSessionState(EMarrunSessionState::Connecting);
     m_Connections->SetNetContext(m_NetContext);
+    // A task already running keeps its own callback.
     if (GetConnectionState() != EMarrunConnectionState::None)
         return;
     m_TaskTimeoutMs = timeoutMs;
     m_ConnectResultCallback = std::move(callback);
-    SetConnectionState(EMarrunConnectionState::ConnectionStart);
+    SetConnectionState(start);
 }
 
 void CMarrunSession::CancelConnect()

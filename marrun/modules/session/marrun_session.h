@@ -152,6 +152,7 @@ private:
     void ReleaseTransport();
     IMatchmakingContext* GetMatchmaking() const;
     int32_t GetBackendKind() const;
+    void StartConnectionTask(EMarrunConnectionState start, int32_t timeoutMs, TMarrunConnectResultCallback callback);
     void SetConnectionState(EMarrunConnectionState state);
     void SetSessionState(EMarrunSessionState state);
     void SetRole(EMarrunSessionRole role);

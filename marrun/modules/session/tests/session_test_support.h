@@ -204,19 +204,9 @@ private:
 // Runs a Python script with the arguments and returns what it printed, one entry per line.
 inline std::vector<std::string> RunPython(const std::string& script, const std::vector<std::string>& arguments = {})
 {
-    std::vector<const char*> argv = {"python3", "-c", script.c_str()};
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    std::vector<std::string> lines;
-    SPlatformChild child;
-    if (!PlatformSpawnWithOutput(argv.data(), child))
-        return lines;
-    std::string line;
-    while (PlatformReadChildLine(child, 60000, line))
-        lines.push_back(line);
-    PlatformStopChild(child);
-    return lines;
+    std::vector<std::string> all = {"-c", script};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return ::RunPython(all);
 }
 
 inline std::string ToHex(const uint8_t* bytes, size_t count)
