@@ -10,6 +10,12 @@
 // user), so every operation holds the mutex.
 using TLock = std::lock_guard<std::recursive_mutex>;
 
+namespace
+{
+// The every-machine slot of the host's table.
+constexpr int32_t kBroadcastSlot = 0;
+}  // namespace
+
 bool CMarrunConnectionsHandler::StartHost(const SMarrunSessionSettings& settings)
 {
     TLock lock(m_Mutex);
@@ -334,7 +340,14 @@ void CMarrunConnectionsHandler::SendToMachine(const uint8_t* bytes, uint32_t siz
         MARRUN_MP_CRITICAL("Machine ID outside the user connections range");
         return;
     }
-    SendBytes(bytes, size, m_Connections[machineId].m_Connection, NET_CHANNEL_COMMANDS);
+    // On a client (slot 0 holds the host) every machine is reached through the host. On the host only machine 0
+    // means every machine: a slot without a connection (the host's own) gets nothing, where sending without a
+    // connection would reach every client.
+    const TNetConnection host = m_Connections[0].m_Connection;
+    const TNetConnection connection = host != NET_CONNECTION_NONE ? host : m_Connections[machineId].m_Connection;
+    if (connection == NET_CONNECTION_NONE && machineId != kBroadcastSlot)
+        return;
+    SendBytes(bytes, size, connection, NET_CHANNEL_COMMANDS);
 }
 
 void CMarrunConnectionsHandler::SendBytes(const uint8_t* bytes, uint32_t size, TNetConnection connection,
