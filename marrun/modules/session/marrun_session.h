@@ -81,7 +81,8 @@ public:
 
     // Listeners --------------------------------------------------------------------------------------------------
 
-    // Refused (false, logged) without a function: it would fail only later, on the session thread.
+    // Refused (false, logged) without a function: it would fail only later, on the session thread. Listeners are
+    // called on the session thread under the list's own lock, so a listener must not wait for the execution mutex.
     bool AddListener(const void* owner, TMarrunSessionListener listener);
     void RemoveListeners(const void* owner);
     void Notify(EMarrunSessionEventNotification event, uint32_t machineId);
