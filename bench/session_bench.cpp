@@ -8,6 +8,7 @@
 #include "parser/writer.h"
 
 #include <benchmark/benchmark.h>
+
 #include <zlib.h>
 
 #include <algorithm>

@@ -60,7 +60,7 @@ void CMarrunCommandDispatcher::Dispatch(THandle handle)
     for (CMarrunCommandBase* command : m_SendList)
     {
         file.Reopen(FILE_MODE_RAW, 1);
-        command->m_Identity = static_cast<uint32_t>(m_NextIdentity++);
+        command->m_Identity = m_NextIdentity++;
         handle(file, writer, command);
     }
     // Every command of the list has been deleted or handed on.

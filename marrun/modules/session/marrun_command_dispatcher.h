@@ -45,7 +45,7 @@ public:
 
     std::mutex& GetDispatcherMutex() { return m_DispatcherMutex; }
     std::mutex& GetQueueMutex() { return m_QueueMutex; }
-    int32_t GetNextIdentity() const { return m_NextIdentity; }
+    uint32_t GetNextIdentity() const { return m_NextIdentity; }
     // Commands waiting in the outgoing queue, read under the queue mutex.
     int32_t GetOutgoingCount();
 
@@ -61,7 +61,8 @@ private:
     std::mutex m_QueueMutex;
     std::mutex m_ExecutionListMutex;
     std::mutex m_DispatcherMutex;
-    int32_t m_NextIdentity = 0;
+    // Wraps after 2^32 commands instead of overflowing: identities only name commands in log lines.
+    uint32_t m_NextIdentity = 0;
     CMarrunConnectionsHandler& m_Connections;
 };
 

@@ -97,7 +97,7 @@ TEST_F(SessionLocalTest, PostsFromEightThreadsRunOnceEachInTheirThreadsOrder)
         EXPECT_TRUE(entry.m_InsideSynchronous);
     }
     // Each copy was read back from its own package with its own number.
-    EXPECT_EQ(m_Session.GetDispatcher().GetNextIdentity(), kThreads * kPerThread);
+    EXPECT_EQ(m_Session.GetDispatcher().GetNextIdentity(), static_cast<uint32_t>(kThreads * kPerThread));
 }
 
 TEST_F(SessionLocalTest, AnAsynchronousCommandRunsInTheDispatchStepEvenWhileExecutionIsHeld)
