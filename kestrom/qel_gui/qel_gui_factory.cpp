@@ -12,7 +12,9 @@
 #include "system/qel_system_utils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -29,6 +31,16 @@ std::string ToTypeKey(const std::string& name)
     std::string key(name.c_str(), std::strlen(name.c_str()));
     ToLowerInPlace(key);
     return key;
+}
+
+// The same into a buffer of the caller's for lookups: one runs for every description resolved. Long names are
+// cut, which at worst finds no type.
+std::string_view ToTypeKey(const std::string& name, char (&buffer)[128])
+{
+    const size_t length = std::min(std::strlen(name.c_str()), sizeof(buffer));
+    for (size_t index = 0; index < length; ++index)
+        buffer[index] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[index])));
+    return std::string_view(buffer, length);
 }
 
 template <typename TEntry>
@@ -182,7 +194,9 @@ bool CQelGuiFactory::RegisterProperty(const SPropertyEntry& entry)
     }
     SPropertyEntry added = entry;
     added.m_Keyword = GetGuiKeywordText(entry.m_Token);
-    InsertEntry(m_Properties, std::move(added));
+    const auto at = std::upper_bound(m_PropertyTokens.begin(), m_PropertyTokens.end(), entry.m_Token);
+    m_Properties.insert(m_Properties.begin() + (at - m_PropertyTokens.begin()), std::move(added));
+    m_PropertyTokens.insert(at, entry.m_Token);
     return true;
 }
 
@@ -250,7 +264,10 @@ void CQelGuiFactory::AddTooltipCallback(const std::string& name, CQelGuiTooltipC
 
 const CQelGuiFactory::SPropertyEntry* CQelGuiFactory::FindPropertyEntry(int32_t token) const
 {
-    return FindEntry(m_Properties, token);
+    const auto found = std::lower_bound(m_PropertyTokens.begin(), m_PropertyTokens.end(), token);
+    if (found == m_PropertyTokens.end() || *found != token)
+        return nullptr;
+    return &m_Properties[static_cast<size_t>(found - m_PropertyTokens.begin())];
 }
 
 const CQelGuiFactory::SWidgetEntry* CQelGuiFactory::FindWidgetEntry(int32_t token) const
@@ -347,18 +364,32 @@ CQelGuiFactory::STemplateDesc* CQelGuiFactory::RegisterTemplate(const SQelGuiNam
 
 void CQelGuiFactory::RegisterGuiAsset(const SQelGuiFileDesc& desc, const std::string& path, bool reload)
 {
+    RegisterGuiAsset(SQelGuiFileDesc(desc), path, reload);
+}
+
+void CQelGuiFactory::RegisterGuiAsset(SQelGuiFileDesc&& desc, const std::string& path, bool reload)
+{
     const auto [slot, inserted] = m_Assets.FindOrInsert(path);
     std::unique_ptr<SGuiAsset>& record = slot->m_Value;
     if (inserted)
         record = std::make_unique<SGuiAsset>();
     else if (!reload)
         QEL_LOG_ERROR("GUI asset '%s' already registered", path.c_str());
-    record->m_Desc = desc;
+    record->m_Desc = std::move(desc);
     record->m_Changed = true;
     record->m_Path = path;
 }
 
 CQelGuiFactory::STypeDesc* CQelGuiFactory::FindType(const std::string& name) const
+{
+    if (name.size() >= 128)
+        return FindTypeLong(name);
+    char buffer[128];
+    const std::unique_ptr<STypeDesc>* record = m_Types.FindValue(ToTypeKey(name, buffer));
+    return record ? record->get() : nullptr;
+}
+
+CQelGuiFactory::STypeDesc* CQelGuiFactory::FindTypeLong(const std::string& name) const
 {
     const std::unique_ptr<STypeDesc>* record = m_Types.FindValue(ToTypeKey(name));
     return record ? record->get() : nullptr;
@@ -493,6 +524,15 @@ void CQelGuiFactory::WriteDescBody(CQelGuiContext* context, CWriter& writer, con
             GuiWriteKeyString(writer, property.m_Token,
                               "[" + property.m_Value.GetAs<SQelGuiDataPropertyValue>()->m_Statement + "]", true);
             GuiWriteText(writer, "\n");
+        }
+        else if (entry && entry->m_Write && AsNestedDesc(property.m_Value) != nullptr)
+        {
+            // Blocks and block overrides are written as whole lines of their own.
+            entry->m_Write(context, writer, property);
+        }
+        else if (entry && entry->m_Write && property.m_Value.Holds<SQelGuiTemplateId>())
+        {
+            entry->m_Write(context, writer, property);
         }
         else if (entry && entry->m_Write)
         {

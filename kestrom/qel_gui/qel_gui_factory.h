@@ -139,6 +139,8 @@ public:
                             const std::string& groupName, const std::string& filePath, bool reload, bool local);
     STemplateDesc* RegisterTemplate(const SQelGuiNamedFileDesc& desc, const std::string& name, bool reload, bool local);
     void RegisterGuiAsset(const SQelGuiFileDesc& desc, const std::string& path, bool reload);
+    // The same, taking the description over.
+    void RegisterGuiAsset(SQelGuiFileDesc&& desc, const std::string& path, bool reload);
 
     // Types are found in any letter case, templates and files by their exact text.
     STypeDesc* FindType(const std::string& name) const;
@@ -205,6 +207,7 @@ public:
     void KeepRecursiveDesc(const CQelPtr<SQelGuiRecursiveDesc>& recursive);
 
 private:
+    STypeDesc* FindTypeLong(const std::string& name) const;
     bool ApplyType(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved, bool check);
     void ApplyTemplates(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved);
     void ApplyProperties(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved);
@@ -214,6 +217,10 @@ private:
     // Overrides, templates and properties of a template, block or block content.
     void ApplyContent(SResolveScope& scope, const SQelGuiFileDesc& content, SQelGuiResolvedDesc& resolved);
     void ResolveChildProperties(SResolveScope& scope, SQelGuiResolvedDesc& resolved);
+    // The resolved description is a temporary: values that keep their type are taken over.
+    void OptimizeTaking(SQelGuiResolvedDesc& resolved, SQelGuiOptimizedDesc& optimized);
+    // taken: the resolved description again, when its values may be taken; null to copy them.
+    void OptimizeInto(const SQelGuiResolvedDesc& resolved, SQelGuiOptimizedDesc& optimized, SQelGuiResolvedDesc* taken);
     void CompileDataProperty(const SQelGuiProperty& property, SQelGuiOptimizedDesc& optimized, bool allowMultiple);
 
     CQelUnorderedMap<std::string, CQelPtr<GuiFile::SFile>> m_FileModels;
@@ -222,6 +229,8 @@ private:
     CQelUnorderedMap<std::string, std::unique_ptr<STemplateDesc>> m_Templates;
     CQelUnorderedMap<std::string, std::unique_ptr<SGuiAsset>> m_Assets;
     std::vector<SPropertyEntry> m_Properties;
+    // The tokens of m_Properties in the same order: every property read or converted searches them.
+    std::vector<int32_t> m_PropertyTokens;
     std::vector<SWidgetEntry> m_Widgets;
     std::vector<SGfxTypeEntry> m_GfxTypes;
     std::vector<std::pair<std::string, CQelPtr<CQelGuiTooltipCallback>>> m_TooltipCallbacks;

@@ -17,11 +17,20 @@ namespace GuiFile
 {
 namespace
 {
+// Definition ids are handed out in order, so their low bits spread them over the table as well as any hash, and
+// the nodes of one file land next to each other.
+struct SDefinitionIdHash
+{
+    uint32_t operator()(uint64_t id) const { return static_cast<uint32_t>(id); }
+};
+
+using TNodeIndex = CQelUnorderedMap<uint64_t, SNode*, SDefinitionIdHash>;
+
 // Nodes by definition id. It holds no reference: a node leaves it when it goes, so that files read again do not
 // keep the nodes of every earlier read alive.
-CQelUnorderedMap<uint64_t, SNode*>& GetNodeIndex()
+TNodeIndex& GetNodeIndex()
 {
-    static CQelUnorderedMap<uint64_t, SNode*> s_Index;
+    static TNodeIndex s_Index;
     return s_Index;
 }
 
@@ -269,7 +278,7 @@ SNode::~SNode()
 {
     if (m_DefinitionId == kNoDefinition)
         return;
-    CQelUnorderedMap<uint64_t, SNode*>& index = GetNodeIndex();
+    TNodeIndex& index = GetNodeIndex();
     SNode* const* entry = index.FindValue(m_DefinitionId);
     if (entry && *entry == this)
         index.Erase(m_DefinitionId);

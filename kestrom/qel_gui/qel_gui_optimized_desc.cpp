@@ -5,6 +5,11 @@ SQelGuiResolvedDesc::SQelGuiResolvedDesc(const SQelGuiFileDesc& desc)
 {
 }
 
+SQelGuiResolvedDesc::SQelGuiResolvedDesc(const SQelGuiFileDesc& desc, std::string name)
+    : m_Name(std::move(name)), m_TypeName(desc.m_TypeName), m_DebugData(desc.m_DebugData)
+{
+}
+
 SQelGuiProperty* SQelGuiResolvedDesc::FindProperty(int32_t token)
 {
     for (SQelGuiProperty& property : m_Properties)
@@ -68,38 +73,34 @@ bool SQelGuiOptimizedDesc::HasProperty(int32_t token) const
     return false;
 }
 
+bool SQelGuiOptimizedDesc::CanAdd(int32_t token, bool allowMultiple, const SQelGuiDebugData* place) const
+{
+    if (allowMultiple || !HasProperty(token))
+        return true;
+    QEL_GUI_DEFINITION_ERROR(place, "Duplicate property '%s'(%d)", GetGuiKeywordText(token), token);
+    return false;
+}
+
 bool SQelGuiOptimizedDesc::AddProperty(const SQelGuiProperty& property, bool allowMultiple)
 {
-    if (!allowMultiple && HasProperty(property.m_Token))
-    {
-        QEL_GUI_DEFINITION_ERROR(property.m_DebugData.Get(), "Duplicate property '%s'(%d)",
-                                 GetGuiKeywordText(property.m_Token), property.m_Token);
+    if (!CanAdd(property.m_Token, allowMultiple, property.m_DebugData.Get()))
         return false;
-    }
     m_Properties.Add(property);
     return true;
 }
 
 bool SQelGuiOptimizedDesc::AddBoundProperty(const SBoundProperty& property, bool allowMultiple)
 {
-    if (!allowMultiple && HasProperty(property.m_Token))
-    {
-        QEL_GUI_DEFINITION_ERROR(m_DebugData.Get(), "Duplicate property '%s'(%d)", GetGuiKeywordText(property.m_Token),
-                                 property.m_Token);
+    if (!CanAdd(property.m_Token, allowMultiple, m_DebugData.Get()))
         return false;
-    }
     m_BoundProperties.Add(property);
     return true;
 }
 
 bool SQelGuiOptimizedDesc::AddStatementEntry(const SStatementEntry& entry, bool allowMultiple)
 {
-    if (!allowMultiple && HasProperty(entry.m_Token))
-    {
-        QEL_GUI_DEFINITION_ERROR(m_DebugData.Get(), "Duplicate property '%s'(%d)", GetGuiKeywordText(entry.m_Token),
-                                 entry.m_Token);
+    if (!CanAdd(entry.m_Token, allowMultiple, m_DebugData.Get()))
         return false;
-    }
     m_StatementEntries.Add(entry);
     return true;
 }

@@ -18,6 +18,8 @@ struct SQelGuiResolvedDesc
     SQelGuiResolvedDesc() = default;
     // Name from the description's first "name" property, its type name and its debug data.
     explicit SQelGuiResolvedDesc(const SQelGuiFileDesc& desc);
+    // The same with the name already taken from the description.
+    SQelGuiResolvedDesc(const SQelGuiFileDesc& desc, std::string name);
 
     // Refuses a second property of a token unless allowMultiple ("Duplicate property '%s'(%d)").
     bool AddProperty(const SQelGuiProperty& property, bool allowMultiple);
@@ -62,6 +64,8 @@ struct SQelGuiOptimizedDesc
     bool AddProperty(const SQelGuiProperty& property, bool allowMultiple);
     bool AddBoundProperty(const SBoundProperty& property, bool allowMultiple);
     bool AddStatementEntry(const SStatementEntry& entry, bool allowMultiple);
+    // The duplicate rule alone: false, with the message at the place given, when the key may not be added.
+    bool CanAdd(int32_t token, bool allowMultiple, const SQelGuiDebugData* place) const;
     const SQelGuiProperty* FindProperty(int32_t token) const;
 
     CQelArray<SQelGuiProperty> m_Properties;

@@ -220,6 +220,9 @@ bool EnterNesting(CReader& reader, SQelGuiReadState& state, SQelGuiDebugData* de
 void ReadNestedDesc(CReader& reader, SQelGuiReadState& state, SQelGuiFileDesc& desc, GuiFile::SGroup* node)
 {
     ++state.m_Depth;
+    // Room for the first few statements at once: most blocks hold several.
+    desc.m_Properties.Reserve(4);
+    node->m_Children.Reserve(4);
     SQelGuiFileDescPersistent nested(state, desc, node);
     SQelGuiReadBlock(reader, nested, state, node, true);
     --state.m_Depth;
@@ -834,7 +837,7 @@ void CAssetFactoryGUI::AfterRead()
 {
     if (m_TopDesc.m_Properties.IsEmpty() && m_TopDesc.m_UsingNames.IsEmpty())
         return;
-    m_State.m_Factory->RegisterGuiAsset(m_TopDesc, m_State.m_Path, m_State.m_Reload);
+    m_State.m_Factory->RegisterGuiAsset(std::move(m_TopDesc), m_State.m_Path, m_State.m_Reload);
 }
 
 void CAssetFactoryGUI::ReadSection(CReader& reader, int32_t key)

@@ -104,8 +104,6 @@ public:
     // Registers the top description as the file's GUI asset when it holds anything.
     void AfterRead() override;
 
-    const SQelGuiFileDesc& GetTopDesc() const { return m_TopDesc; }
-
 private:
     void ReadSection(CReader& reader, int32_t key);
 

@@ -4,6 +4,7 @@
 #include "parser/keyword_table.h"
 #include "parser/token_tree.h"
 #include "qel_gui_factory.h"
+#include "qel_gui_values.h"
 #include "settings/qel_commandline.h"
 #include "settings/qel_reload_manager.h"
 #include "system/qel_system_utils.h"
@@ -144,7 +145,8 @@ bool HasTemplateOverrideErrorsOption()
 bool CQelGuiFactory::Resolve(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved,
                              bool check)
 {
-    if (scope.m_Depth >= GUI_MAX_NESTING)
+    // The top description is level 0, as when the file was read.
+    if (scope.m_Depth > GUI_MAX_NESTING)
     {
         QEL_GUI_DEFINITION_ERROR(desc.m_DebugData.Get(), "Description nested deeper than %d levels", GUI_MAX_NESTING);
         return false;
@@ -313,7 +315,7 @@ void CQelGuiFactory::ApplyChild(SResolveScope& scope, const SQelGuiProperty& pro
                                      GetGuiDebugFileName(existing->m_DebugData.Get()),
                                      GetGuiDebugLine(existing->m_DebugData.Get()));
         }
-        if (scope.m_Depth >= GUI_MAX_NESTING)
+        if (scope.m_Depth > GUI_MAX_NESTING)
         {
             QEL_GUI_DEFINITION_ERROR(child->m_DebugData.Get(), "Description nested deeper than %d levels",
                                      GUI_MAX_NESTING);
@@ -327,7 +329,7 @@ void CQelGuiFactory::ApplyChild(SResolveScope& scope, const SQelGuiProperty& pro
         --scope.m_Depth;
         return;
     }
-    resolved.m_Children.Add(SQelGuiResolvedDesc(*child));
+    resolved.m_Children.Add(SQelGuiResolvedDesc(*child, name));
     const int32_t index = resolved.m_Children.GetSize() - 1;
     if (!Resolve(scope, *child, resolved.m_Children[index], true))
         resolved.m_Children.EraseAt(index);
@@ -379,7 +381,7 @@ void CQelGuiFactory::ResolveAll(bool reload, bool changed)
             SQelGuiResolvedDesc resolved(type.m_Desc);
             Resolve(scope, typed, resolved, true);
             type.m_Optimized = SQelGuiOptimizedDesc(resolved);
-            Optimize(resolved, type.m_Optimized);
+            OptimizeTaking(resolved, type.m_Optimized);
         }
     }
     for (auto& entry : m_Assets)
@@ -390,7 +392,7 @@ void CQelGuiFactory::ResolveAll(bool reload, bool changed)
         SQelGuiResolvedDesc resolved(asset.m_Desc);
         Resolve(scope, asset.m_Desc, resolved, true);
         asset.m_Optimized = SQelGuiOptimizedDesc(resolved);
-        Optimize(resolved, asset.m_Optimized);
+        OptimizeTaking(resolved, asset.m_Optimized);
     }
     CReloadManager* reloadManager = GetReloadManager();
     for (auto& entry : m_Assets)
@@ -416,7 +418,7 @@ void CQelGuiFactory::ResolveAndOptimize(const SQelGuiFileDesc& desc, SQelGuiOpti
     SQelGuiResolvedDesc resolved(desc);
     Resolve(scope, desc, resolved, true);
     optimized = SQelGuiOptimizedDesc(resolved);
-    Optimize(resolved, optimized);
+    OptimizeTaking(resolved, optimized);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -443,8 +445,26 @@ void CQelGuiFactory::CompileDataProperty(const SQelGuiProperty& property, SQelGu
 
 void CQelGuiFactory::Optimize(const SQelGuiResolvedDesc& resolved, SQelGuiOptimizedDesc& optimized)
 {
-    for (const SQelGuiProperty& property : resolved.m_Properties)
+    OptimizeInto(resolved, optimized, nullptr);
+}
+
+void CQelGuiFactory::OptimizeTaking(SQelGuiResolvedDesc& resolved, SQelGuiOptimizedDesc& optimized)
+{
+    OptimizeInto(resolved, optimized, &resolved);
+}
+
+void CQelGuiFactory::OptimizeInto(const SQelGuiResolvedDesc& resolved, SQelGuiOptimizedDesc& optimized,
+                                  SQelGuiResolvedDesc* taken)
+{
+    optimized.m_Properties.Reserve(optimized.m_Properties.GetSize() + resolved.m_Properties.GetSize());
+    optimized.m_Children.Reserve(optimized.m_Children.GetSize() + resolved.m_Children.GetSize());
+    // Values that keep their type are taken over rather than copied when the resolved description is a
+    // temporary. Their places are held until every converter has run, so converters always see the resolved
+    // description whole.
+    CQelInlineBufArray<std::pair<int32_t, int32_t>, 32> takenValues;
+    for (int32_t index = 0; index < resolved.m_Properties.GetSize(); ++index)
     {
+        const SQelGuiProperty& property = resolved.m_Properties[index];
         // The name is carried by the description itself.
         if (property.m_Token == GUI_TOKEN_NAME)
             continue;
@@ -460,11 +480,31 @@ void CQelGuiFactory::Optimize(const SQelGuiResolvedDesc& resolved, SQelGuiOptimi
             CompileDataProperty(property, optimized, entry->m_AllowMultiple);
             continue;
         }
+        if (taken && entry->m_Convert == &ConvertAnyProperty)
+        {
+            if (optimized.CanAdd(property.m_Token, entry->m_AllowMultiple, property.m_DebugData.Get()))
+            {
+                optimized.m_Properties.Emplace().m_Token = property.m_Token;
+                takenValues.Emplace(index, optimized.m_Properties.GetSize() - 1);
+            }
+            else
+            {
+                QEL_GUI_DEFINITION_ERROR(property.m_DebugData.Get(), "Failed converting property '%s'(%d)",
+                                         GetGuiKeywordText(property.m_Token), property.m_Token);
+            }
+            continue;
+        }
         if (!entry->m_Convert || !entry->m_Convert(m_Context, property, resolved, optimized, entry->m_AllowMultiple))
         {
             QEL_GUI_DEFINITION_ERROR(property.m_DebugData.Get(), "Failed converting property '%s'(%d)",
                                      GetGuiKeywordText(property.m_Token), property.m_Token);
         }
+    }
+    for (const auto& [from, to] : takenValues)
+    {
+        SQelGuiProperty& source = taken->m_Properties[from];
+        optimized.m_Properties[to].m_Value = std::move(source.m_Value);
+        optimized.m_Properties[to].m_DebugData = std::move(source.m_DebugData);
     }
     if (!resolved.m_TypeName.empty())
     {
@@ -483,9 +523,10 @@ void CQelGuiFactory::Optimize(const SQelGuiResolvedDesc& resolved, SQelGuiOptimi
         if (const SGfxTypeEntry* gfxType = FindGfxTypeEntry(optimized.m_GfxType); gfxType && gfxType->m_OptimizeHook)
             gfxType->m_OptimizeHook(&optimized);
     }
-    for (const SQelGuiResolvedDesc& child : resolved.m_Children)
+    for (int32_t index = 0; index < resolved.m_Children.GetSize(); ++index)
     {
-        optimized.m_Children.Add(SQelGuiOptimizedDesc(child));
-        Optimize(child, optimized.m_Children[optimized.m_Children.GetSize() - 1]);
+        optimized.m_Children.Add(SQelGuiOptimizedDesc(resolved.m_Children[index]));
+        OptimizeInto(resolved.m_Children[index], optimized.m_Children[optimized.m_Children.GetSize() - 1],
+                     taken ? &taken->m_Children[index] : nullptr);
     }
 }
