@@ -1,6 +1,7 @@
 // Value kinds: what each reads from a statement, what it stores when the value cannot be read, the keyword
 // enumerations and flag sets, typed access, the written forms and the report form of definition errors.
 #include "gui_test_support.h"
+#include "qel_gui_extra_values.h"
 
 using namespace guitest;
 
@@ -310,5 +311,30 @@ TEST_F(CGuiValuesTest, WrittenForms)
         ASSERT_TRUE(entry->m_Write(&m_Context, writer, property)) << test.m_Statement;
         EXPECT_EQ(test.m_Written, std::string(bytes.GetData(), bytes.GetData() + bytes.GetSize())) << test.m_Statement;
     }
+}
+}  // namespace
+
+namespace
+{
+TEST(CGuiExtraValuesTest, OneValuePerType)
+{
+    CQelGuiExtraValues values;
+    EXPECT_FALSE(HasExtraValue<float>(values));
+    EXPECT_EQ(1.5f, *SetExtraValue<float>(values, 1.5f));
+    SetExtraValue<std::string>(values, "text");
+    SetExtraValue<int32_t>(values, 3);
+    // Setting again assigns over the value of that type.
+    SetExtraValue<float>(values, 2.5f);
+    EXPECT_EQ(3, values.GetSize());
+    EXPECT_EQ(2.5f, *FindExtraValue<float>(values));
+    EXPECT_TRUE(RemoveExtraValue<float>(values));
+    EXPECT_FALSE(RemoveExtraValue<float>(values));
+    // The later values moved up, in order.
+    ASSERT_EQ(2, values.GetSize());
+    EXPECT_EQ("text", *values[0].GetAs<std::string>());
+    EXPECT_EQ(3, *values[1].GetAs<int32_t>());
+    GetOrAddExtraValue<bool>(values) = true;
+    EXPECT_TRUE(*FindExtraValue<bool>(values));
+    EXPECT_EQ(3, GetOrAddExtraValue<int32_t>(values));
 }
 }  // namespace
