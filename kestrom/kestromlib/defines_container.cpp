@@ -8,7 +8,10 @@
 #include "parser/reader.h"
 #include "parser/script_numbers.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 CDefinesTable::CDefinesTable(const std::string& name, const std::string& fileName) : m_Name(name), m_FileName(fileName)
 {
@@ -104,21 +107,30 @@ bool CDefinesContainer::ReadMember(CReader& reader, int32_t key)
 bool CDefinesContainer::ReadSingleDefine(const char* group, const char* name,
                                          const std::function<bool(const SScriptToken&)>& parse) const
 {
+    return ReadSingleDefineFromTables(
+        group, name, [&parse](const CDefinesTable&, const SScriptToken& token) { return parse(token); });
+}
+
+bool CDefinesContainer::ReadSingleDefineFromTables(
+    const char* group, const char* name,
+    const std::function<bool(const CDefinesTable&, const SScriptToken&)>& parse) const
+{
     for (int32_t index = m_Tables.GetSize() - 1; index >= 0; --index)
     {
         const CDefinesTable* table = m_Tables[index];
         if (table->GetName() != group)
             continue;
         const CDefinesTable::SSingleValue* entry = table->FindSingleValue(name);
-        if (entry && parse(entry->m_Value))
+        if (entry && parse(*table, entry->m_Value))
             return true;
     }
     QEL_LOG_ERROR("Could not find define %s in table %s or wrong format", name, group);
     return false;
 }
 
-bool CDefinesContainer::ReadArrayDefine(const char* group, const char* name,
-                                        const std::function<bool(const CDefinesTable::SArrayValue&)>& parse) const
+bool CDefinesContainer::ReadArrayDefine(
+    const char* group, const char* name,
+    const std::function<bool(const CDefinesTable&, const CDefinesTable::SArrayValue&)>& parse) const
 {
     for (int32_t index = m_Tables.GetSize() - 1; index >= 0; --index)
     {
@@ -126,11 +138,85 @@ bool CDefinesContainer::ReadArrayDefine(const char* group, const char* name,
         if (table->GetName() != group)
             continue;
         const CDefinesTable::SArrayValue* entry = table->FindArrayValue(name);
-        if (entry && parse(*entry))
+        if (entry && parse(*table, *entry))
             return true;
     }
     QEL_LOG_ERROR("Could not find define %s in table %s or wrong format", name, group);
     return false;
+}
+
+namespace
+{
+bool ParseNumber(const SScriptToken& token, float& value)
+{
+    return NScriptNumbers::ScanFloat(token.GetText(), value);
+}
+
+bool ParseNumber(const SScriptToken& token, int32_t& value)
+{
+    return NScriptNumbers::ScanInt(token.GetText(), value);
+}
+
+bool ParseNumber(const SScriptToken& token, CFixedPoint& value)
+{
+    return token.GetFixedPoint(value);
+}
+
+// The C conversions report no failure for an empty text (a fixed point would read it as 0); a number left empty
+// is a mistake all the same, so it falls back like any value that does not parse, and is logged.
+bool IsEmptyNumber(const CDefinesTable& table, const char* name, const char* text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    if (*text != '\0')
+        return false;
+    QEL_LOG_ERROR("Define %s::%s in '%s' has an empty value", table.GetName().c_str(), name,
+                  table.GetFileName().c_str());
+    return true;
+}
+
+// The first character that the number's C conversion leaves unread.
+template <typename T>
+const char* FindNumberEnd(const char* text)
+{
+    char* end = nullptr;
+    if constexpr (std::is_same_v<T, float>)
+    {
+        std::strtof(text, &end);
+        return end;
+    }
+    std::strtoll(text, &end, 0);
+    // The fraction's digits count as read, also those past the third that the value leaves out.
+    if (std::is_same_v<T, CFixedPoint> && *end == '.')
+    {
+        ++end;
+        while (NScriptNumbers::IsDigit(*end))
+            ++end;
+    }
+    return end;
+}
+
+// A number followed by more text ("12abc", "08", "7.9" as an integer) keeps the number; the modder hears of it.
+template <typename T>
+void WarnAboutUnreadText(const CDefinesTable& table, const char* name, const char* text)
+{
+    const char* end = FindNumberEnd<T>(text);
+    if (*end == '\0')
+        return;
+    QEL_LOG_ERROR("Define %s::%s in '%s' reads only the number at the start of \"%s\", not \"%s\"",
+                  table.GetName().c_str(), name, table.GetFileName().c_str(), text, end);
+}
+}  // namespace
+
+template <typename T>
+bool CDefinesContainer::ReadNumberDefine(const char* group, const char* name, T& value) const
+{
+    return ReadSingleDefineFromTables(group, name, [&](const CDefinesTable& table, const SScriptToken& token) {
+        if (IsEmptyNumber(table, name, token.GetText()) || !ParseNumber(token, value))
+            return false;
+        WarnAboutUnreadText<T>(table, name, token.GetText());
+        return true;
+    });
 }
 
 bool CDefinesContainer::ReadStringDefine(const char* group, const char* name, std::string& value) const
@@ -143,14 +229,12 @@ bool CDefinesContainer::ReadStringDefine(const char* group, const char* name, st
 
 bool CDefinesContainer::ReadIntDefine(const char* group, const char* name, int32_t& value) const
 {
-    return ReadSingleDefine(group, name,
-                            [&](const SScriptToken& token) { return NScriptNumbers::ScanInt(token.GetText(), value); });
+    return ReadNumberDefine(group, name, value);
 }
 
 bool CDefinesContainer::ReadFloatDefine(const char* group, const char* name, float& value) const
 {
-    return ReadSingleDefine(
-        group, name, [&](const SScriptToken& token) { return NScriptNumbers::ScanFloat(token.GetText(), value); });
+    return ReadNumberDefine(group, name, value);
 }
 
 bool CDefinesContainer::ReadBoolDefine(const char* group, const char* name, bool& value) const
@@ -160,54 +244,55 @@ bool CDefinesContainer::ReadBoolDefine(const char* group, const char* name, bool
 
 bool CDefinesContainer::ReadFixedPointDefine(const char* group, const char* name, CFixedPoint& value) const
 {
-    return ReadSingleDefine(group, name, [&](const SScriptToken& token) { return token.GetFixedPoint(value); });
+    return ReadNumberDefine(group, name, value);
 }
-
-namespace
-{
-bool ParseNumber(const char* text, float& value)
-{
-    return NScriptNumbers::ScanFloat(text, value);
-}
-
-bool ParseNumber(const char* text, int32_t& value)
-{
-    return NScriptNumbers::ScanInt(text, value);
-}
-}  // namespace
 
 template <typename T>
-bool CDefinesContainer::ReadNumberArrayDefine(const char* group, const char* name, CQelArray<T>& values) const
+bool CDefinesContainer::ReadNumberArrayDefine(const char* group, const char* name, CQelArray<T>& values,
+                                              int32_t minimumCount) const
 {
-    return ReadArrayDefine(group, name, [&](const CDefinesTable::SArrayValue& entry) {
+    return ReadArrayDefine(group, name, [&](const CDefinesTable& table, const CDefinesTable::SArrayValue& entry) {
+        const int32_t count = entry.m_Values.GetSize();
+        // Readers that index their first items depend on this.
+        if (count < minimumCount)
+        {
+            QEL_LOG_ERROR("Define %s::%s in '%s' lists %d values, fewer than the %d it needs", group, name,
+                          table.GetFileName().c_str(), count, minimumCount);
+            return false;
+        }
         // Parsed aside, so that a value that does not parse leaves the output as it was.
         CQelArray<T> parsed;
-        parsed.Resize(entry.m_Values.GetSize());
-        for (int32_t index = 0; index < entry.m_Values.GetSize(); ++index)
+        parsed.Resize(count);
+        for (int32_t index = 0; index < count; ++index)
         {
-            if (!ParseNumber(entry.m_Values[index].GetText(), parsed[index]))
+            const SScriptToken& item = entry.m_Values[index];
+            if (IsEmptyNumber(table, name, item.GetText()) || !ParseNumber(item, parsed[index]))
                 return false;
         }
+        for (int32_t index = 0; index < count; ++index)
+            WarnAboutUnreadText<T>(table, name, entry.m_Values[index].GetText());
         values = std::move(parsed);
         return true;
     });
 }
 
-bool CDefinesContainer::ReadFloatArrayDefine(const char* group, const char* name, CQelArray<float>& values) const
+bool CDefinesContainer::ReadFloatArrayDefine(const char* group, const char* name, CQelArray<float>& values,
+                                             int32_t minimumCount) const
 {
-    return ReadNumberArrayDefine(group, name, values);
+    return ReadNumberArrayDefine(group, name, values, minimumCount);
 }
 
-bool CDefinesContainer::ReadIntArrayDefine(const char* group, const char* name, CQelArray<int32_t>& values) const
+bool CDefinesContainer::ReadIntArrayDefine(const char* group, const char* name, CQelArray<int32_t>& values,
+                                           int32_t minimumCount) const
 {
-    return ReadNumberArrayDefine(group, name, values);
+    return ReadNumberArrayDefine(group, name, values, minimumCount);
 }
 
 template <typename T, int N>
 bool CDefinesContainer::ReadFixedVectorDefine(const char* group, const char* name, T (&values)[N]) const
 {
     CQelArray<T> items;
-    ReadNumberArrayDefine(group, name, items);
+    ReadNumberArrayDefine(group, name, items, 0);
     if (items.GetSize() != N)
     {
         QEL_LOG_ERROR("Malformed CVector%dx in %s::%s, should have %d values", N, group, name, N);

@@ -67,6 +67,9 @@ public:
 
     // Typed reads. Each visits the group's tables from the last read to the first and takes the first value
     // that parses; without one it logs "Could not find define ..." and leaves the output unchanged.
+    // Numbers follow the C conversions ("%i", "%f", "%lli" with up to three decimals for fixed points). An empty
+    // value does not parse and a number followed by more text ("12abc") keeps the number; both are logged with
+    // their file, group and key.
     // The general single-value read: parse returns whether the token held a value of its type.
     bool ReadSingleDefine(const char* group, const char* name,
                           const std::function<bool(const SScriptToken&)>& parse) const;
@@ -76,9 +79,12 @@ public:
     bool ReadBoolDefine(const char* group, const char* name, bool& value) const;
     bool ReadFixedPointDefine(const char* group, const char* name, CFixedPoint& value) const;
 
-    // The array is resized to the item count; the read counts only when every item parsed.
-    bool ReadFloatArrayDefine(const char* group, const char* name, CQelArray<float>& values) const;
-    bool ReadIntArrayDefine(const char* group, const char* name, CQelArray<int32_t>& values) const;
+    // The array takes the item count; the read counts only when every item parsed and there are at least
+    // minimumCount items (a shorter list is logged with its file).
+    bool ReadFloatArrayDefine(const char* group, const char* name, CQelArray<float>& values,
+                              int32_t minimumCount = 0) const;
+    bool ReadIntArrayDefine(const char* group, const char* name, CQelArray<int32_t>& values,
+                            int32_t minimumCount = 0) const;
     // Exactly as many items as the vector has, else logged and unchanged.
     bool ReadVector2fDefine(const char* group, const char* name, CVector2f& value) const;
     bool ReadVector4fDefine(const char* group, const char* name, CVector4f& value) const;
@@ -89,10 +95,16 @@ public:
     bool ReadCameraStartLookAt(CVector3f& lookAt) const;
 
 private:
-    bool ReadArrayDefine(const char* group, const char* name,
-                         const std::function<bool(const CDefinesTable::SArrayValue&)>& parse) const;
+    // The searches behind the typed reads; parse is given the table the entry stands in.
+    bool ReadSingleDefineFromTables(const char* group, const char* name,
+                                    const std::function<bool(const CDefinesTable&, const SScriptToken&)>& parse) const;
+    bool
+    ReadArrayDefine(const char* group, const char* name,
+                    const std::function<bool(const CDefinesTable&, const CDefinesTable::SArrayValue&)>& parse) const;
     template <typename T>
-    bool ReadNumberArrayDefine(const char* group, const char* name, CQelArray<T>& values) const;
+    bool ReadNumberDefine(const char* group, const char* name, T& value) const;
+    template <typename T>
+    bool ReadNumberArrayDefine(const char* group, const char* name, CQelArray<T>& values, int32_t minimumCount) const;
     template <typename T, int N>
     bool ReadFixedVectorDefine(const char* group, const char* name, T (&values)[N]) const;
 

@@ -1,6 +1,7 @@
 #include "qel_gui_widget_services.h"
 
 #include "gfx_resources.h"
+#include "gfx_texture.h"
 #include "log/qel_log.h"
 #include "parser/reader.h"
 #include "parser/token_tree.h"

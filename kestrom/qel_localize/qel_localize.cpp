@@ -6,6 +6,7 @@
 #include "files/virtualfilesystem.h"
 #include "log/qel_log.h"
 #include "math/qel_fixed_point.h"
+#include "math/qel_vector.h"
 #include "parser/keyword_table.h"
 #include "qel_data_factory.h"
 #include "text/ConvertUTF.h"
@@ -636,6 +637,31 @@ std::string RemoveColorCodes(const std::string& text)
             out += ' ';
     }
     return out;
+}
+
+namespace
+{
+std::string ColorComponentText(float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.3f", static_cast<double>(value));
+    std::string out = text;
+    if (out.find('.') != std::string::npos)
+    {
+        out.erase(out.find_last_not_of('0') + 1);
+        if (out.back() == '.')
+            out.pop_back();
+    }
+    return out == "-0" ? "0" : out;
+}
+}  // namespace
+
+std::string MakeColoredText(const CVector4f& color, const std::string& text)
+{
+    return "\x15"
+           "COLOR:{" +
+           ColorComponentText(color.x) + "," + ColorComponentText(color.y) + "," + ColorComponentText(color.z) + "," +
+           ColorComponentText(color.w) + "} " + text + "\x15!";
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CFixedPoint;
+struct CVector4f;
 class CQelAnyDataContainer;
 class CQelDataFactoryMissingStatementCallback;
 
@@ -83,6 +84,9 @@ bool HasLocalizationKey(const std::string& key);
 std::string MakeIndentString(int32_t count);
 // Colour codes start with byte 21 and end at the next blank or "!".
 std::string RemoveColorCodes(const std::string& text);
+// The text in the colour markup: byte 21, "COLOR:{", red, green, blue and alpha with at most three decimals
+// (trailing zeros and a bare point dropped) separated by ",", "} ", the text, byte 21 and "!".
+std::string MakeColoredText(const CVector4f& color, const std::string& text);
 
 // ---------------------------------------------------------------------------------------------------------
 // Loading

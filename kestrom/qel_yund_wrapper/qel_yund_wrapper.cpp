@@ -2,6 +2,7 @@
 
 #include "log/qel_log.h"
 #include "yund_api.h"
+#include "yund_social.h"
 
 #include <cstring>
 
@@ -41,6 +42,7 @@ void CYundWrapper::RunCallbacks()
 {
     if (m_Handle != 0)
         Yund_RunCallbacks(m_Handle);
+    RunYundSocialCallbacks();
 }
 
 CYundWrapper& GetYundWrapper()

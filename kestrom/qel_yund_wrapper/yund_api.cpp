@@ -3,6 +3,7 @@
 #include "log/qel_log.h"
 
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace
@@ -75,6 +76,37 @@ void Yund_SetFileStorageIndex(uint64_t handle, const char* name)
     std::lock_guard<std::mutex> lock(s_StandinMutex);
     if (handle != 0 && handle == s_State.m_Handle)
         s_State.m_FileStorageIndex = name ? name : "";
+}
+
+namespace
+{
+// What the account forms offer on this machine.
+const SYundCodeNameRecord kLanguages[] = {
+    {"en", "English"},
+    {"de", "Deutsch"},
+    {"es", "Espa\xC3\xB1ol"},
+    {"fr", "Fran\xC3\xA7"
+           "ais"},
+    {"pl", "Polski"},
+};
+const SYundCodeNameRecord kCountries[] = {
+    {"DE", "Germany"}, {"ES", "Spain"},  {"FR", "France"},        {"GB", "United Kingdom"},
+    {"PL", "Poland"},  {"SE", "Sweden"}, {"US", "United States"},
+};
+}  // namespace
+
+int32_t YUND_AccountGetLanguages(const SYundCodeNameRecord** records)
+{
+    if (records)
+        *records = kLanguages;
+    return static_cast<int32_t>(std::size(kLanguages));
+}
+
+int32_t YUND_AccountGetCountries(const SYundCodeNameRecord** records)
+{
+    if (records)
+        *records = kCountries;
+    return static_cast<int32_t>(std::size(kCountries));
 }
 
 SYundStandinState GetYundStandinState()

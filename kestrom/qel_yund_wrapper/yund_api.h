@@ -39,6 +39,18 @@ void Yund_Shutdown(uint64_t handle);
 void Yund_SetSocialLogLevel(uint64_t handle, int32_t level);
 void Yund_SetFileStorageIndex(uint64_t handle, const char* name);
 
+// One language or country the account forms offer: a code and a name, each meant to end in a zero byte.
+struct SYundCodeNameRecord
+{
+    char m_Code[3];
+    char m_Name[128];
+};
+static_assert(sizeof(SYundCodeNameRecord) == 131, "the library hands out 131-byte records");
+
+// The count of records, and the records in *records; they live as long as the process.
+int32_t YUND_AccountGetLanguages(const SYundCodeNameRecord** records);
+int32_t YUND_AccountGetCountries(const SYundCodeNameRecord** records);
+
 // What the stand-in holds, for the engine's checks and tests.
 struct SYundStandinState
 {

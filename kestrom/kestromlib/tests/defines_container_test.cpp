@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -218,5 +222,131 @@ TEST_F(DefinesContainerTest, UnclosedArrayEndsAtTheEndOfInput)
     CQelArray<int32_t> items;
     EXPECT_TRUE(m_Container.ReadIntArrayDefine("N", "A", items));
     EXPECT_EQ(items.GetSize(), 2);
+}
+
+// Fixed-point thousandths by the rules of the define: the integer part as "%lli" reads it, then up to three digits
+// after the point.
+int64_t ExpectedThousandths(const char* text, long long whole)
+{
+    int64_t fraction = 0;
+    int32_t digits = 0;
+    if (const char* dot = std::strchr(text, '.'))
+    {
+        for (const char* digit = dot + 1; digits < 3 && std::isdigit(static_cast<unsigned char>(*digit)); ++digit)
+        {
+            fraction = fraction * 10 + (*digit - '0');
+            ++digits;
+        }
+    }
+    for (; digits < 3; ++digits)
+        fraction *= 10;
+    const bool negative = whole < 0 || (whole == 0 && text[0] == '-');
+    return whole * 1000 + (negative ? -fraction : fraction);
+}
+
+TEST_F(DefinesContainerTest, NumbersReadAsTheCConversionsDoAndTrailingTextIsReported)
+{
+    const char* const kTexts[] = {"0x10", "010", "08", "7.9", "12abc", "-0.5", "1.2345", "+3", "1e3"};
+    std::string text = "N = {\n";
+    for (size_t index = 0; index < std::size(kTexts); ++index)
+        text += "\tV" + std::to_string(index) + " = \"" + kTexts[index] + "\"\n";
+    ReadDefines(m_Container, text + "}\n", "common/defines/numbers.txt");
+
+    for (size_t index = 0; index < std::size(kTexts); ++index)
+    {
+        const char* number = kTexts[index];
+        const std::string key = "V" + std::to_string(index);
+        const std::string warning =
+            "Define N::" + key + " in 'common/defines/numbers.txt' reads only the number at the start of";
+
+        // "%i" and "%f": the value sscanf gives, and the warning exactly when sscanf leaves text unread.
+        auto checkConversion = [&](auto scanned, const char* format, auto read) {
+            int length = 0;
+            ASSERT_EQ(std::sscanf(number, format, &scanned, &length), 1) << number;
+            decltype(scanned) value = -1;
+            m_Log.Clear();
+            EXPECT_TRUE((m_Container.*read)("N", key.c_str(), value)) << number;
+            EXPECT_EQ(value, scanned) << number;
+            EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, warning), number[length] != '\0' ? 1 : 0) << number << "\n"
+                                                                                               << m_Log.Dump();
+        };
+        checkConversion(int32_t{0}, "%i%n", &CDefinesContainer::ReadIntDefine);
+        checkConversion(0.0f, "%f%n", &CDefinesContainer::ReadFloatDefine);
+
+        long long whole = 0;
+        int wholeLength = 0;
+        ASSERT_EQ(std::sscanf(number, "%lli%n", &whole, &wholeLength), 1) << number;
+        // The digits of the fraction are read (also those past the third, which the value leaves out).
+        const char* rest = number + wholeLength;
+        if (*rest == '.')
+        {
+            ++rest;
+            while (std::isdigit(static_cast<unsigned char>(*rest)))
+                ++rest;
+        }
+        CFixedPoint fixedValue;
+        m_Log.Clear();
+        EXPECT_TRUE(m_Container.ReadFixedPointDefine("N", key.c_str(), fixedValue)) << number;
+        EXPECT_EQ(fixedValue.GetRaw(), ExpectedThousandths(number, whole)) << number;
+        EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, warning), *rest != '\0' ? 1 : 0) << number << "\n" << m_Log.Dump();
+    }
+}
+
+TEST_F(DefinesContainerTest, EmptyNumbersFallBackAndAreLogged)
+{
+    // The C conversions report the end of the input for an empty text, which would count as a value.
+    ReadDefines(m_Container, "N = { EARLIER = 4 }", "common/defines/a.txt");
+    ReadDefines(m_Container, "N = { EARLIER = \"\" ONLY = \" \" LIST = { 1 \"\" 3 } }", "common/defines/b.txt");
+    int32_t intValue = 7;
+    float floatValue = 7;
+    CFixedPoint fixedValue = CFixedPoint::FromInt(7);
+    EXPECT_FALSE(m_Container.ReadIntDefine("N", "ONLY", intValue));
+    EXPECT_FALSE(m_Container.ReadFloatDefine("N", "ONLY", floatValue));
+    EXPECT_FALSE(m_Container.ReadFixedPointDefine("N", "ONLY", fixedValue));
+    EXPECT_EQ(intValue, 7);
+    EXPECT_EQ(floatValue, 7.0f);
+    EXPECT_EQ(fixedValue.GetRaw(), 7000);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Define N::ONLY in 'common/defines/b.txt' has an empty value"), 3);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find define ONLY in table N or wrong format"), 3);
+
+    m_Log.Clear();
+    EXPECT_TRUE(m_Container.ReadFixedPointDefine("N", "EARLIER", fixedValue));
+    EXPECT_EQ(fixedValue.GetRaw(), 4000);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Define N::EARLIER in 'common/defines/b.txt' has an empty value"), 1);
+
+    CQelArray<int32_t> items;
+    items.Add(9);
+    EXPECT_FALSE(m_Container.ReadIntArrayDefine("N", "LIST", items));
+    ASSERT_EQ(items.GetSize(), 1);
+    EXPECT_EQ(items[0], 9);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Define N::LIST in 'common/defines/b.txt' has an empty value"), 1);
+}
+
+TEST_F(DefinesContainerTest, ListsWithTooFewItemsOrTrailingText)
+{
+    ReadDefines(m_Container, "N = { RANGE = { 16 60 } }", "common/defines/a.txt");
+    ReadDefines(m_Container, "N = { RANGE = { 18 } ITEMS = { 1 \"2x\" 3 } }", "common/defines/b.txt");
+    CQelArray<int32_t> range;
+    // The later list is too short for its readers: the earlier file's stands.
+    EXPECT_TRUE(m_Container.ReadIntArrayDefine("N", "RANGE", range, 2));
+    ASSERT_EQ(range.GetSize(), 2);
+    EXPECT_EQ(range[0], 16);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR,
+                          "Define N::RANGE in 'common/defines/b.txt' lists 1 values, fewer than the 2 it needs"),
+              1)
+        << m_Log.Dump();
+    // Without a count the short list is taken.
+    EXPECT_TRUE(m_Container.ReadIntArrayDefine("N", "RANGE", range));
+    EXPECT_EQ(range.GetSize(), 1);
+
+    m_Log.Clear();
+    CQelArray<float> items;
+    EXPECT_TRUE(m_Container.ReadFloatArrayDefine("N", "ITEMS", items));
+    ASSERT_EQ(items.GetSize(), 3);
+    EXPECT_EQ(items[1], 2.0f);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Define N::ITEMS in 'common/defines/b.txt' reads only the number at "
+                                             "the start of \"2x\", not \"x\""),
+              1)
+        << m_Log.Dump();
 }
 }  // namespace

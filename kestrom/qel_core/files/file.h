@@ -48,6 +48,19 @@ public:
 constexpr int32_t FILE_MODE_RAW = 0;
 constexpr int32_t FILE_MODE_TEXT = 1;
 
+class CMemoryFile;
+
+// A file that shows a window of a memory file: the window's bytes start at m_Start of the memory file and end after
+// m_Limit bytes (negative: at the memory file's end). Lexers read such a file in place; they move the memory file's
+// position and the window's own position counter, m_Position, which counts from m_Start.
+struct SFileMemoryWindow
+{
+    CMemoryFile* m_Memory = nullptr;
+    int64_t m_Start = 0;
+    int64_t m_Limit = -1;
+    int32_t* m_Position = nullptr;
+};
+
 class CFile
 {
 public:
@@ -85,6 +98,8 @@ public:
     // Hands the bytes from..to (to < 0: the end) to the callback in pieces of at most 64 KiB.
     virtual bool ReadRange(int32_t from, int32_t to, ReadRangeCallback callback, void* userData);
     virtual int64_t LastModifiedTime();
+    // False for files whose bytes are not a window of a memory file.
+    virtual bool GetMemoryWindow(SFileMemoryWindow& window) { return false; }
 
     int32_t GetLine() const { return m_Line; }
     int32_t GetMode() const { return m_Mode; }

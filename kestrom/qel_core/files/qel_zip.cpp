@@ -161,6 +161,21 @@ bool RewindSource(CFile& source)
     return source.SetPosition(0) || source.Tell() == 0;
 }
 
+// Input and output halves for compressing length bytes: the output half holds the whole compressed stream of most
+// entries (it can be a little longer than its source).
+uint64_t CompressionWorkSize(uint64_t length)
+{
+    return 2 * (length + length / 64 + 1024);
+}
+
+// Input and output halves for unpacking an entry: its compressed bytes, and what it unpacks to plus the one byte
+// that tells a longer stream.
+uint64_t ExtractionWorkSize(const SZipDirectoryEntry& entry, uint64_t maxExtractSize)
+{
+    const uint64_t output = std::min<uint64_t>(entry.m_UncompressedSize, maxExtractSize) + 1;
+    return 2 * std::max<uint64_t>(entry.m_CompressedSize, output);
+}
+
 // What one call into zlib or bzip2 came to.
 enum class ECodecStep
 {
@@ -318,8 +333,6 @@ CZipArchive::CZipArchive(CFile& file) : m_File(file)
     m_EndRecord.m_Signature = kEndRecordSignature;
     const int64_t length = m_File.Length();
     m_WriteOffset = static_cast<uint32_t>(std::clamp<int64_t>(length, 0, static_cast<int64_t>(kMaxArchiveOffset)));
-    m_WorkBuffer.reset(new uint8_t[kZipWorkBufferSize]);
-    m_WorkBufferSize = kZipWorkBufferSize;
     try
     {
         m_DirectoryRead = ReadCentralDirectory();
@@ -334,6 +347,20 @@ CZipArchive::CZipArchive(CFile& file) : m_File(file)
 }
 
 CZipArchive::~CZipArchive() = default;
+
+uint8_t* CZipArchive::ReserveWorkBuffer(uint64_t bytes)
+{
+    // What the step at hand needs, never more than the fixed size: a small archive costs little, and reading a
+    // save's two archives no longer takes the full size twice.
+    const int32_t wanted = static_cast<int32_t>(std::clamp<uint64_t>(bytes, kZipMinWorkBufferSize, kZipWorkBufferSize));
+    if (m_WorkBufferSize < wanted)
+    {
+        m_WorkBuffer.reset();
+        m_WorkBuffer.reset(new uint8_t[static_cast<size_t>(wanted)]);
+        m_WorkBufferSize = wanted;
+    }
+    return m_WorkBuffer.get();
+}
 
 bool CZipArchive::SeekArchive(int64_t offset)
 {
@@ -366,7 +393,7 @@ bool CZipArchive::ReadCentralDirectory()
     // The end record sits at the end, followed only by the archive comment (at most 65,535 bytes).
     const uint32_t tailLength = std::min<uint32_t>(fileLength, kEndRecordSize + kMaxCommentLength);
     const uint32_t tailStart = fileLength - tailLength;
-    uint8_t* tail = m_WorkBuffer.get();
+    uint8_t* tail = ReserveWorkBuffer(tailLength);
     if (!SeekArchive(tailStart) || !ReadExactly(m_File, tail, tailLength))
     {
         QEL_LOG_ERROR("ZIP archive \"%s\": the end of the file cannot be read", archiveName);
@@ -415,12 +442,12 @@ bool CZipArchive::ReadCentralDirectory()
     }
 
     // The directory fits the file, which is smaller than the work buffer or else checked against it here.
-    if (record.m_DirectorySize > static_cast<uint32_t>(m_WorkBufferSize))
+    if (record.m_DirectorySize > static_cast<uint32_t>(kZipWorkBufferSize))
     {
         QEL_LOG_ERROR("ZIP archive \"%s\": a directory of %u bytes is too large", archiveName, record.m_DirectorySize);
         return false;
     }
-    uint8_t* directory = m_WorkBuffer.get();
+    uint8_t* directory = ReserveWorkBuffer(record.m_DirectorySize);
     if (!SeekArchive(record.m_DirectoryOffset) || !ReadExactly(m_File, directory, record.m_DirectorySize))
     {
         QEL_LOG_ERROR("ZIP archive \"%s\": the directory cannot be read", archiveName);
@@ -619,7 +646,7 @@ bool CZipArchive::AddFile(CFile& source, const char* name, int32_t method, int32
 
 bool CZipArchive::CopyStored(CFile& source, uint64_t length, uint32_t& crc, uint64_t& compressedSize)
 {
-    uint8_t* buffer = m_WorkBuffer.get();
+    uint8_t* buffer = ReserveWorkBuffer(length);
     uint64_t left = length;
     while (left > 0)
     {
@@ -645,6 +672,7 @@ bool CZipArchive::CompressDeflate(CFile& source, uint64_t length, int32_t level,
     {
         return false;
     }
+    ReserveWorkBuffer(CompressionWorkSize(length));
     const bool good = CompressStream(stream, source, length, m_File, m_WorkBuffer.get(), m_WorkBufferSize, crc,
                                      compressedSize, &DeflateStep);
     deflateEnd(&stream);
@@ -659,6 +687,7 @@ bool CZipArchive::CompressBzip2(CFile& source, uint64_t length, int32_t level, u
     {
         return false;
     }
+    ReserveWorkBuffer(CompressionWorkSize(length));
     const bool good = CompressStream(stream, source, length, m_File, m_WorkBuffer.get(), m_WorkBufferSize, crc,
                                      compressedSize, &Bzip2CompressStep);
     BZ2_bzCompressEnd(&stream);
@@ -873,7 +902,7 @@ bool CZipArchive::ExtractStored(CFile& destination, const SZipDirectoryEntry& en
     {
         return false;
     }
-    uint8_t* buffer = m_WorkBuffer.get();
+    uint8_t* buffer = ReserveWorkBuffer(entry.m_CompressedSize);
     uint64_t left = entry.m_CompressedSize;
     while (left > 0)
     {
@@ -897,6 +926,7 @@ bool CZipArchive::ExtractDeflate(CFile& destination, const SZipDirectoryEntry& e
     {
         return false;
     }
+    ReserveWorkBuffer(ExtractionWorkSize(entry, m_MaxExtractSize));
     const bool good = DecompressStream(stream, m_File, entry, m_MaxExtractSize, destination, m_WorkBuffer.get(),
                                        m_WorkBufferSize, crc, written, &InflateStep);
     inflateEnd(&stream);
@@ -910,6 +940,7 @@ bool CZipArchive::ExtractBzip2(CFile& destination, const SZipDirectoryEntry& ent
     {
         return false;
     }
+    ReserveWorkBuffer(ExtractionWorkSize(entry, m_MaxExtractSize));
     const bool good = DecompressStream(stream, m_File, entry, m_MaxExtractSize, destination, m_WorkBuffer.get(),
                                        m_WorkBufferSize, crc, written, &Bzip2DecompressStep);
     BZ2_bzDecompressEnd(&stream);

@@ -13,8 +13,9 @@ constexpr int32_t ZIP_METHOD_STORED = 0;
 constexpr int32_t ZIP_METHOD_DEFLATE = 8;
 constexpr int32_t ZIP_METHOD_BZIP2 = 12;
 
-// Every archive streams its entries through one buffer of this size.
+// Every archive streams its entries through one buffer, sized to what each step needs, up to this size.
 constexpr int32_t kZipWorkBufferSize = 50000000;
+constexpr int32_t kZipMinWorkBufferSize = 4096;
 // Archives come from other players (saves, mods): an entry that unpacks to more than this is refused.
 constexpr uint64_t kZipDefaultMaxExtractSize = 1024ull * 1024 * 1024;
 
@@ -77,6 +78,8 @@ public:
     bool ExtractFile(CFile& destination, const char* name);
 
     bool WasDirectoryRead() const { return m_DirectoryRead; }
+    // The size of the work buffer so far.
+    int32_t GetWorkBufferSize() const { return m_WorkBufferSize; }
     int32_t GetEntryCount() const { return static_cast<int32_t>(m_Entries.size()); }
     const SZipDirectoryEntry& GetEntry(int32_t index) const { return *m_Entries[index]; }
     const SZipDirectoryEntry* FindEntry(const char* name) const;
@@ -86,6 +89,8 @@ public:
     uint64_t GetMaxExtractSize() const { return m_MaxExtractSize; }
 
 private:
+    // The work buffer, grown to hold bytes (within the minimum and kZipWorkBufferSize) when it is smaller.
+    uint8_t* ReserveWorkBuffer(uint64_t bytes);
     bool ReadCentralDirectory();
     bool ReadDirectoryRecords(const uint8_t* bytes, uint32_t size, uint32_t count);
     bool SeekArchive(int64_t offset);

@@ -382,7 +382,8 @@ bool VfsGetRealPath(const char* path, std::string& out)
 
 std::string VfsGetWriteFolder()
 {
-    const char* writeDir = PHYSFS_getWriteDir();
+    // Before the file system starts (or after it ends) there is no write folder.
+    const char* writeDir = PHYSFS_isInit() ? PHYSFS_getWriteDir() : nullptr;
     return writeDir ? writeDir : "";
 }
 

@@ -524,6 +524,14 @@ void CLexer::AttachSource(CFile* file)
 {
     m_Source = file;
     m_MemorySource = dynamic_cast<CMemoryFile*>(file);
+    SFileMemoryWindow window;
+    if (!m_MemorySource && file && file->GetMemoryWindow(window) && window.m_Memory && window.m_Position)
+    {
+        m_MemorySource = window.m_Memory;
+        m_WindowStart = window.m_Start;
+        m_WindowLimit = window.m_Limit;
+        m_WindowPosition = window.m_Position;
+    }
     m_Tree = &GetTokenTree();
     m_FirstLine = file ? file->GetLine() : 1;
 }

@@ -70,6 +70,11 @@ protected:
     bool m_OwnsSource;
 
     CMemoryFile* m_MemorySource = nullptr;
+    // A source that is a window of m_MemorySource: where the window starts, its length (negative: to the end) and
+    // the window's own position counter, kept in step with the memory file's (null for a plain memory source).
+    int64_t m_WindowStart = 0;
+    int64_t m_WindowLimit = -1;
+    int32_t* m_WindowPosition = nullptr;
     CTokenTreeContainer* m_Tree;
     // Line counting over a memory source: m_Newlines counts the newlines read before m_CountedTo; the bytes
     // read from there to m_ReadTo are counted on demand. -1: nothing read yet.

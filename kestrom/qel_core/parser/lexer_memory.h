@@ -24,6 +24,18 @@ bool CLexer::GetMemoryView(const char*& data, int64_t& position, int64_t& length
         length = data ? source.m_Size : 0;
     }
     position = source.m_Position;
+    if (m_WindowPosition)
+    {
+        // Only the window's bytes are the source's.
+        const int64_t start = m_WindowStart < length ? m_WindowStart : length;
+        data += start;
+        length -= start;
+        if (m_WindowLimit >= 0 && m_WindowLimit < length)
+        {
+            length = m_WindowLimit;
+        }
+        position -= start;
+    }
     if (position < 0 || position > length)
     {
         position = length;
@@ -34,6 +46,11 @@ bool CLexer::GetMemoryView(const char*& data, int64_t& position, int64_t& length
 void CLexer::MoveMemoryPosition(int64_t position)
 {
     // What SetPosition does with a position inside the data.
+    if (m_WindowPosition)
+    {
+        *m_WindowPosition = static_cast<int32_t>(position);
+        position += m_WindowStart;
+    }
     m_MemorySource->m_Position = static_cast<int32_t>(position);
 }
 

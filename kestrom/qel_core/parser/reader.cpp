@@ -163,11 +163,14 @@ void CReader::ReadNext()
     CopyToken(m_Key, CurrentToken());
     if (!Consume())
     {
+        ClearValueSlots();
         return;
     }
-    // A key without an operator is a list item; the token after it is gone.
+    // A key without an operator is a list item; the token after it is gone. The slots must not keep the
+    // previous statement's value for it.
     if (!IsOperator(CurrentToken().m_Type))
     {
+        ClearValueSlots();
         return;
     }
     CopyToken(m_Operator, CurrentToken());
@@ -194,6 +197,12 @@ void CReader::ReadNext()
     {
         CopyToken(m_Value, CurrentToken());
     }
+}
+
+void CReader::ClearValueSlots()
+{
+    m_Operator.Set(SCRIPT_TOKEN_NONE, "", 0);
+    m_Value.Set(SCRIPT_TOKEN_NONE, "", 0);
 }
 
 void CReader::LogErrors()
@@ -241,6 +250,10 @@ bool CReader::ReadBlock(CPersistent* object)
 
 bool CReader::GetStringValue(std::string& value)
 {
+    if (!HasValue())
+    {
+        return false;
+    }
     if (std::strchr(m_Value.GetText(), '\n'))
     {
         ReportMalformedToken();
@@ -253,6 +266,10 @@ bool CReader::GetStringValue(std::string& value)
 
 bool CReader::GetIntValue(int32_t& value)
 {
+    if (!HasValue())
+    {
+        return false;
+    }
     if (!NScriptNumbers::ScanInt(m_Value.GetText(), value))
     {
         return ReportMalformedToken();
@@ -262,6 +279,10 @@ bool CReader::GetIntValue(int32_t& value)
 
 bool CReader::GetUnsignedValue(uint32_t& value)
 {
+    if (!HasValue())
+    {
+        return false;
+    }
     if (!NScriptNumbers::ScanUnsigned(m_Value.GetText(), 10, value))
     {
         return ReportMalformedToken();
@@ -271,6 +292,11 @@ bool CReader::GetUnsignedValue(uint32_t& value)
 
 bool CReader::GetShortValue(int16_t& value)
 {
+    if (!HasValue())
+    {
+        value = 0;
+        return false;
+    }
     int32_t number;
     if (!NScriptNumbers::ScanDecimal(m_Value.GetText(), number))
     {
@@ -283,6 +309,10 @@ bool CReader::GetShortValue(int16_t& value)
 
 bool CReader::GetFloatValue(float& value)
 {
+    if (!HasValue())
+    {
+        return false;
+    }
     if (!NScriptNumbers::ScanFloat(m_Value.GetText(), value))
     {
         return ReportMalformedToken();
@@ -292,6 +322,10 @@ bool CReader::GetFloatValue(float& value)
 
 bool CReader::GetBoolValue(bool& value)
 {
+    if (!HasValue())
+    {
+        return false;
+    }
     if (!m_Value.GetBool(value))
     {
         return ReportMalformedToken();
@@ -301,6 +335,10 @@ bool CReader::GetBoolValue(bool& value)
 
 bool CReader::GetInt64Value(CFixedPoint& value)
 {
+    if (!HasValue())
+    {
+        return false;
+    }
     if (m_Binary)
     {
         int64_t raw;
@@ -347,6 +385,16 @@ bool CReader::ReportError(const char* message)
 bool CReader::ReportMalformedToken()
 {
     return ReportError("Malformed token");
+}
+
+bool CReader::HasValue()
+{
+    if (m_Value.m_Type != SCRIPT_TOKEN_NONE)
+    {
+        return true;
+    }
+    AddError("Missing value", m_Key.GetText());
+    return false;
 }
 
 std::string CReader::GetErrorText() const

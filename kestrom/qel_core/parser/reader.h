@@ -45,8 +45,8 @@ public:
 
     // Statements.
 
-    // Key, operator and value of the next statement; a key without an operator leaves the other slots as they
-    // were. A value "{" leaves the lexer just after the brace.
+    // Key, operator and value of the next statement; a key without an operator gets empty operator and value
+    // slots (type 0). A value "{" leaves the lexer just after the brace.
     void ReadNext();
     // Statements up to the closing "}" or the end of input, each key handed to the object's ReadMember. Each
     // statement that records errors costs one error-log line and makes the result false.
@@ -55,14 +55,14 @@ public:
     const SScriptToken& GetKey() const { return m_Key; }
     const SScriptToken& GetOperator() const { return m_Operator; }
     const SScriptToken& GetValue() const { return m_Value; }
-    // Whether the last ReadNext read a key and an operator: without one, the operator and value slots still
-    // hold an earlier statement's tokens.
+    // Whether the last ReadNext read a key and an operator.
     bool HasOperator() const { return m_HasOperator; }
     CLexer* GetLexer() const { return m_Lexer; }
     const std::string& GetFileName() const;
     int32_t GetLine() const;
 
-    // Values of the value slot; on failure "Malformed token" is recorded and the output stays as it was.
+    // Values of the value slot; on failure "Malformed token" ("Missing value" for a key without one) is recorded
+    // and the output stays as it was.
 
     // A text holding a line feed is refused and becomes "Unreadable String".
     bool GetStringValue(std::string& value);
@@ -165,6 +165,9 @@ private:
     // Consumes the next token into the value slot, resolved; false at the end of input.
     bool ConsumeValue();
     void AddError(const char* message, const char* tokenText);
+    void ClearValueSlots();
+    // False, with "Missing value" recorded for the key, after a key written without a value.
+    bool HasValue();
     void LogErrors();
     const SScriptedVariable* FindVariable(uint32_t hash) const;
     SScriptToken ResolveInlineMath(const SScriptToken& token);

@@ -15,5 +15,6 @@ constexpr uint32_t SCRIPT_NAME_ID_LIMIT = 0xFFFF;
 uint16_t FindScriptNameId(const std::string& name);
 // The name with that id, or "ERROR_FLAG_INDEX" for an id never given out. Stays valid and unchanged.
 const std::string& GetScriptNameById(uint16_t id);
-// The id of the name, the next one when the name is new; SCRIPT_NAME_ID_NONE once all ids are given out.
+// The id of the name, the next one when the name is new; SCRIPT_NAME_ID_NONE once all ids are given out (the
+// first name refused then is logged). Callers store nothing under SCRIPT_NAME_ID_NONE.
 uint16_t GetOrAssignScriptNameId(const std::string& name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -93,8 +94,8 @@ TEST(ScriptReaderTest, Statements)
         {"1 2 3", {"1  ", "3  "}},
         {"a >= 5", {"a >= 5"}},
         {"a <= 5 b < 1 c > 2 d == 3 e != 4", {"a <= 5", "b < 1", "c > 2", "d == 3", "e != 4"}},
-        // "=>" is "=" then ">": the value is ">" and the 5 becomes the next key.
-        {"a => 5", {"a = >", "5 = >"}},
+        // "=>" is "=" then ">": the value is ">" and the 5 becomes the next key, without a value.
+        {"a => 5", {"a = >", "5  "}},
         {"block = { a = 1 b = { c = 2 } } d = 3", {"block = {[a = 1;b = {[c = 2;];]", "d = 3"}},
         {"s = \"quoted text\"", {"s = quoted text"}},
         // A file that ends inside a block ends it as a brace would.
@@ -126,7 +127,7 @@ TEST(ScriptReaderTest, ValueBraceIsLeftToCloseTheBlock)
     EXPECT_STREQ(reader.GetKey().GetText(), "b");
 }
 
-// Without an operator the value slot keeps the previous statement's value, so readers must be able to tell.
+// A key without an operator gets no value, never the previous statement's.
 TEST(ScriptReaderTest, HasOperatorTellsStatementsFromListItems)
 {
     CScriptSource source("a = 1 b 2 c = }", false);
@@ -137,12 +138,90 @@ TEST(ScriptReaderTest, HasOperatorTellsStatementsFromListItems)
     reader.ReadNext();
     EXPECT_STREQ(reader.GetKey().GetText(), "b");
     EXPECT_FALSE(reader.HasOperator());
-    EXPECT_STREQ(reader.GetValue().GetText(), "1");
+    EXPECT_EQ(reader.GetValue().m_Type, SCRIPT_TOKEN_NONE);
+    EXPECT_STREQ(reader.GetValue().GetText(), "");
+    EXPECT_EQ(reader.GetOperator().m_Type, SCRIPT_TOKEN_NONE);
     reader.ReadNext();
     EXPECT_STREQ(reader.GetKey().GetText(), "c");
     EXPECT_TRUE(reader.HasOperator());
     reader.ReadNext();
     EXPECT_FALSE(reader.HasOperator());
+}
+
+// Each value reader asked for the value of a key written without one (list items, a key at the end of the
+// input) records "Missing value" for the key, which the block's error line names with file and line.
+TEST(ScriptReaderTest, KeysWithoutValueNeverTakeThePreviousValue)
+{
+    struct SCase
+    {
+        const char* m_Name;
+        std::function<bool(CReader&)> m_Read;
+    };
+    const SCase cases[] = {
+        {"string",
+         [](CReader& r) {
+             std::string v = "kept";
+             return r.GetStringValue(v) || v != "kept";
+         }},
+        {"int",
+         [](CReader& r) {
+             int32_t v = 7;
+             return r.GetIntValue(v) || v != 7;
+         }},
+        {"unsigned",
+         [](CReader& r) {
+             uint32_t v = 7;
+             return r.GetUnsignedValue(v) || v != 7;
+         }},
+        {"short",
+         [](CReader& r) {
+             int16_t v = 7;
+             return r.GetShortValue(v) || v != 0;
+         }},
+        {"float",
+         [](CReader& r) {
+             float v = 7;
+             return r.GetFloatValue(v) || v != 7;
+         }},
+        {"bool",
+         [](CReader& r) {
+             bool v = true;
+             return r.GetBoolValue(v) || !v;
+         }},
+        {"fixed",
+         [](CReader& r) {
+             CFixedPoint v = CFixedPoint::FromInt(7);
+             return r.GetInt64Value(v) || v != CFixedPoint::FromInt(7);
+         }},
+    };
+    // The line is the reader's: the token after the key is already read.
+    const std::pair<const char*, int32_t> texts[] = {{"is_ai = yes\ntrigger_if\nlimit = 5", 3},
+                                                     {"is_ai = yes\ntrigger_if", 2}};
+    for (const auto& [text, line] : texts)
+    {
+        for (const SCase& c : cases)
+        {
+            CScopedParserTestLog log;
+            CScriptSource source(text, false, "events/test.txt");
+            CReader& reader = source.Reader();
+            reader.ReadNext();
+            reader.ReadNext();
+            ASSERT_STREQ(reader.GetKey().GetText(), "trigger_if") << text;
+            EXPECT_FALSE(c.m_Read(reader)) << c.m_Name << ": " << text;
+            EXPECT_EQ(reader.GetErrorText(), "Missing value: trigger_if, near line: " + std::to_string(line) + "\n")
+                << c.m_Name << ": " << text;
+        }
+    }
+
+    // Inside a block the error line names the file and the line.
+    CScopedParserTestLog log;
+    CScriptSource source("count = 1\ncount\n", false, "common/things.txt");
+    SCounter counter;
+    EXPECT_FALSE(counter.Read(source.Reader()));
+    EXPECT_EQ(counter.m_Count, 1);
+    ASSERT_EQ(log.GetLines().size(), 1u);
+    EXPECT_EQ(log.GetLines()[0].m_Text,
+              "Error: \"Missing value: count, near line: 2\n\" in file: \"common/things.txt\" near line: 2\n");
 }
 
 TEST(ScriptReaderTest, OperatorTypes)

@@ -1,3 +1,4 @@
+#include "qel_testing.h"
 #include "settings/qel_script_names.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,8 @@ TEST(ScriptNamesDeathTest, AtMost65535NamesExist)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            CRecordingLogger* log = new CRecordingLogger;
+            InstallGlobalLogger(log);
             const std::string prefix = FreshName("fill_");
             for (uint32_t count = CountScriptNames(); count < SCRIPT_NAME_ID_LIMIT; ++count)
             {
@@ -140,7 +143,15 @@ TEST(ScriptNamesDeathTest, AtMost65535NamesExist)
                               FindScriptNameId(oneMore) == SCRIPT_NAME_ID_NONE &&
                               GetScriptNameById(65534) == prefix + "65534" &&
                               GetOrAssignScriptNameId(prefix + "65534") == 65534;
-            std::exit(full ? 0 : 2);
+            if (!full)
+                std::exit(2);
+            // The first refusal is logged with its name, later ones are not.
+            GetOrAssignScriptNameId(FreshName("and_another"));
+            const std::vector<std::string> errors = log->GetTexts(LOG_KESTROM_ERROR);
+            const bool loggedOnce =
+                errors.size() == 1 && errors[0].find("The script name table is full (65535 names): '" + oneMore +
+                                                     "' and every later new name get no id") != std::string::npos;
+            std::exit(loggedOnce ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }

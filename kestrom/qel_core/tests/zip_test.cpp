@@ -187,6 +187,48 @@ TEST_F(ZipArchiveTest, EntriesLargerThanTheWorkBufferHalvesStreamThrough)
     }
 }
 
+// The work buffer is as large as the entries at hand need, never larger than its fixed size.
+TEST_F(ZipArchiveTest, TheWorkBufferGrowsWithTheEntriesUpToItsSize)
+{
+    struct SCase
+    {
+        size_t m_Size;
+        int32_t m_Method;
+        int32_t m_AtMost;
+    };
+    const SCase kCases[] = {
+        {100, ZIP_METHOD_DEFLATE, 8192},
+        {100, ZIP_METHOD_STORED, kZipMinWorkBufferSize},
+        {200000, ZIP_METHOD_DEFLATE, 1 << 20},
+        {200000, ZIP_METHOD_BZIP2, 1 << 20},
+        {static_cast<size_t>(kZipWorkBufferSize / 2 + 1000), ZIP_METHOD_STORED, kZipWorkBufferSize},
+    };
+    for (const SCase& c : kCases)
+    {
+        SCOPED_TRACE(c.m_Size);
+        const std::string content = CompressibleText(c.m_Size);
+        CQelArray<uint8_t> bytes;
+        {
+            CMemoryFile file(&bytes, FILE_MODE_RAW, 1, false);
+            CZipArchive writer(file);
+            EXPECT_EQ(writer.GetWorkBufferSize(), 0);
+            CQelArray<uint8_t> source = ToArray(content);
+            CMemoryFile sourceFile(&source, FILE_MODE_RAW, 0, false);
+            ASSERT_TRUE(writer.AddFile(sourceFile, "entry", c.m_Method, 5));
+            ASSERT_TRUE(writer.WriteCentralDirectory());
+            EXPECT_LE(writer.GetWorkBufferSize(), c.m_AtMost);
+        }
+        CMemoryFile file(&bytes, FILE_MODE_RAW, 0, false);
+        CZipArchive reader(file);
+        ASSERT_TRUE(reader.WasDirectoryRead());
+        CQelArray<uint8_t> output;
+        CMemoryFile destination(&output, FILE_MODE_RAW, 1, false);
+        ASSERT_TRUE(reader.ExtractFile(destination, "entry"));
+        EXPECT_TRUE(ToString(output) == content);
+        EXPECT_LE(reader.GetWorkBufferSize(), c.m_AtMost);
+    }
+}
+
 TEST_F(ZipArchiveTest, OurArchivesPassUnzipAndPythonZipfile)
 {
     CScopedTempDir folder("dravik_zip");

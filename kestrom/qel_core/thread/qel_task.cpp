@@ -15,6 +15,12 @@ CLoopThread::~CLoopThread()
     }
 }
 
+void CLoopThread::Join()
+{
+    if (m_Thread.joinable())
+        m_Thread.join();
+}
+
 bool StartLoopThread(CLoopThread& loopThread, CLoopThread::TStepFunction step, void* userData)
 {
     if (!step)

@@ -129,7 +129,13 @@ SRoundTrip RoundTrip(CScopedRecordingLogger& log, const std::string& path, const
                 result.m_ReadErrors.push_back(line);
         }
         context.ApplyLoadedGui(false);
-        const std::vector<std::string> errors = log.GetTexts(LOG_KESTROM_ERROR);
+        // What the GUI reported; other modules (the texture cache) report in their own words.
+        std::vector<std::string> errors;
+        for (const SRecordedLogLine& line : log.GetLines())
+        {
+            if (line.m_Category == LOG_KESTROM_ERROR && line.m_File.find("/qel_gui/") != std::string::npos)
+                errors.push_back(line.m_Text);
+        }
         result.m_FirstDump = DumpLoad(context, true, errors);
         result.m_FirstPlainDump = DumpLoad(context, false, errors);
         result.m_Written = WriteModel(context, path, &result.m_WriteSucceeded);

@@ -1,5 +1,6 @@
 #include "files/virtualfilesystem.h"
 #include "math/qel_fixed_point.h"
+#include "math/qel_vector.h"
 #include "qel_data_factory.h"
 #include "qel_localize.h"
 #include "qel_testing.h"
@@ -192,4 +193,24 @@ TEST_F(LocalizeFolderTest, FoldersLoadTheCurrentLanguageWithReplacementsLast)
     ASSERT_TRUE(InitLocalization("l_vessan", "localization", "localization/languages.yml"));
     EXPECT_EQ(LocalizeKey("TITLE"), "Vessan title");
     EXPECT_FALSE(HasLocalizationKey("ONLY"));
+}
+
+TEST(LocalizeMarkup, ColouredTextsCarryTheirComponents)
+{
+    struct SCase
+    {
+        CVector4f m_Color;
+        const char* m_Name;
+    };
+    const SCase kCases[] = {
+        {{1.0f, 1.0f, 0.5f, 0.7f}, "COLOR:{1,1,0.5,0.7}"},
+        {{0.0f, 0.25f, 0.125f, 1.0f}, "COLOR:{0,0.25,0.125,1}"},
+        {{0.1234f, -0.0f, 10.0f, 0.0005f}, "COLOR:{0.123,0,10,0.001}"},
+    };
+    for (const SCase& c : kCases)
+    {
+        const std::string text = MakeColoredText(c.m_Color, "Anna");
+        EXPECT_EQ(text, std::string("\x15") + c.m_Name + " Anna\x15!");
+        EXPECT_EQ(RemoveColorCodes(text), " Anna");
+    }
 }

@@ -7,7 +7,10 @@
 #include "marrun_gamestate.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
+#include "qel_data_factory.h"
+#include "settings/qel_console_command.h"
 
+#include <mutex>
 #include <vector>
 
 namespace NDefines
@@ -52,6 +55,18 @@ bool ReadDefine(const CDefinesContainer& container, const char* group, const cha
     return container.ReadVector4fDefine(group, name, value);
 }
 
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CQelArray<float>& value,
+                int32_t minimumCount)
+{
+    return container.ReadFloatArrayDefine(group, name, value, minimumCount);
+}
+
+bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CQelArray<int32_t>& value,
+                int32_t minimumCount)
+{
+    return container.ReadIntArrayDefine(group, name, value, minimumCount);
+}
+
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, CMarrunDate& value)
 {
     return container.ReadSingleDefine(group, name, [&value](const SScriptToken& token) {
@@ -66,13 +81,37 @@ bool ReadDefine(const CDefinesContainer& container, const char* group, const cha
 
 bool ReadDefine(const CDefinesContainer& container, const char* group, const char* name, uint8_t& value)
 {
-    return container.ReadSingleDefine(group, name, [&value](const SScriptToken& token) {
+    bool unreadable = false;
+    const bool read = container.ReadSingleDefine(group, name, [&](const SScriptToken& token) {
         char character = 0;
         if (!token.GetChar(character))
+        {
+            unreadable = true;
             return false;
+        }
         value = static_cast<uint8_t>(character);
         return true;
     });
+    // A colour code that is there but no code clears the colour; a missing one keeps it.
+    if (!read && unreadable)
+        value = 0;
+    return read;
+}
+
+bool SetDefineMinimumCount(const SDefineMinimumCount& rule)
+{
+    CDefineRegistryHelperBase* helper = FindDefineHelper(rule.m_Group, rule.m_Name);
+    if (!helper)
+    {
+        QEL_LOG_ERROR("No define %s::%s to give a fewest item count", rule.m_Group, rule.m_Name);
+        return false;
+    }
+    if (!helper->SetMinimumCount(rule.m_Count))
+    {
+        QEL_LOG_ERROR("The define %s::%s is no list and takes no fewest item count", rule.m_Group, rule.m_Name);
+        return false;
+    }
+    return true;
 }
 }  // namespace NDefines
 
@@ -82,6 +121,30 @@ SDefineKey MakeDefineKey(const char* group, const char* name)
 {
     return SDefineKey{MurmurHashCString(group), MurmurHashCString(name)};
 }
+
+// Reloading defines in such a game would change synchronised results on this machine only.
+bool IsMultiplayerOrIronmanGameRunning()
+{
+    const CConsoleCommandRegistry* console = CConsoleCommandRegistry::GetGlobal();
+    return console && console->IsMultiplayerOrIronmanLocked();
+}
+
+// "GetDefine" of interface statements: the group and the key as texts; other arguments fail without a lookup.
+bool GetDefineDataFunction(const void*, CQelDataValue* value, const SQelDataCallArgs& args)
+{
+    const CQelDataValue* groupArgument = args.GetArgument(0);
+    const CQelDataValue* keyArgument = args.GetArgument(1);
+    const std::string* group = groupArgument ? groupArgument->GetAs<std::string>() : nullptr;
+    const std::string* key = keyArgument ? keyArgument->GetAs<std::string>() : nullptr;
+    if (!group || !key)
+        return false;
+    *value = GetDefine(group->c_str(), key->c_str());
+    return true;
+}
+
+// Its value has the type of the define it names.
+const bool s_GetDefineRegistered =
+    RegisterGlobalDataGetter("GetDefine", 2, GetInvalidDataTypeId(), &GetDefineDataFunction);
 }  // namespace
 
 CDefinesRegistry& GetDefinesRegistry()
@@ -97,8 +160,14 @@ bool RegisterDefine(const char* group, const char* name, NDefines::CDefineRegist
     return GetDefinesRegistry().Insert(key.m_NameHash, key, helper).m_Inserted;
 }
 
-void LoadDefines()
+bool LoadDefines()
 {
+    if (IsMultiplayerOrIronmanGameRunning())
+    {
+        QEL_LOG_ERROR("The defines are not read again while a multiplayer or ironman game runs");
+        return false;
+    }
+
     static const char kFolder[] = "common/defines";
     std::vector<std::string> names;
     VfsListFiles(kFolder, names, "txt", -1);
@@ -128,6 +197,9 @@ void LoadDefines()
             checkDuplicate(*table, entry.m_Name);
     }
 
+    // Other threads read the variables under the game-state lock, main-thread code under the interface mutex too.
+    std::lock_guard<std::recursive_mutex> interfaceLock(GetInterfaceMutex());
+    CGameStateLockGuard gameStateLock(GAME_STATE_ACCESS_INTERFACE, GetThreadExecutionFlag(), MARRUN_GAME_STATE_SITE);
     for (auto& entry : GetDefinesRegistry())
         entry.m_Value->ReadFromContainer(container);
 
@@ -135,20 +207,27 @@ void LoadDefines()
     TDefineValue startDate;
     if (FindDefine("NGame", "START_DATE", startDate))
     {
-        if (const CMarrunDate* date = std::get_if<CMarrunDate>(&startDate))
+        if (const CMarrunDate* date = startDate.GetAs<CMarrunDate>())
             SetGameStartDate(*date);
         else
             QEL_LOG_ERROR("The define NGame::START_DATE is not a date; the start date is left as it was");
     }
+    return true;
+}
+
+NDefines::CDefineRegistryHelperBase* FindDefineHelper(const char* group, const char* name)
+{
+    const CDefinesRegistry& registry = GetDefinesRegistry();
+    const auto* slot = registry.Find(MakeDefineKey(group, name));
+    return slot->IsEnd() ? nullptr : slot->GetPayload().m_Value;
 }
 
 bool FindDefine(const char* group, const char* name, TDefineValue& value)
 {
-    const CDefinesRegistry& registry = GetDefinesRegistry();
-    const auto* slot = registry.Find(MakeDefineKey(group, name));
-    if (slot->IsEnd())
+    const NDefines::CDefineRegistryHelperBase* helper = FindDefineHelper(group, name);
+    if (!helper)
         return false;
-    slot->GetPayload().m_Value->GetValue(value);
+    helper->GetValue(value);
     return true;
 }
 
@@ -158,7 +237,7 @@ TDefineValue GetDefine(const char* group, const char* name)
     if (!FindDefine(group, name, value))
     {
         QEL_LOG_ERROR("Unknown define used in GetDefine( '%s', '%s' )", group, name);
-        return TDefineValue(int32_t{0});
+        value.Set(int32_t{0});
     }
     return value;
 }

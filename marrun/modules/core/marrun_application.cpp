@@ -7,7 +7,9 @@
 #include "marrun_idler.h"
 #include "marrun_savegame_manager.h"
 #include "marrun_social.h"
+#include "qel_context_owner.h"
 #include "settings/qel_console_command.h"
+#include "yund_social.h"
 
 #include <vector>
 
@@ -76,7 +78,9 @@ CMarrunApplication::~CMarrunApplication()
 void CMarrunApplication::Init()
 {
     CApplication::Init();
-    m_Social = std::make_unique<CMarrunSocial>();
+    CContextOwner* owner = GetContextOwner();
+    SSocialSystem* socialSystem = owner ? owner->GetSocialSystem() : nullptr;
+    m_Social = std::make_unique<CMarrunSocial>(socialSystem ? socialSystem->m_Interface.get() : nullptr);
     static bool s_CommandRegistered = false;
     if (!s_CommandRegistered)
     {
@@ -95,7 +99,7 @@ void CMarrunApplication::UpdateApplication()
             graphics->Update();
     }
     if (m_Social)
-        m_Social->GetFriends().RemoveFinishedEntries();
+        m_Social->GetFriends().PurgeStaleFriends();
 }
 
 void CMarrunApplication::SetSaveGameManager(std::unique_ptr<CMarrunSaveGameManagerBase> manager)

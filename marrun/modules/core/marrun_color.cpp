@@ -166,7 +166,9 @@ bool CMarrunColor::SetFromHexText(const char* text)
 void CMarrunColor::SetFromName(std::string_view name)
 {
     const CNamedColorDatabase* database = GetNamedColorDatabase();
-    m_Color = database ? database->FindColor(name).GetColor() : OPAQUE_WHITE;
+    const CMarrunColor& named = database ? database->FindColor(name) : CNamedColorDatabase::GetDefaultColor();
+    m_Color = named.GetColor();
+    m_Name = named.GetName();
 }
 
 namespace
@@ -299,6 +301,7 @@ bool CMarrunColor::ReadHexValue(CReader& reader)
 
 bool CMarrunColor::Read(CReader& reader)
 {
+    m_Name.clear();
     const int32_t notation = CurrentToken(reader).m_Type;
     if (notation == SCRIPT_TOKEN_OPEN_BRACE)
         return ReadRgbList(reader);

@@ -1,11 +1,12 @@
 // The shared colour value: one 32-bit word 0xAARRGGBB, set from the red-green-blue, hue-saturation-value,
-// hexadecimal and named notations of script files.
+// hexadecimal and named notations of script files, and the name of a named colour.
 #pragma once
 
 #include "math/qel_fixed_point.h"
 #include "parser/persistent.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 template <typename T>
@@ -21,6 +22,9 @@ public:
 
     uint32_t GetColor() const { return m_Color; }
     void SetColor(uint32_t color) { m_Color = color; }
+    // The name of a named colour, and of a colour set from one; empty otherwise.
+    const std::string& GetName() const { return m_Name; }
+    void SetName(std::string_view name) { m_Name = name; }
 
     uint8_t GetRed() const { return static_cast<uint8_t>(m_Color >> 16); }
     uint8_t GetGreen() const { return static_cast<uint8_t>(m_Color >> 8); }
@@ -50,7 +54,7 @@ public:
     // The word of a hexadecimal text, all 32 bits: six digits give alpha 0. False, colour unchanged, when the
     // text holds no hexadecimal number.
     bool SetFromHexText(const char* text);
-    // The colour of a named colour; a name the named-colour table does not hold gives opaque white.
+    // The colour and name of a named colour; a name the named-colour table does not hold gives its default colour.
     void SetFromName(std::string_view name);
 
     // rgb { r g b } with the alpha as a fourth value only when it is not opaque.
@@ -67,6 +71,7 @@ private:
     bool ReadHexValue(CReader& reader);
 
     uint32_t m_Color = OPAQUE_WHITE;
+    std::string m_Name;
 };
 
 // Value tokens up to the closing "}" or the end of input, one element each; the "}" is left as the current token.

@@ -276,9 +276,9 @@ void CMarrunFrontendIdlerLogic::Update()
         state.m_StartupDone = true;
         if (HasOption("continuelastsave"))
         {
-            std::string title, description, date;
-            if (ReadMostRecentSave(title, description, date) && !title.empty())
-                state.m_SavegameToLoad = title;
+            SMostRecentSaveInfo lastSave;
+            if (SMostRecentSaveInfo::ReadContinueFile(lastSave) && !lastSave.m_Title.empty())
+                state.m_SavegameToLoad = lastSave.m_Title;
         }
         else
         {

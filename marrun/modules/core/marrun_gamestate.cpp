@@ -39,6 +39,14 @@ int32_t s_AccessState = 0;
 const char* s_AccessStateLabel = "";
 thread_local int32_t t_ThreadExecutionFlag = 0;
 std::atomic<std::recursive_mutex*> s_OwnedMutex{nullptr};
+std::atomic<std::recursive_mutex*> s_OwnedInterfaceMutex{nullptr};
+
+// The mutex registered by its owner, else the process-wide one.
+std::recursive_mutex& OwnedOr(const std::atomic<std::recursive_mutex*>& owned, std::recursive_mutex& processWide)
+{
+    std::recursive_mutex* mutex = owned.load(std::memory_order_acquire);
+    return mutex ? *mutex : processWide;
+}
 }
 
 const CMarrunDate& GetGameStartDate()
@@ -102,15 +110,24 @@ CQelCallbackList<void()>& GetGameEndedCallbacks()
 
 std::recursive_mutex& GetGameStateMutex()
 {
-    if (std::recursive_mutex* owned = s_OwnedMutex.load(std::memory_order_acquire))
-        return *owned;
     static std::recursive_mutex mutex;
-    return mutex;
+    return OwnedOr(s_OwnedMutex, mutex);
 }
 
 void SetGameStateMutexOwner(std::recursive_mutex* mutex)
 {
     s_OwnedMutex.store(mutex, std::memory_order_release);
+}
+
+std::recursive_mutex& GetInterfaceMutex()
+{
+    static std::recursive_mutex mutex;
+    return OwnedOr(s_OwnedInterfaceMutex, mutex);
+}
+
+void SetInterfaceMutexOwner(std::recursive_mutex* mutex)
+{
+    s_OwnedInterfaceMutex.store(mutex, std::memory_order_release);
 }
 
 int32_t GetGameStateAccessKind()

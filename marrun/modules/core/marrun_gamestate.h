@@ -54,6 +54,11 @@ CQelCallbackList<void()>& GetGameEndedCallbacks();
 std::recursive_mutex& GetGameStateMutex();
 // The application registers the mutex it owns for its lifetime; null goes back to the process-wide one.
 void SetGameStateMutexOwner(std::recursive_mutex* mutex);
+// The interface mutex, taken before the game-state lock by main-thread code that changes what other threads read
+// under that lock: the game's while one is registered, else a process-wide one.
+std::recursive_mutex& GetInterfaceMutex();
+// The game registers its interface mutex for its lifetime; null goes back to the process-wide one.
+void SetInterfaceMutexOwner(std::recursive_mutex* mutex);
 // Process-wide state of the lock.
 int32_t GetGameStateAccessKind();
 // "file : line" of the innermost guard's caller, "UNINITIALIZED" before the first.

@@ -42,7 +42,45 @@ std::string FormatLocalDate()
 
 }
 
+CMarrunSaveGameDescriptorBase::CMarrunSaveGameDescriptorBase(const std::string& path, uint64_t modificationTime,
+                                                             bool fromCloud)
+    : m_SavePath(path), m_ModificationTime(modificationTime), m_Cloud(fromCloud ? 1 : 0)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+    {
+        m_DisplayName = path;
+        return;
+    }
+    m_Folder = path.substr(0, slash);
+    m_DisplayName = path.substr(slash + 1);
+    // Only an extension the name has is cut: a name without it stays whole.
+    const std::string& extension = GetSaveGameExtension();
+    if (!extension.empty() && m_DisplayName.size() >= extension.size() &&
+        m_DisplayName.compare(m_DisplayName.size() - extension.size(), extension.size(), extension) == 0)
+        m_DisplayName.resize(m_DisplayName.size() - extension.size());
+}
+
 CMarrunSaveGameDescriptorBase::~CMarrunSaveGameDescriptorBase() = default;
+
+namespace
+{
+std::string& SaveGameExtension()
+{
+    static std::string extension;
+    return extension;
+}
+}  // namespace
+
+const std::string& GetSaveGameExtension()
+{
+    return SaveGameExtension();
+}
+
+void SetSaveGameExtension(const std::string& extension)
+{
+    SaveGameExtension() = extension;
+}
 
 bool WriteFileViaTemp(const std::string& path, const CQelArray<uint8_t>& buffer,
                       const std::function<void()>& beforeReplace)
@@ -88,6 +126,7 @@ CMarrunSaveGameManagerBase::CMarrunSaveGameManagerBase(const std::string& saveFo
       m_CompressionMethod(ZIP_METHOD_DEFLATE), m_CompressionLevel(5), m_Callbacks(callbacks),
       m_LastStoreSucceeded(true), m_ChecksumToken(LookupKeywordToken("checksum"))
 {
+    SetSaveGameExtension(extension);
 }
 
 CMarrunSaveGameManagerBase::~CMarrunSaveGameManagerBase()
@@ -173,7 +212,7 @@ bool CMarrunSaveGameManagerBase::StoreLocal(const std::string& name, const SMost
     m_SaveBuffer.Clear();
     // The record points at the save only once the save is there.
     if (stored)
-        WriteMostRecentSave(info);
+        info.WriteContinueFile();
     return stored;
 }
 
@@ -199,7 +238,7 @@ bool CMarrunSaveGameManagerBase::StoreCloud(const std::string& name, const SMost
         else
             remote.Discard();
         if (stored)
-            WriteMostRecentSave(info);
+            info.WriteContinueFile();
     }
     catch (const CFileException& exception)
     {
@@ -222,17 +261,17 @@ bool CMarrunSaveGameManagerBase::WriteSave(CFile& file, int32_t kind)
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     CScopedBusy busy(m_Busy);
     WaitForSaveTask();
-    CMarrunSaveWriter* writer = m_Callbacks.m_GetSaveWriter ? m_Callbacks.m_GetSaveWriter() : nullptr;
-    if (!writer)
+    const CPersistent* object = m_Callbacks.m_GetSaveObject ? m_Callbacks.m_GetSaveObject() : nullptr;
+    if (!object)
     {
-        QEL_LOG_ERROR("Failed to write save file: the game gave no save writer");
+        QEL_LOG_ERROR("Failed to write save file: the game gave no object to save");
         return false;
     }
     const std::string integrity = m_Callbacks.m_GetIntegrityText ? m_Callbacks.m_GetIntegrityText() : std::string();
     try
     {
         CGameStateLockGuard guard(GAME_STATE_ACCESS_COMMAND, 1, MARRUN_GAME_STATE_SITE);
-        return WriteSaveFile(file, kind, integrity, *writer, m_CompressionMethod, m_CompressionLevel);
+        return NSaveGameHelper::WriteSave(file, kind, integrity, *object, m_CompressionMethod, m_CompressionLevel);
     }
     catch (const CFileException& exception)
     {
@@ -323,19 +362,21 @@ bool CMarrunSaveGameManagerBase::LoadFromMemory(CMemoryFile& file)
     bool loaded = false;
     try
     {
-        const SSaveHeader header = ReadSaveHeader(file);
+        SSaveFile save;
+        save.m_File = &file;
+        NSaveGameHelper::ReadHeader(file, save.m_Header);
         CPersistent* gameState = m_Callbacks.m_GetGameState ? m_Callbacks.m_GetGameState() : nullptr;
         if (!gameState)
             QEL_LOG_ERROR("Failed to load save %s: there is no game state to load into", file.GetName().c_str());
-        else if (header.m_Format == ESaveFormat::Sav)
-            loaded = LoadSaveBody(file, header, *gameState);
+        else if (save.m_Header.m_Kind == ESaveFileKind::Sav)
+            loaded = NSaveGameHelper::ReadGameState(file, save.m_Header, *gameState);
         else
-            loaded = LoadOlderSave(file, *gameState);
+            loaded = NSaveGameHelper::LoadLegacySave(file, *gameState);
         if (loaded)
         {
             const std::string integrity =
                 m_Callbacks.m_GetIntegrityText ? m_Callbacks.m_GetIntegrityText() : std::string();
-            const bool intact = CheckSaveIntegrity(header, integrity);
+            const bool intact = save.CheckIntegrity(integrity);
             if (m_Callbacks.m_AfterLoad)
                 m_Callbacks.m_AfterLoad(intact);
         }
@@ -393,9 +434,26 @@ CMarrunSaveGameManagerBase::ReadSaveInfoFromFile(CFile& file, const std::string&
     std::unique_ptr<CMarrunSaveGameDescriptorBase> descriptor = m_Callbacks.m_MakeDescriptor(path, time, fromCloud);
     if (!descriptor)
         return nullptr;
-    descriptor->SetSource(path, fromCloud);
-    const SSaveHeader header = ReadSaveHeader(file);
-    if (!ReadSaveDescriptor(header, *descriptor))
+    SSaveFile save;
+    save.m_File = &file;
+    NSaveGameHelper::ReadHeader(file, save.m_Header);
+    bool read = false;
+    if (save.m_Header.m_Kind == ESaveFileKind::Sav || dynamic_cast<CMemoryFile*>(&file))
+    {
+        read = save.ReadMetaData(*descriptor);
+    }
+    else
+    {
+        // An older save has its metadata among the whole state: read in one piece, not byte by byte from the disk.
+        CQelArray<uint8_t> bytes;
+        file.Rewind();
+        file.ReadAll(bytes);
+        CMemoryFile memory(&bytes, file.GetMode(), VFS_MODE_READ, false);
+        memory.SetName(path);
+        save.m_File = &memory;
+        read = save.ReadMetaData(*descriptor);
+    }
+    if (!read)
         QEL_LOG_ERROR("Save %s: its description cannot be read", path.c_str());
     return descriptor;
 }

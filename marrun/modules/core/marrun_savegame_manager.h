@@ -20,33 +20,48 @@ class CFile;
 class CMemoryFile;
 class CTask;
 
-// What the load screens show of a save, read from its meta part.
+// What the load screens show of a save: where it lies (from the file system or the cloud) and the defaults of what
+// the game's reader of the "meta" section fills in.
 class CMarrunSaveGameDescriptorBase : public CPersistent
 {
 public:
+    // Splits the path at its last "/" into the folder and the display name, the name without the save extension.
+    CMarrunSaveGameDescriptorBase(const std::string& path, uint64_t modificationTime, bool fromCloud);
     ~CMarrunSaveGameDescriptorBase() override;
 
-    // Where the save was read from: its path and whether it lies in cloud storage. Set by the manager.
+    const std::string& GetVersionText() const { return m_VersionText; }
+    int32_t GetSaveVersion() const { return m_SaveVersion; }
+    const std::string& GetFolder() const { return m_Folder; }
     const std::string& GetSavePath() const { return m_SavePath; }
-    bool IsFromCloud() const { return m_FromCloud; }
-    void SetSource(const std::string& path, bool fromCloud)
-    {
-        m_SavePath = path;
-        m_FromCloud = fromCloud;
-    }
+    const std::string& GetDisplayName() const { return m_DisplayName; }
+    uint64_t GetModificationTime() const { return m_ModificationTime; }
+    bool IsFromCloud() const { return m_Cloud != 0; }
+
+protected:
+    // The game build that wrote the save, and the code revision.
+    std::string m_VersionText = "Unknown version";
+    int32_t m_SaveVersion = -1;
 
 private:
+    std::string m_Folder;
     std::string m_SavePath;
-    bool m_FromCloud = false;
+    std::string m_DisplayName;
+    uint64_t m_ModificationTime;
+    int32_t m_Cloud;
 };
+
+// The extension of save files (with its dot), which descriptors leave out of the display name; the save manager
+// sets it when it is made.
+const std::string& GetSaveGameExtension();
+void SetSaveGameExtension(const std::string& extension);
 
 struct SMarrunSaveGameCallbacks
 {
     std::function<void()> m_CreateGameState;
     std::function<void()> m_DestroyGameState;
     std::function<CPersistent*()> m_GetGameState;
-    // Not owned.
-    std::function<CMarrunSaveWriter*()> m_GetSaveWriter;
+    // The object that writes the save: its sections by the writer's file name ("meta" or "gamestate"). Not owned.
+    std::function<const CPersistent*()> m_GetSaveObject;
     // (save path, last-modified seconds, from cloud).
     std::function<std::unique_ptr<CMarrunSaveGameDescriptorBase>(const std::string&, int64_t, bool)> m_MakeDescriptor;
     // Integrity ok; false as well when loading failed.

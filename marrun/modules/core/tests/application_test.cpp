@@ -2,8 +2,10 @@
 #include "marrun_gamestate.h"
 #include "marrun_social.h"
 #include "parser/keyword_table.h"
+#include "qel_context_owner.h"
 #include "qel_testing.h"
 #include "settings/qel_console_command.h"
+#include "yund_social.h"
 
 #include <gtest/gtest.h>
 
@@ -194,11 +196,11 @@ TEST(MarrunApplicationCommand, MapEditorWithoutAnApplication)
 TEST_F(MarrunApplicationTest, InitAgainReplacesTheSocialObjectAndRegistersTheCommandOnce)
 {
     m_App.Init();
-    ASSERT_NE(m_App.GetSocial(), nullptr);
-    m_App.GetSocial()->GetFriends().Add(new CMarrunFriendEntry);
+    CMarrunSocial* first = m_App.GetSocial();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetSocialInterface(), nullptr) << "no platform context, no social system";
     m_App.Init();
     ASSERT_NE(m_App.GetSocial(), nullptr);
-    EXPECT_EQ(m_App.GetSocial()->GetFriends().GetSize(), 0);
 
     int32_t registrations = 0;
     for (const SConsoleCommand& command : CConsoleCommandRegistry::GetGlobal()->GetCommands())
@@ -206,17 +208,33 @@ TEST_F(MarrunApplicationTest, InitAgainReplacesTheSocialObjectAndRegistersTheCom
     EXPECT_EQ(registrations, 1);
 }
 
-TEST_F(MarrunApplicationTest, TheFrameDropsFinishedFriendsEntries)
+// The social object listens to the platform context's social system; the frame purges friends that went away.
+TEST(MarrunApplicationSocial, TheFramePurgesFriendsThatWentAway)
 {
-    m_App.Init();
-    CMarrunFriends& friends = m_App.GetSocial()->GetFriends();
-    auto* done = new CMarrunFriendEntry;
-    friends.Add(new CMarrunFriendEntry);
-    friends.Add(done);
-    friends.Add(new CMarrunFriendEntry);
-    done->MarkFinished();
-    m_App.Update();
-    EXPECT_EQ(friends.GetSize(), 2);
+    CContextOwner owner;
+    InitSocial(owner);
+    CYundSocialInterface& social = *owner.GetSocialSystem()->m_Interface;
+    {
+        TCalls calls;
+        CTestApplication app(calls);
+        app.SetContextOwner(&owner);
+        app.Init();
+        ASSERT_EQ(app.GetSocial()->GetSocialInterface(), &social);
+        social.SetFriend("a1", "Anna", ESocialPresence::Available);
+        social.SetFriend("b2", "bob", ESocialPresence::Away);
+        social.RunCallbacks();
+        CMarrunFriends& friends = app.GetSocial()->GetFriends();
+        ASSERT_EQ(friends.GetFriends().GetSize(), 2);
+
+        social.RemoveFriend("a1");
+        social.RunCallbacks();
+        EXPECT_EQ(friends.GetFriends().GetSize(), 2);
+        app.Update();
+        ASSERT_EQ(friends.GetFriends().GetSize(), 1);
+        EXPECT_EQ(friends.GetFriends()[0]->m_Name, "bob");
+        app.SetContextOwner(nullptr);
+    }
+    ShutdownSocial(owner);
 }
 
 TEST_F(MarrunApplicationTest, AddPlayerSetsTheLocalIdOnlyWhenAsked)

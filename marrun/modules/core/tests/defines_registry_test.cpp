@@ -16,11 +16,16 @@ MARRUN_DEFINE(CVector2i, NTestDefines, SIZE, {1, 2})
 MARRUN_DEFINE(CMarrunDate, NTestDefines, START_DATE, CMarrunDate("1.1.1"))
 MARRUN_DEFINE(bool, NTestDefines, UNSET, true)
 MARRUN_DEFINE(int32_t, NTestOther, COUNT, 7)
+MARRUN_DEFINE(CQelArray<int32_t>, NTestDefines, RANGE, {})
+MARRUN_DEFINE(CQelArray<float>, NTestDefines, STEPS, {})
 // The game's own start-date define, as the game declares it.
 MARRUN_DEFINE(CMarrunDate, NGame, START_DATE, CMarrunDate("1.1.1"))
 
 namespace
 {
+// The test's defines, as the game's, stand in NDefines.
+using namespace NDefines;
+
 const char kBom[] = "\xEF\xBB\xBF";
 
 class DefinesRegistryTest : public CMountedFolderTest
@@ -56,9 +61,9 @@ TEST_F(DefinesRegistryTest, LoadFillsRegisteredDefinesFromEveryFile)
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Malformed CVector2x in NTestDefines::SIZE, should have 2 values"), 1);
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find define UNSET in table NTestDefines or wrong format"), 1);
 
-    EXPECT_EQ(std::get<int32_t>(GetDefine("NTestDefines", "COUNT")), 20);
-    EXPECT_EQ(std::get<std::string>(GetDefine("NTestDefines", "NAME")), "base");
-    EXPECT_EQ(std::get<CVector2i>(GetDefine("NTestDefines", "SIZE")), (CVector2i{1, 2}));
+    EXPECT_EQ(*GetDefine("NTestDefines", "COUNT").GetAs<int32_t>(), 20);
+    EXPECT_EQ(*GetDefine("NTestDefines", "NAME").GetAs<std::string>(), "base");
+    EXPECT_EQ(*GetDefine("NTestDefines", "SIZE").GetAs<CVector2i>(), (CVector2i{1, 2}));
 }
 
 TEST_F(DefinesRegistryTest, NewGameStatesStartFromTheStartDateDefine)
@@ -67,7 +72,7 @@ TEST_F(DefinesRegistryTest, NewGameStatesStartFromTheStartDateDefine)
     WriteDefines("game.txt", "NGame = { START_DATE = 450.10.1 }\n");
     LoadDefines();
     EXPECT_EQ(GetGameStartDate().ToNumericString(), "450.10.1");
-    EXPECT_EQ(std::get<CMarrunDate>(GetDefine("NGame", "START_DATE")).ToNumericString(), "450.10.1");
+    EXPECT_EQ(GetDefine("NGame", "START_DATE").GetAs<CMarrunDate>()->ToNumericString(), "450.10.1");
     {
         class CDatedState : public CMarrunGameStateBase
         {
@@ -107,9 +112,45 @@ TEST_F(DefinesRegistryTest, BadStatementsAreReportedWithFileAndLine)
 TEST_F(DefinesRegistryTest, UnknownDefinesAreZero)
 {
     const TDefineValue value = GetDefine("NGame", "NO_SUCH_DEFINE");
-    ASSERT_TRUE(std::holds_alternative<int32_t>(value));
-    EXPECT_EQ(std::get<int32_t>(value), 0);
+    ASSERT_NE(value.GetAs<int32_t>(), nullptr);
+    EXPECT_EQ(*value.GetAs<int32_t>(), 0);
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Unknown define used in GetDefine( 'NGame', 'NO_SUCH_DEFINE' )"), 1);
+}
+
+TEST_F(DefinesRegistryTest, ValuesAreHandedOutAsCopiesInTheirOwnType)
+{
+    WriteDefines("a.txt", "NTestDefines = { NAME = \"first name\" STEPS = { 1.5 2.5 } RANGE = { 3 4 } }\n");
+    ASSERT_TRUE(LoadDefines());
+    const TDefineValue name = GetDefine("NTestDefines", "NAME");
+    const TDefineValue steps = GetDefine("NTestDefines", "STEPS");
+    ASSERT_TRUE(name.Holds<std::string>());
+    ASSERT_TRUE(steps.Holds<CQelArray<float>>());
+    EXPECT_TRUE(GetDefine("NTestDefines", "RANGE").Holds<CQelArray<int32_t>>());
+    EXPECT_TRUE(GetDefine("NTestDefines", "SPEED").Holds<float>());
+
+    WriteDefines("a.txt", "NTestDefines = { NAME = other STEPS = { 9 } }\n");
+    ASSERT_TRUE(LoadDefines());
+    EXPECT_EQ(NTestDefines::NAME, "other");
+    EXPECT_EQ(*name.GetAs<std::string>(), "first name");
+    ASSERT_EQ(steps.GetAs<CQelArray<float>>()->GetSize(), 2);
+    EXPECT_EQ((*steps.GetAs<CQelArray<float>>())[1], 2.5f);
+}
+
+TEST_F(DefinesRegistryTest, FewestItemCountsAreForListsOnly)
+{
+    EXPECT_FALSE(NDefines::SetDefineMinimumCount({"NTestDefines", "COUNT", 2}));
+    EXPECT_FALSE(NDefines::SetDefineMinimumCount({"NTestDefines", "MISSING", 2}));
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "The define NTestDefines::COUNT is no list"), 1) << m_Log.Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "No define NTestDefines::MISSING"), 1);
+
+    ASSERT_TRUE(NDefines::SetDefineMinimumCount({"NTestDefines", "RANGE", 2}));
+    WriteDefines("a.txt", "NTestDefines = { RANGE = { 5 6 } }\n");
+    ASSERT_TRUE(LoadDefines());
+    WriteDefines("a.txt", "NTestDefines = { RANGE = { 7 } }\n");
+    ASSERT_TRUE(LoadDefines());
+    EXPECT_EQ(NTestDefines::RANGE.GetSize(), 2);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find define RANGE in table NTestDefines"), 1);
+    NDefines::SetDefineMinimumCount({"NTestDefines", "RANGE", 0});
 }
 
 TEST_F(DefinesRegistryTest, RegistrationKeepsTheFirstRegistrar)

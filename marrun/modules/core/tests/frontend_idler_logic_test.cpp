@@ -57,8 +57,9 @@ protected:
     static SMarrunSaveGameCallbacks MakeCallbacks()
     {
         SMarrunSaveGameCallbacks callbacks;
-        callbacks.m_MakeDescriptor = [](const std::string&, int64_t, bool) {
-            return std::unique_ptr<CMarrunSaveGameDescriptorBase>(std::make_unique<STestDescriptor>());
+        callbacks.m_MakeDescriptor = [](const std::string& path, int64_t time, bool fromCloud) {
+            return std::unique_ptr<CMarrunSaveGameDescriptorBase>(
+                std::make_unique<STestDescriptor>(path, time, fromCloud));
         };
         return callbacks;
     }

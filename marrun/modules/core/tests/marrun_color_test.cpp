@@ -295,7 +295,8 @@ TEST(MarrunColor, NamedColors)
 {
     CMarrunColor color(0x12345678);
     color.SetFromName("red");
-    EXPECT_EQ(color.GetColor(), 0xFFFFFFFFu) << "without a table every name is the default";
+    EXPECT_EQ(color.GetColor(), 0xFFFF00FFu) << "without a table every name is the default";
+    EXPECT_EQ(color.GetName(), "default");
 
     CScopedNamedColors names;
     names.Get().SetColor("red", CMarrunColor(0xFFFF0000));
@@ -307,13 +308,14 @@ TEST(MarrunColor, NamedColors)
         uint32_t expected;
     };
     static const SCase kCases[] = {
-        {"red", 0xFFFF0000}, {"shadow", 0x80000000}, {"Red", 0xFFFFFFFF}, {"blue", 0xFFFFFFFF}, {"", 0xFFFFFFFF},
+        {"red", 0xFFFF0000}, {"shadow", 0x80000000}, {"Red", 0xFFFF00FF}, {"blue", 0xFFFF00FF}, {"", 0xFFFF00FF},
     };
     for (const SCase& c : kCases)
     {
         CMarrunColor named(0x12345678);
         named.SetFromName(c.name);
         EXPECT_EQ(named.GetColor(), c.expected) << c.name;
+        EXPECT_EQ(named.GetName(), c.expected == 0xFFFF00FF ? "default" : c.name) << c.name;
         EXPECT_EQ(names.Get().FindColor(c.name).GetColor(), c.expected) << c.name;
     }
 

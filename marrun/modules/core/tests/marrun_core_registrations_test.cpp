@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 namespace
 {
@@ -109,21 +108,71 @@ TEST_F(CoreDefinesTest, DefinesReadFromTheFilesAndAnswerLookups)
     // Two of four values: logged, and the colour stays as it was.
     EXPECT_EQ(NMarrunSocial::SOCIAL_CHAT_FRIEND_COLOR, (CVector4f{}));
 
-    EXPECT_EQ(std::get<uint8_t>(GetDefine("NTextColoring", "POSITIVE")), 'G');
-    EXPECT_EQ(std::get<float>(GetDefine("NMarrunEars", "RANGE_MAX")), 120.0f);
-    EXPECT_EQ(std::get<CVector4f>(GetDefine("NMarrunSocial", "SOCIAL_CHAT_LOCAL_PLAYER_COLOR")),
+    EXPECT_EQ(*GetDefine("NTextColoring", "POSITIVE").GetAs<uint8_t>(), 'G');
+    EXPECT_EQ(*GetDefine("NMarrunEars", "RANGE_MAX").GetAs<float>(), 120.0f);
+    EXPECT_EQ(*GetDefine("NMarrunSocial", "SOCIAL_CHAT_LOCAL_PLAYER_COLOR").GetAs<CVector4f>(),
               (CVector4f{0.1f, 0.2f, 0.3f, 1.0f}));
-    EXPECT_EQ(std::get<std::string>(GetDefine("NMarrunIcons", "ICON_DEFAULT_NAME")), "icon_default");
+    EXPECT_EQ(*GetDefine("NMarrunIcons", "ICON_DEFAULT_NAME").GetAs<std::string>(), "icon_default");
 }
 
-TEST_F(CoreDefinesTest, ATextColourThatIsNoByteKeepsItsValue)
+// Each define hands out its value as an any-value of its own type: the console and the data system read it so.
+TEST_F(CoreDefinesTest, DefinesGiveTheirValueAsAnAnyValueOfTheirType)
 {
-    m_Dir.WriteFile("common/defines/00_core.txt", "NTextColoring = { POSITIVE = 'G' }\n");
+    NMarrunIcons::MODIFIER_TEXT_ICON_FONT_SIZE = 14;
+    TDefineValue value;
+    ASSERT_TRUE(FindDefine("NMarrunIcons", "MODIFIER_TEXT_ICON_FONT_SIZE", value));
+    EXPECT_TRUE(value.EqualsValue(int32_t{14}));
+    EXPECT_EQ(value.GetAs<float>(), nullptr);
+    ASSERT_TRUE(FindDefine("NMarrunIcons", "ICON_INVALID_NAME", value));
+    EXPECT_TRUE(value.Holds<std::string>());
+    ASSERT_TRUE(FindDefine("NTextColoring", "NEUTRAL", value));
+    EXPECT_TRUE(value.Holds<uint8_t>());
+    ASSERT_TRUE(FindDefine("NMarrunIcons", "MODIFIER_TEXT_ICON_OFFSET", value));
+    EXPECT_TRUE(value.Holds<CVector2i>());
+    EXPECT_FALSE(FindDefine("NMarrunIcons", "NO_SUCH_DEFINE", value));
+}
+
+// Text colours: a number's low byte or a quoted character; a value that is neither clears the colour, a missing
+// one keeps it.
+TEST_F(CoreDefinesTest, TextColoursReadNumbersAndCharacters)
+{
+    struct SCase
+    {
+        const char* m_Value;
+        uint8_t m_Expected;
+        bool m_Logged;
+    };
+    const SCase kCases[] = {
+        {"71", 71, false}, {"'G'", 71, false}, {"327", 71, false}, {"green", 0, true}, {"{ 71 }", 71, true},
+    };
+    for (const SCase& c : kCases)
+    {
+        m_Log.Clear();
+        NTextColoring::POSITIVE = 71;
+        m_Dir.WriteFile("common/defines/00_core.txt",
+                        std::string("NTextColoring = { POSITIVE = ") + c.m_Value + " }\n");
+        LoadDefines();
+        EXPECT_EQ(NTextColoring::POSITIVE, c.m_Expected) << c.m_Value;
+        EXPECT_EQ(
+            m_Log.Count(LOG_KESTROM_ERROR, "Could not find define POSITIVE in table NTextColoring or wrong format"),
+            c.m_Logged ? 1 : 0)
+            << c.m_Value << m_Log.Dump();
+    }
+}
+
+TEST_F(CoreDefinesTest, VectorsNeedTheirCountAndTheLastFileWins)
+{
+    NMarrunIcons::MODIFIER_TEXT_ICON_SIZE = CVector2i{4, 5};
+    m_Dir.WriteFile("common/defines/00_core.txt", "NMarrunIcons = { MODIFIER_TEXT_ICON_SIZE = { 16 } }\n"
+                                                  "NMarrunEars = { RANGE_MIN = 10 RANGE_MAX = 20 }\n");
+    m_Dir.WriteFile("common/defines/10_mod.txt", "NMarrunEars = { RANGE_MIN = 12.5 }\n");
     LoadDefines();
-    ASSERT_EQ(NTextColoring::POSITIVE, 'G');
-    m_Dir.WriteFile("common/defines/00_core.txt", "NTextColoring = { POSITIVE = green }\n");
-    LoadDefines();
-    EXPECT_EQ(NTextColoring::POSITIVE, 'G');
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "POSITIVE"), 1) << m_Log.Dump();
+    EXPECT_EQ(NMarrunIcons::MODIFIER_TEXT_ICON_SIZE, (CVector2i{4, 5}));
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR,
+                          "Malformed CVector2x in NMarrunIcons::MODIFIER_TEXT_ICON_SIZE, should have 2 values"),
+              1)
+        << m_Log.Dump();
+    EXPECT_FLOAT_EQ(NMarrunEars::RANGE_MIN, 12.5f);
+    EXPECT_FLOAT_EQ(NMarrunEars::RANGE_MAX, 20.0f);
 }
 }  // namespace

@@ -1,5 +1,5 @@
-// A small game state for the save tests: a name and a date in the meta part, numbers and a nested block in the
-// game state part.
+// A small game state for the save tests: a name in the meta section, numbers and a nested block in the game state
+// section.
 #pragma once
 
 #include "files/file.h"
@@ -48,44 +48,23 @@ struct STestState : public CPersistent
         reader.ReportErrorAndSkip("Unknown key");
         return false;
     }
-};
 
-struct STestDescriptor : public CMarrunSaveGameDescriptorBase
-{
-    std::string m_Path;
-    std::string m_Name;
-    bool m_FromCloud = false;
-    bool ReadMember(CReader& reader, int32_t key) override
+    // The meta section holds the name; the game state section the numbers too.
+    void WriteMembers(CWriter& writer) const override
     {
-        const std::string text = reader.GetKey().GetText();
-        if (text == "save_name")
-            return reader.GetStringValue(m_Name);
-        reader.SkipIfBlock();
-        return true;
-    }
-};
-
-class CTestSaveWriter : public CMarrunSaveWriter
-{
-public:
-    explicit CTestSaveWriter(const STestState* state) : m_State(state) {}
-    void Write(CWriter& writer) override
-    {
+        writer.WriteKeyString("save_name");
+        writer.WriteString(m_Name);
+        if (!writer.IsBinary())
+            writer.GetFile()->WriteString("\n");
         if (writer.GetFile()->GetName() == "meta")
-        {
-            writer.WriteKeyString("save_name");
-            writer.WriteString(m_State->m_Name);
-            if (!writer.IsBinary())
-                writer.GetFile()->WriteString("\n");
             return;
-        }
         writer.WriteKeyString("item_count");
-        writer.WriteInt(m_State->m_Count);
+        writer.WriteInt(m_Count);
         if (!writer.IsBinary())
             writer.GetFile()->WriteString("\n");
         writer.WriteKeyString("items");
         writer.OpenBlock();
-        for (int32_t item : m_State->m_Items)
+        for (int32_t item : m_Items)
         {
             writer.WriteKeyString("item");
             writer.WriteInt(item);
@@ -94,7 +73,24 @@ public:
         }
         writer.CloseBlock();
     }
-    const STestState* m_State;
+};
+
+struct STestDescriptor : public CMarrunSaveGameDescriptorBase
+{
+    explicit STestDescriptor(const std::string& path = "test.zarn", int64_t time = 0, bool fromCloud = false)
+        : CMarrunSaveGameDescriptorBase(path, static_cast<uint64_t>(time), fromCloud)
+    {
+    }
+
+    std::string m_Name;
+    bool ReadMember(CReader& reader, int32_t key) override
+    {
+        const std::string text = reader.GetKey().GetText();
+        if (text == "save_name")
+            return reader.GetStringValue(m_Name);
+        reader.SkipIfBlock();
+        return true;
+    }
 };
 
 inline STestState MakeState(const std::string& name, int32_t itemCount)
@@ -123,8 +119,7 @@ inline std::string WriteSaveBytes(const STestState& state, int32_t kind, const s
     CQelArray<uint8_t> bytes;
     CMemoryFile file(&bytes, FILE_MODE_TEXT, 1, false);
     file.SetName("test.zarn");
-    CTestSaveWriter writer(&state);
-    if (!WriteSaveFile(file, kind, integrity, writer, 8, 5))
+    if (!NSaveGameHelper::WriteSave(file, kind, integrity, state, 8, 5))
         return std::string();
     return ToString(bytes);
 }

@@ -47,15 +47,10 @@ protected:
         };
         callbacks.m_DestroyGameState = [this]() { m_State.reset(); };
         callbacks.m_GetGameState = [this]() -> CPersistent* { return m_State.get(); };
-        callbacks.m_GetSaveWriter = [this]() -> CMarrunSaveWriter* {
-            m_Writer = std::make_unique<CTestSaveWriter>(m_State.get());
-            return m_Writer.get();
-        };
-        callbacks.m_MakeDescriptor = [](const std::string& path, int64_t, bool fromCloud) {
-            auto descriptor = std::make_unique<STestDescriptor>();
-            descriptor->m_Path = path;
-            descriptor->m_FromCloud = fromCloud;
-            return std::unique_ptr<CMarrunSaveGameDescriptorBase>(std::move(descriptor));
+        callbacks.m_GetSaveObject = [this]() -> const CPersistent* { return m_State.get(); };
+        callbacks.m_MakeDescriptor = [](const std::string& path, int64_t time, bool fromCloud) {
+            return std::unique_ptr<CMarrunSaveGameDescriptorBase>(
+                std::make_unique<STestDescriptor>(path, time, fromCloud));
         };
         callbacks.m_AfterLoad = [this](bool intact) { m_AfterLoad.push_back(intact); };
         callbacks.m_GetIntegrityText = []() { return std::string("game 1.0"); };
@@ -75,7 +70,6 @@ protected:
     CScopedTempDir m_Dir;
     std::unique_ptr<CMarrunSaveGameManagerBase> m_Manager;
     std::unique_ptr<STestState> m_State;
-    std::unique_ptr<CTestSaveWriter> m_Writer;
     std::vector<bool> m_AfterLoad;
     int32_t m_Created = 0;
     bool m_ForbiddenWhileCreating = false;
@@ -100,11 +94,11 @@ TEST_F(SavegameManagerTest, EveryKindIsStoredAndLoadedBack)
         EXPECT_EQ(m_AfterLoad, std::vector<bool>{true});
         EXPECT_FALSE(m_Manager->IsLoading());
     }
-    std::string title, description, date;
-    ASSERT_TRUE(ReadMostRecentSave(title, description, date));
-    EXPECT_EQ(title, "kind5");
-    EXPECT_EQ(description, "about kind5");
-    EXPECT_EQ(date.size(), 19u);
+    SMostRecentSaveInfo last;
+    ASSERT_TRUE(SMostRecentSaveInfo::ReadContinueFile(last));
+    EXPECT_EQ(last.m_Title, "kind5");
+    EXPECT_EQ(last.m_Description, "about kind5");
+    EXPECT_EQ(last.m_Date.size(), 19u);
 }
 
 TEST_F(SavegameManagerTest, AFailedStoreKeepsTheOldSave)
@@ -268,7 +262,9 @@ TEST_F(SavegameManagerTest, SavesAreListedDescribedAndDeleted)
     m_Manager->ListSaves(saves, "save games");
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(static_cast<STestDescriptor&>(*saves[0]).m_Name, "alpha");
-    EXPECT_EQ(static_cast<STestDescriptor&>(*saves[0]).m_Path, "save games/alpha.zarn");
+    EXPECT_EQ(saves[0]->GetSavePath(), "save games/alpha.zarn");
+    EXPECT_EQ(saves[0]->GetFolder(), "save games");
+    EXPECT_EQ(saves[0]->GetDisplayName(), "alpha");
     EXPECT_EQ(static_cast<STestDescriptor&>(*saves[1]).m_Name, "beta");
 
     EXPECT_TRUE(m_Manager->GetSaveInfo("beta", "save games", ".zarn"));
@@ -296,7 +292,7 @@ TEST_F(SavegameManagerTest, CloudSavesGoThroughTheCloudStorage)
     m_Manager->ListCloudSaves(saves, "save games");
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(static_cast<STestDescriptor&>(*saves[0]).m_Name, "cloudy");
-    EXPECT_TRUE(static_cast<STestDescriptor&>(*saves[0]).m_FromCloud);
+    EXPECT_TRUE(saves[0]->IsFromCloud());
     ASSERT_TRUE(m_Manager->GetSaveInfo("cloudy", "save games", ".zarn"));
 
     EXPECT_TRUE(m_Manager->DeleteSave("cloudy", true));
@@ -315,9 +311,9 @@ TEST_F(SavegameManagerTest, AFailedCloudStoreIsReportedAndRecordsNothing)
     EXPECT_TRUE(m_Manager->SaveGame("cloudy", true));
     EXPECT_FALSE(m_Manager->WaitForSave());
 
-    std::string title, description, date;
-    ASSERT_TRUE(ReadMostRecentSave(title, description, date));
-    EXPECT_EQ(title, "local");
+    SMostRecentSaveInfo last;
+    ASSERT_TRUE(SMostRecentSaveInfo::ReadContinueFile(last));
+    EXPECT_EQ(last.m_Title, "local");
     EXPECT_FALSE(m_Manager->SaveExists("cloudy", "save games", ".zarn", true));
     TSaveDescriptors saves;
     m_Manager->ListCloudSaves(saves, "save games");
@@ -326,8 +322,8 @@ TEST_F(SavegameManagerTest, AFailedCloudStoreIsReportedAndRecordsNothing)
     fs::remove_all(cloudDir.GetPath() / "save games" / "cloudy.zarn.tmp");
     EXPECT_TRUE(m_Manager->SaveGame("cloudy", true));
     EXPECT_TRUE(m_Manager->WaitForSave()) << m_Log.Dump();
-    ASSERT_TRUE(ReadMostRecentSave(title, description, date));
-    EXPECT_EQ(title, "cloudy");
+    ASSERT_TRUE(SMostRecentSaveInfo::ReadContinueFile(last));
+    EXPECT_EQ(last.m_Title, "cloudy");
 }
 
 TEST_F(SavegameManagerTest, DeletingASaveBeingStoredLeavesItDeleted)

@@ -186,7 +186,7 @@ TEST_F(ScriptValuesTest, NamedColours)
     SetNamedColorDatabase(&database);
     EXPECT_EQ(ReadColor("ochre").GetColor(), 0xFFCC7722u);
     // Unknown names give the table's default without a message.
-    EXPECT_EQ(ReadColor("nosuch").GetColor(), CMarrunColor::OPAQUE_WHITE);
+    EXPECT_EQ(ReadColor("nosuch").GetColor(), 0xFFFF00FFu);
     SetNamedColorDatabase(nullptr);
     EXPECT_EQ(m_Log.GetText(), "");
 }

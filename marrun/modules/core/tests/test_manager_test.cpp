@@ -356,10 +356,14 @@ TEST_F(TestManagerTest, AutomationStatisticsAreAveragedAndFlushedOnANewYear)
 TEST(AutomationStatLine, FormatAndLengthLimit)
 {
     CScopedRecordingLogger log;
-    LogAutomationStat("errors", "Year", ".", 3, 450);
+    LogAutomationStatYear("errors", 3, 450);
+    LogAutomationStat("armies", "count", "total", -1, 2);
     LogAutomationStat(std::string(300, 'k').c_str(), "Year", ".", 1, 2);
+    LogAutomationStatYear(std::string(300, 'k').c_str(), 1, 2);
     const std::vector<std::string> lines = log.GetTexts(kLogCustomAutomationStatistics);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "[AUTOMATION_STATS][errors][Year][.]:[3][450]\n");
-    EXPECT_EQ(lines[1], "[AUTOMATION_STATS][" + std::string(255 - 19, 'k') + "\n");
+    EXPECT_EQ(lines[1], "[AUTOMATION_STATS][armies][count][total]:[-1][2]\n");
+    EXPECT_EQ(lines[2], "[AUTOMATION_STATS][" + std::string(255 - 19, 'k') + "\n");
+    EXPECT_EQ(lines[3], lines[2]);
 }

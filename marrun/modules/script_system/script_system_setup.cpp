@@ -1,0 +1,155 @@
+#include "script_system_setup.h"
+
+#include "game_database.h"
+#include "log/qel_log.h"
+#include "marrun_effect.h"
+#include "marrun_trigger.h"
+#include "parser/keyword_table.h"
+#include "qel_stack_walker.h"
+#include "script_argument.h"
+#include "script_scope.h"
+#include "script_tokens.h"
+#include "trigger_registry.h"
+
+#include <atomic>
+
+using namespace NScriptTokens;
+
+namespace
+{
+SScriptSystemSetup g_Setup;
+std::atomic<bool> g_Initialized{false};
+
+const char* SkipLeadingBlanks(const char* text)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return text;
+}
+
+bool AreTemplateDatabasesReady()
+{
+    const auto hook = GetScriptSystemSetup().m_TemplateDatabasesReady;
+    return !hook || hook();
+}
+
+void LoadEffectTemplates()
+{
+    GetScriptedEffectTemplateDatabase()->Load();
+}
+
+void PostLoadEffectTemplates()
+{
+    GetScriptedEffectTemplateDatabase()->PostLoad();
+}
+}  // namespace
+
+void InitScriptSystem(const SScriptSystemSetup& setup)
+{
+    if (g_Initialized.exchange(true))
+        return;
+    // Every receiver reads its hooks from this one copy.
+    g_Setup = setup;
+    GetTriggerRegistry();
+    GetEffectRegistry();
+}
+
+bool IsScriptSystemInitialized()
+{
+    return g_Initialized.load();
+}
+
+const SScriptSystemSetup& GetScriptSystemSetup()
+{
+    return g_Setup;
+}
+
+void ResetScriptSystemForTests()
+{
+    g_Setup = SScriptSystemSetup();
+    g_Initialized.store(false);
+}
+
+void ReportScriptError(const char* message, const char* location)
+{
+    const bool hasLocation = location && *SkipLeadingBlanks(location);
+    std::string text = "Script system error!\n";
+    text += "  Error: ";
+    text += message && *message ? message : "Unknown";
+    text += "\n  Script location: ";
+    text += hasLocation ? SkipLeadingBlanks(location) : "Unknown";
+    if (!hasLocation)
+    {
+        std::string stack;
+        CaptureCallStack(stack, 2, 100);
+        if (!stack.empty())
+        {
+            text += "\n  Call stack:";
+            size_t start = 0;
+            while (start < stack.size())
+            {
+                size_t end = stack.find('\n', start);
+                if (end == std::string::npos)
+                    end = stack.size();
+                if (end > start)
+                    text += "\n    " + stack.substr(start, end - start);
+                start = end + 1;
+            }
+        }
+    }
+    // One statement, so that entries of several threads never interleave; the log ends it with a line break.
+    QEL_LOG_ERROR("%s", text.c_str());
+}
+
+uint16_t MapTypeKeywordToScopeType(int32_t token, CReader& reader)
+{
+    switch (token)
+    {
+    case kNone: return SCOPE_TYPE_NONE;
+    case kValue: return SCOPE_TYPE_VALUE;
+    case kBoolean:
+    case kYes:
+    case kNo:
+    case SCRIPT_TOKEN_BOOL: return SCOPE_TYPE_BOOL;
+    case kFlag: return SCOPE_TYPE_FLAG;
+    case kColor: return SCOPE_TYPE_COLOR;
+    default:
+    {
+        const auto hook = GetScriptSystemSetup().m_TypeKeywordToScopeType;
+        return hook ? hook(token, reader) : SCOPE_TYPE_NONE;
+    }
+    }
+}
+
+std::string GetModifierDocumentation()
+{
+    const auto hook = GetScriptSystemSetup().m_GetModifierDocumentation;
+    return hook ? hook() : std::string();
+}
+
+void GetScriptElementText(std::string& out, const CMarrunTrigger& element, const CMarrunTopScope& top)
+{
+    const SScriptSystemSetup& setup = GetScriptSystemSetup();
+    out.clear();
+    if (setup.m_GetEffectText && setup.m_GetScriptTextOverride)
+        setup.m_GetScriptTextOverride(out, element, top);
+    else
+        out = element.GetTooltipText(top);
+}
+
+CQelArray<SDatabaseObjectFunctions> GetScriptDatabaseList()
+{
+    CQelArray<SDatabaseObjectFunctions> list;
+    list.Add(SDatabaseObjectFunctions{"CMarrunScriptedEffectTemplateDatabase", &CreateScriptedEffectTemplateDatabase,
+                                      &AreTemplateDatabasesReady, &LoadEffectTemplates, &PostLoadEffectTemplates});
+    return list;
+}
+
+CQelArray<SScriptNullObjectCreator> GetScriptNullObjectCreators()
+{
+    CQelArray<SScriptNullObjectCreator> creators;
+    creators.Add(SScriptNullObjectCreator{"CMarrunScriptedEffectTemplate",
+                                          &TQelNullObject<CMarrunScriptedEffectTemplate>::RunAllocationStep,
+                                          &TQelNullObject<CMarrunScriptedEffectTemplate>::RunConstructionStep});
+    return creators;
+}

@@ -1,0 +1,484 @@
+// The game's tunable constants: plain variables that game code reads directly, set from the files under
+// "common/defines" on every read of the defines. Numbers and lists start at zero and empty, the two dates at 1.1.1.
+#pragma once
+
+#include "containers/qel_array.h"
+#include "marrun_date.h"
+#include "math/qel_fixed_point.h"
+
+#include <cstdint>
+#include <string>
+
+namespace NDefines::NGame
+{
+extern CMarrunDate START_DATE;
+extern CMarrunDate END_DATE;
+extern CQelArray<float> GAME_SPEED_TICKS;
+extern int32_t COMBAT_TICK_LIMIT;
+extern int32_t HOTJOIN_TICK_LIMIT;
+extern int32_t IMPERIAL_GLORY_RANK;
+extern CFixedPoint SCORE_START_MAX;
+extern CFixedPoint SCORE_START_BASE;
+extern CFixedPoint SCORE_START_POP_WEIGHT;
+extern CFixedPoint MIN_MERCENARIES_PER_REGION;
+extern int32_t MERCENARIES_CITY_THRESHOLD;
+extern CFixedPoint MERCENARIES_PER_CITY;
+extern CFixedPoint MERCENARY_BASE_AMOUNT;
+extern CFixedPoint MERCENARY_PER_POP_SCALE;
+extern CFixedPoint MERCENARY_AMOUNT_DEVIATION;
+}  // namespace NDefines::NGame
+
+namespace NDefines::NCountry
+{
+extern CFixedPoint INTEGRATE_MIN_COST;
+extern CFixedPoint INTEGRATE_COST_PER_POP;
+extern int32_t MINIMUM_COLONISATION_POP;
+extern int32_t MAX_COLONISATION_BARB_IN_TARGET;
+extern int32_t RANK_MIGRANT_HORDE;
+extern int32_t RANK_CITY_STATE;
+extern int32_t RANK_LOCAL_POWER;
+extern int32_t RANK_REGIONAL_POWER;
+extern int32_t RANK_MAJOR_POWER;
+extern CFixedPoint FORT_MAINTENANCE;
+extern CFixedPoint LAND_MAINTENANCE_FACTOR;
+extern CFixedPoint NAVAL_MAINTENANCE_FACTOR;
+extern CFixedPoint MERCENARY_MAINTENANCE;
+extern CFixedPoint RETINUE_MAINTENANCE;
+extern CFixedPoint MERCENARY_DEBT_THRESHOLD;
+extern CFixedPoint STATE_LOYALTY_CONQUEST_MODIFIER;
+extern CFixedPoint RETINUE_FOR_CLAN_LEADER_MAINTENANCE;
+extern CFixedPoint HIGH_AGRESSIVE_THRESHOLD;
+extern CFixedPoint DISBAND_PAYOFF_FACTOR;
+extern CFixedPoint LOYAL_TROOPS_MAINTENANCE_FACTOR;
+extern CFixedPoint DISLOYAL_COMMANDER_MAINTENANCE_FACTOR;
+extern int32_t CALL_FOR_PEACE_THRESHOLD_MONTHS;
+extern int32_t CALL_FOR_PEACE_WARSCORE_LIMIT;
+extern int32_t MAX_MANPOWER_YEARS;
+extern int32_t MAX_STABILITY;
+extern int32_t MIN_STABILITY;
+extern int32_t TECH_ENTRY_YEARS;
+extern CFixedPoint UNREST_MONTHLY_REDUCTION;
+extern int32_t POPS_PER_BUILDING;
+extern CFixedPoint WAR_EXHAUSTION_REDUCTION;
+extern CFixedPoint ALERT_HIGH_WAR_EXHAUSTION;
+extern CFixedPoint BASE_CONTROL_RANGE;
+extern int32_t POWER_GAIN_BASE;
+extern int32_t POWER_SKILL_PER_GAIN;
+extern CFixedPoint TECH_AHEAD_OF_TIME;
+extern CFixedPoint FAMILY_SCORNED_THRESHOLD;
+extern CFixedPoint GOVERNOR_SIMULATE_PERC;
+extern CFixedPoint CONSORT_SIMULATE_PERC;
+extern int32_t MOVE_POP_TO_EMPTY_MONTHS_COOLDOWN;
+extern int32_t MAX_INVENTIONS_SAME_TYPE;
+extern int32_t OMEN_DURATION;
+extern int32_t POWER_TO_GOLD_AMOUNT;
+extern CFixedPoint POWER_TO_GOLD_MONTHS;
+extern int32_t GOLD_TO_POWER_AMOUNT;
+extern CFixedPoint GOLD_TO_POWER_MONTHS;
+extern CFixedPoint UNREST_BLOCKS_ACTIONS;
+extern CFixedPoint POP_FRACTION_FOR_REVOLT;
+extern CFixedPoint REVOLT_FOREIGN_THRESHOLD_REDUCTION;
+extern CFixedPoint POP_FRACTION_FOR_CIVIL_WAR;
+extern CFixedPoint COHORT_FRACTION_FOR_CIVIL_WAR;
+extern CFixedPoint CIVIL_WAR_MONTHLY_TICK;
+extern CFixedPoint REVOLT_MONTHLY_TICK;
+extern int32_t PIRATE_FLEET_CAP;
+extern std::string COUNTRY_PRIMARY_COLOR_LIST;
+extern std::string COUNTRY_SECONDARY_COLOR_LIST;
+extern std::string COUNTRY_TERTIARY_COLOR_LIST;
+extern CFixedPoint COUNTRY_COLOR_MIN_SATURATION;
+extern CFixedPoint COUNTRY_COLOR_MAX_SATURATION;
+extern CFixedPoint COUNTRY_COLOR_MIN_VALUE;
+extern CFixedPoint COUNTRY_COLOR_MAX_VALUE;
+extern CFixedPoint COUNTRY_COLOR_DISTANCE_NEIGHBOUR;
+extern CFixedPoint COUNTRY_COLOR_DISTANCE_ORIGIN;
+extern CFixedPoint BASE_RESEARCH;
+extern CFixedPoint BAD_RESEARCH_RATIO;
+extern CFixedPoint AREA_TROOPS_POP_COUNT;
+}  // namespace NDefines::NCountry
+
+namespace NDefines::NPop
+{
+extern CFixedPoint HAPPYNESS_FOR_UNREST_THRESHOLD;
+extern CFixedPoint WRONG_CULTURE_GROUP_HAPPYNESS;
+extern CFixedPoint WRONG_CULTURE_HAPPYNESS;
+extern CFixedPoint WRONG_RELIGION_HAPPNESS;
+extern CFixedPoint WRONG_GOVERNOR_RELIGION_HAPPYNESS;
+extern int32_t MIGRATE_MINIMUM;
+extern int32_t MIGRATE_MAXMIMUM;
+extern CFixedPoint UNREST_GENERATION;
+extern CFixedPoint UNREST_SCALE;
+}  // namespace NDefines::NPop
+
+namespace NDefines::NCombat
+{
+extern CFixedPoint MORALE_COLLAPSE_THRESHOLD;
+extern CFixedPoint PERSONAL_LOYALTY_BONUS;
+extern CFixedPoint NAVAL_EXPERIENCE_DAMAGE_REDUCTION;
+extern CFixedPoint LAND_EXPERIENCE_DAMAGE_REDUCTION;
+extern CFixedPoint NAVAL_DAMAGE_MODIFIER;
+extern CFixedPoint LAND_STRENGTH_DAMAGE_MODIFIER;
+extern CFixedPoint LAND_MORALE_DAMAGE_MODIFIER;
+extern CFixedPoint LAND_BASE_MORALE_DAMAGE;
+extern CFixedPoint COMBAT_DAMAGE_MULT;
+extern int32_t DAYS_PER_PHASE;
+extern int32_t DAYS_PER_SIEGE_PHASE;
+extern int32_t COMBAT_DICE_SIDE;
+extern int32_t COMBAT_BASE;
+extern int32_t COMBAT_MAX;
+extern int32_t COMBAT_REBEL_MARTIAL;
+extern int32_t COMBAT_WIDTH;
+extern CFixedPoint POPULARITY_FACTOR;
+extern CFixedPoint ASSAULT_ATTACKER_LOSS;
+extern CFixedPoint ASSAULT_DEFENDER_LOSS;
+extern int32_t ASSAULT_DICE_MODIFIER;
+extern CFixedPoint SIEGE_DISEASE_IMPACT;
+extern int32_t SIEGE_MEMORY;
+extern int32_t SIEGE_WIN;
+extern int32_t MAX_BREACH;
+extern int32_t GREAT_BATTLE_SIZE_THRESHOLD;
+extern CFixedPoint GARRISON_SIZE;
+extern CFixedPoint ASSAULT_WIDTH_LIMIT;
+extern CFixedPoint EXPERIENCE_GAIN;
+extern int32_t SIEGE_FORCE_NEEDED_MULTIPLIER;
+extern int32_t FORT_FLIPPING_TIME;
+extern CFixedPoint POSITIONING_INIT;
+extern CFixedPoint POSITIONING_ADMIRAL;
+extern int32_t POSITIONING_FACTOR;
+extern CFixedPoint POSITIONING_MIN;
+extern CFixedPoint POSITIONING_REGAIN;
+extern int32_t POSITIONING_STOP_FRIENDLY_FIRE_CHANCE;
+extern int32_t POSITIONING_CHANGE_TARGET_CHANCE;
+extern int32_t CHAOS_CHANCE;
+extern CFixedPoint WAR_EXHAUTION_FROM_LOSSES;
+extern CFixedPoint MAX_WAR_EXHAUSTION_FROM_BATTLE;
+extern CFixedPoint SIEGE_SUPPLY_SHORTAGE_LOSS;
+extern CFixedPoint SIEGE_FOOD_SHORTAGE_LOSS;
+extern CFixedPoint SIEGE_WATER_SHORTAGE_LOSS;
+extern CFixedPoint SIEGE_DEFENDER_DESERTION_LOSS;
+extern CFixedPoint SIEGE_BREACH_LOSS;
+extern int32_t SIEGE_SUPPLY_SHORTAGE_IMPACT;
+extern int32_t SIEGE_FOOD_SHORTAGE_IMPACT;
+extern int32_t SIEGE_WATER_SHORTAGE_IMPACT;
+extern int32_t SIEGE_DEFENDER_DESERTION_IMPACT;
+extern int32_t SIEGE_BREACH_IMPACT;
+extern CFixedPoint TACTICS_DEFAULT_EFFECTIVENESS;
+extern CFixedPoint TACTICS_START_EFFECTIVENESS;
+extern CFixedPoint TACTICS_EFFECTIVENESS_MIN_CAP;
+extern CFixedPoint TACTICS_EFFECTIVENESS_MAX_CAP;
+}  // namespace NDefines::NCombat
+
+namespace NDefines::NHorde
+{
+extern CFixedPoint CHARACTER_LOOT_CUT;
+extern CFixedPoint BARBARIANS_TO_SLAVES;
+extern CFixedPoint BARBARIANS_TO_FREEMEN;
+extern CFixedPoint BARBARIAN_POWER_MULT;
+extern CFixedPoint BARBARIAN_PRIMARY;
+extern CFixedPoint BARBARIAN_SECONDARY;
+extern CFixedPoint BARBARIAN_FLANK;
+extern CFixedPoint MIN_BARBARIAN_SPAWN_POWER;
+extern CFixedPoint BARBARIAN_TO_POWERFUL;
+extern CFixedPoint BARBARIAN_DISPLACEMENTDIFF;
+extern CFixedPoint BARBARIAN_LOOT_MULT;
+extern int32_t EXTRA_BARBARIAN_NUM;
+}  // namespace NDefines::NHorde
+
+namespace NDefines::NUnit
+{
+extern int32_t COHORT_SIZE;
+extern CFixedPoint LAND_MORALE;
+extern CFixedPoint NAVAL_MORALE;
+extern CFixedPoint MONTHLY_REINFORCE;
+extern CFixedPoint MONTHLY_REINFORCE_SELF_CONTROLLED_MULTIPLIER;
+extern CFixedPoint MONTHLY_REINFORCE_ADJACENT_TO_SELF_CONTROLLED_MULTIPLIER;
+extern CFixedPoint MONTHLY_REINFORCE_UNOWNED_MIGRANT_MULTIPLIER;
+extern CFixedPoint MONTHLY_REINFORCE_ENEMY_CONTROLLED_MULTIPLIER;
+extern CFixedPoint MONTHLY_REINFORCE_UNOWNED_NONADJACENT_MULTIPLIER;
+extern CFixedPoint MONTHLY_REINFORCE_NEUTRAL_CONTROLLED_MULTIPLIER;
+extern CFixedPoint MONTHLY_REINFORCE_FRIENDLY_CONTROLLED_MULTIPLIER;
+extern CFixedPoint MONTHLY_REINFORCE_ADJACENT_TO_FRIENDLY_CONTROLLED_MULTIPLIER;
+extern CFixedPoint MONTHLY_REPAIR;
+extern CFixedPoint MERCENARY_REINFORCE_MULT;
+extern CFixedPoint COHORT_MANPOWER_COST;
+extern CFixedPoint MOVEMENT_LOCKED;
+extern CFixedPoint LOW_MORALE_THRESHOLD;
+extern CFixedPoint ROAD_MOVEMENT_BONUS;
+extern CFixedPoint LOCKED_MORALE_CAP;
+extern int32_t LOW_FLANK_SIZE;
+extern int32_t MID_FLANK_SIZE;
+extern int32_t HIGH_FLANK_SIZE;
+extern int32_t LEADER_ASSIGN_MIN_MONTHS;
+}  // namespace NDefines::NUnit
+
+namespace NDefines::NTrade
+{
+extern int32_t SLAVE_POPS_TO_PRODUCE_EXTRA;
+extern int32_t MINIMUM_SLAVES_PER_GOOD;
+}  // namespace NDefines::NTrade
+
+namespace NDefines::NCharacter
+{
+extern int32_t PRIME_MARRY_MIN;
+extern int32_t PRIME_MARRY_MAX;
+extern CFixedPoint BASE_LOYALTY_GAIN_CHANCE;
+extern CFixedPoint LOYALTY_GAIN_OUTSIDE_COMBAT;
+extern int32_t INITIAL_MARRIAGE_COUNT;
+extern CFixedPoint DISLOYALTY_THRESHOLD;
+extern int32_t INFANCY_MAX_AGE;
+extern int32_t AGE_OF_ADULTHOOD;
+extern CFixedPoint BASE_DOWRY;
+extern CFixedPoint MAX_DOWRY;
+extern CFixedPoint UNEQUAL_INHERITANCE_MULTIPLIER;
+extern CFixedPoint MAIN_HEIR_INHERITANCE_MULTIPLIER;
+extern int32_t CHILD_BIRTH_TO_PREGNANCY_WAIT;
+extern int32_t MAX_CHILD_BIRTH_AGE;
+extern int32_t BASE_NR_OF_CHILDREN_PER_COUPLE;
+extern int32_t ADDITIONAL_CHILD_PROMINENCE_THRESHOLD_1;
+extern int32_t ADDITIONAL_CHILD_PROMINENCE_THRESHOLD_2;
+extern int32_t ADDITIONAL_CHILDREN_FOR_KING;
+extern int32_t ADDITIONAL_CHILDREN_FOR_HEIR;
+extern int32_t COURT_SIZE_CHILD_PENALTY_THRESHOLD;
+extern int32_t DAYS_COMPLETE_MISSION;
+extern CFixedPoint SPOUSE_CREATION_PROMINENCE_THRESHOLD;
+extern int32_t SPOUSE_CREATION_MAXIMUM_AGE;
+extern int32_t SPOUSE_MOURNING_DURATION;
+extern CFixedPoint INHERIT_RECESSIVE_GENE_CHANCE;
+extern int32_t MINIMUM_COURT_SIZE;
+extern int32_t MINIMUM_JOB_ELIGIBLES;
+extern CQelArray<int32_t> COURT_SIZE_AGE_CHECK;
+extern CQelArray<int32_t> COURT_SIZE_AGE_FILL;
+extern CFixedPoint MINIMUM_COURT_SIZE_STATE_MULTIPLIER;
+extern int32_t ADDITIONAL_CHILDREN_FOR_PROMINENCE_THRESHOLD_1;
+extern int32_t ADDITIONAL_CHILDREN_FOR_PROMINENCE_THRESHOLD_2;
+extern int32_t SUBTRACTION_CHILDREN_COURT_SIZE_PENALTY;
+extern CFixedPoint BASE_FERTILITY;
+extern CFixedPoint MAX_FERTILITY;
+extern int32_t INHERIT_CHANCE_COUNTRY_CHARISMA;
+extern CFixedPoint TOO_DISLOYAL_THRESHOLD;
+extern int32_t MAX_TOOLTIP_SIZE_FAMILY_LIST;
+extern int32_t FEMALE_CREATION_AGE_START;
+extern int32_t FEMALE_CREATION_AGE_END;
+extern int32_t MALE_CREATION_AGE_START;
+extern int32_t MALE_CREATION_AGE_END;
+extern CFixedPoint WRONG_RELIGION_MAX_LOYALTY;
+extern CFixedPoint FRIEND_WITH_RULER_PARTY_CONVICTION;
+extern CFixedPoint RIVAL_WITH_RULER_PARTY_CONVICTION;
+extern CFixedPoint FRIEND_WITH_PARTY_LEADER_PARTY_CONVICTION;
+extern CFixedPoint RIVAL_WITH_PARTY_LEADER_PARTY_CONVICTION;
+}  // namespace NDefines::NCharacter
+
+namespace NDefines::NPolitics
+{
+extern int32_t ENDORSE_PARTY_SEATS;
+extern int32_t ENDORSE_PARTY_CAP;
+extern int32_t ENDORSE_PARTY_TYRANNY_HIT;
+extern int32_t INCREASE_LEGITIMACY_TYRANNY;
+extern int32_t INCREASE_LEGITIMACY_AMOUNT;
+extern int32_t SENATE_SIZE;
+extern int32_t SENATE_RED_THRESHOLD;
+extern int32_t SENATE_GREEN_THRESHOLD;
+extern int32_t SENATE_YELLOW_TYRANNY;
+extern int32_t NEW_RULER_STAB_HIT_MONARCHY;
+extern int32_t NEW_RULER_STAB_HIT_REPUBLIC_DIFF_PARTY;
+extern int32_t NEW_RULER_STAB_HIT_TRIBES;
+extern int32_t NEW_RULER_TYRANY_SAME_PARTY;
+}  // namespace NDefines::NPolitics
+
+namespace NDefines::NDiplomacy
+{
+extern int32_t AUTO_TIME_OUT_MONTHS;
+extern CFixedPoint SUBJECT_AE_FACTOR;
+extern int32_t PEACE_AUTO_ENFORCE_BASE_DAYS;
+extern int32_t PEACE_AUTO_ENFORCE_RANK_DAY;
+extern int32_t MIN_WARSCORE_TO_DEMAND;
+extern int32_t INTERVENE_OPINION_THRESHOLD;
+extern int32_t PEACE_SEPERATE_BLOCK_MONTHS;
+extern CFixedPoint DIPLOMATIC_RANGE;
+extern int32_t OPINION_MIN;
+extern int32_t OPINION_MAX;
+extern CFixedPoint EXECUTION_RELATION_MODIFIER;
+extern int32_t TRAVEL_DAYS;
+extern int32_t MAX_ANNEX_SIZE;
+extern CFixedPoint BASE_CHARACTER_SPY_CHANCE;
+extern int32_t TRIBUTE_MIN_RELATION;
+extern CFixedPoint MAX_TRIBUTE_TREASURY_DEFICIT;
+extern int32_t ANNEX_MIN_RELATION;
+extern int32_t ANNEX_MIN_YEARS_WITH_TRIBUTE;
+extern int32_t CASUS_BELLI_MONTHS;
+extern int32_t MONTHS_BEFORE_TOTAL_OCCUPATION;
+extern int32_t WARSCORE_MAX_FROM_BATTLES;
+extern CFixedPoint AE_IMPACT_ON_OPINION;
+extern CFixedPoint IMPROVE_RELATION_SUBJECT_FACTOR;
+extern CFixedPoint DEFAULT_WARGOAL_TICKINGWARSCORE_BONUS;
+extern CFixedPoint WARGOAL_MAX_BONUS;
+extern CFixedPoint DEFAULT_WARGOAL_WARSCORE_BONUS;
+extern CFixedPoint DEFAULT_WARGOAL_BATTLESCORE_BONUS;
+extern CFixedPoint SUPERIORITY_WARGOAL_WARSCORE_THRESHOLD;
+extern int32_t TRUCE_YEARS;
+extern CFixedPoint SCALED_TRUCE_YEARS;
+extern CFixedPoint REVANCHISM_MONTHLY_DECAY;
+extern int32_t WAR_JOIN_DEADLINE_MONTHS;
+extern CFixedPoint PEACE_GOLD_MIN_ECONOMY;
+extern CFixedPoint PEACE_GOLD_COST_PER_MONTHLY_INCOME;
+extern CFixedPoint PEACE_GOLD_MAX_YEARLY_INCOMES;
+extern int32_t PEACE_GOLD_STEP;
+extern CFixedPoint PEACE_RELEASE_NATION_FACTOR;
+extern CFixedPoint PEACE_CANCEL_SUBJECT_FACTOR;
+extern CFixedPoint PEACE_BECOME_SUBJECT_FACTOR;
+extern int32_t OPINION_GOOD_RELATIONS;
+extern int32_t OPINION_GREAT_RELATIONS;
+extern int32_t OPINION_NO_WAR;
+}  // namespace NDefines::NDiplomacy
+
+namespace NDefines::NProvince
+{
+extern CFixedPoint TOO_DISLOYAL_THRESHOLD;
+extern CFixedPoint SUPPLY_LIMIT_OWNER;
+extern CFixedPoint SUPPLY_LIMIT_ACCESS;
+extern CFixedPoint SUPPLY_LIMIT_ALLY;
+extern CFixedPoint SUPPLY_LIMIT_CONTROLLER;
+extern CFixedPoint OCCUPY_PROMINENCE_GAIN;
+}  // namespace NDefines::NProvince
+
+namespace NDefines::NBuilding
+{
+extern CFixedPoint POPULARITY_FROM_CONSTRUCTION;
+extern CFixedPoint FAMILY_PRESTIGE_FROM_CONSTRUCTION;
+}  // namespace NDefines::NBuilding
+
+namespace NDefines::NAI
+{
+extern CFixedPoint TUTORIAL_RANGE;
+extern CFixedPoint TUTORIAL_TROOP_MAX;
+extern int32_t MAX_UNITS_PER_TURN;
+extern CFixedPoint LOYALTY_BUDGET;
+extern CFixedPoint AE_MIN;
+extern CFixedPoint AE_MAX;
+extern CFixedPoint AE_CARE;
+extern CFixedPoint AE_CARE_EXTRA;
+extern float PLAN_LATENCY_WEIGHT;
+extern float PLACE_FORT_BORDER_FACTOR;
+extern float PLACE_FORT_COAST_FACTOR;
+extern float PLACE_FORT_DISTANCE_FACTOR;
+extern float PLACE_FORT_CAPITAL_FACTOR;
+extern float PLACE_FORT_TERRAIN_FACTOR;
+extern float PLACE_FORT_RIVER_FACTOR;
+extern float PLACE_FORT_LEVEL_FACTOR;
+extern int32_t PLACE_ROAD_MIN_DISTANCE;
+extern float DISBAND_FORTS_CAPITAL_BIAS;
+extern float MAX_FLANK;
+extern float MAX_RANGED;
+extern int32_t FOG_OF_WAR_FORGET_CHANCE;
+extern int32_t POWER_CONVERSION_THRESHOLD;
+extern int32_t GOLD_CONVERSION_THRESHOLD;
+extern int32_t POWER_CONVERSION_MODIFIER_LIMIT;
+extern int32_t TACTICAL_DEPTH;
+extern int32_t IDLE_DEPTH;
+extern int32_t FRIEND_DEPTH_COST;
+extern int32_t ENEMY_DEPTH_COST;
+extern int32_t DEFAULT_DEPTH_COST;
+extern int32_t NAVAL_DEPTH_COST;
+extern int32_t SEA_ACCESS_DEPTH;
+extern int32_t SEA_POTENTIAL_ACCESS_DEPTH;
+extern CFixedPoint RIVER_CROSS_COST;
+extern CFixedPoint STRAIT_CROSS_COST;
+extern CFixedPoint ENEMY_CROSS_COST;
+extern int32_t STRIKE_TEAM_DEPTH;
+extern CFixedPoint STRIKE_TEAM_ADVANTAGE;
+extern int32_t ALLY_NEIGHBOR_ORDER;
+extern int32_t MAX_RECON_DISTANCE_ARMY;
+extern int32_t MAX_RECON_DISTANCE_NAVY;
+extern int32_t TARGET_PRIORITIZATION_DIST;
+extern CFixedPoint POTENTIAL_ACCESS_BORDER_DISTANCE;
+extern CFixedPoint INVASION_REGRET_YEARS;
+extern CFixedPoint INVASION_REGRET_BOOST;
+extern int32_t MAX_PLANNED_WAR_MONTHS;
+extern float MAX_WAR_DIFFICULTY_INCREASE;
+extern int32_t TRADITION_LOOKAHEAD;
+extern float ABILITY_WEIGHT;
+extern CFixedPoint HISTORICAL_UNIT_FACTOR;
+extern CFixedPoint ARMY_BUDGET;
+extern int32_t MAX_FORT_DISTANCE_CALCULATION;
+extern CFixedPoint NAVY_BUDGET;
+extern CFixedPoint FORT_BUDGET;
+extern float WAR_BUDGET_MULTIPLIER;
+extern CFixedPoint DEFICIT_YEARS;
+extern int32_t PEACE_ACCEPTANCE_MONTHS_OF_WAR;
+extern int32_t PEACE_ACCEPTANCE_DESPERATION;
+extern int32_t PEACE_ACCEPTANCE_EXHAUSTION;
+extern int32_t PEACE_ACCEPTANCE_WAR_BALANCE_PLUS;
+extern int32_t PEACE_ACCEPTANCE_WAR_BALANCE_MINUS;
+extern int32_t PEACE_ACCEPTANCE_WAR_GOAL;
+extern int32_t PEACE_ACCEPTANCE_CAPITAL;
+extern int32_t PEACE_ACCEPTANCE_DIRECTION;
+extern int32_t PEACE_ACCEPTANCE_SEPARATE_PEACE;
+extern int32_t CTA_ACCEPTANCE_WAR_BALANCE_PLUS;
+extern int32_t CTA_ACCEPTANCE_WAR_BALANCE_MINUS;
+extern CFixedPoint ALLY_VALUE_SELF_DISTANCE_WEIGHT;
+extern CFixedPoint ALLY_VALUE_ALLY_DISTANCE_WEIGHT;
+extern CFixedPoint ALLY_VALUE_TARGET_DISTANCE_WEIGHT;
+extern int32_t TRADE_REQUEST_ACCEPTANCE;
+extern int32_t OPINION_BREAK_ALLIANCE;
+extern int32_t OPINION_NO_SUPPORT;
+extern int32_t OPINION_REASONS_FOR_MILITARY_ACCESS;
+extern int32_t OPINION_NO_WAR;
+extern float WAR_THREATEN_FACTOR;
+extern float WAR_NEIGHBOR_FACTOR;
+extern float WAR_INNER_FACTOR;
+extern float WAR_CASUS_BELLI_FACTOR;
+extern float WAR_CLAIM_FACTOR;
+extern float WAR_EASY_FACTOR;
+extern float WAR_OPPORTUNISM_FACTOR;
+extern float WAR_ACCESSIBLE_FACTOR;
+extern float START_DATE_DIPLOMACY_REDUCTION_MONTHS;
+extern int32_t ALLIANCE_BREAK_WARNING_MONTHS;
+extern int32_t OFFER_MINIMUM_MONTHS;
+extern float OFFER_EMISSION_BASE;
+extern float OFFER_EMISSION_ADAPT;
+extern float OFFER_EMISSION_DECAY;
+extern float BATTLE_WEIGHT_MARTIAL;
+extern float BATTLE_WEIGHT_TERRAIN;
+extern float RECRUIT_THREAT_FACTOR;
+extern float RECRUIT_TERRAIN_FACTOR;
+extern float RECRUIT_AREAL_BALANCE_FACTOR;
+extern float RECRUIT_WAR_TARGET_FACTOR;
+extern float RECRUIT_WAR_TARGET_FACTOR_BASE;
+extern int32_t PEACE_STALLED_WAR_THRESHOLD;
+extern CFixedPoint MAX_ENDORSEMENT_TYRANNY;
+extern CFixedPoint EAGERNESS_EXTERNAL_MANPOWER_FACTOR;
+extern int32_t REPICK_IDEAS_INTERVAL_MONTHS;
+}  // namespace NDefines::NAI
+
+namespace NDefines::NSuccession
+{
+extern CFixedPoint REPUBLIC_NOT_ALLOWED_OFFICE;
+extern CFixedPoint REPUBLIC_POPULARITY_DIV;
+extern CFixedPoint REPUBLIC_PROMINENCE_DIV;
+extern CFixedPoint REPUBLIC_PRESTIGE_DIV;
+extern CFixedPoint REPUBLIC_PRESTIGE_CAP;
+extern CFixedPoint REPUBLIC_NOT_SAME_PARTY;
+extern CFixedPoint REPUBLIC_PARTY_LEADER;
+extern CFixedPoint REPUBLIC_FRIEND_PARTY_LEADER;
+extern CFixedPoint REPUBLIC_FAMILY_PARTY_LEADER;
+extern CFixedPoint REPUBLIC_RIVAL_PARTY_LEADER;
+extern CFixedPoint REPUBLIC_WRONG_RELIGION;
+extern CFixedPoint REPUBLIC_WRONG_CULTURE;
+extern CFixedPoint COGNATIC_FEMALE_PENALTY;
+extern CFixedPoint EGYPTIAN_FEMALE_PENALTY;
+extern CFixedPoint FALLBACK_FEMALE_PENALTY;
+extern CFixedPoint FALLBACK_POPULARITY_DIV;
+extern CFixedPoint FALLBACK_PROMINENCE_DIV;
+extern CFixedPoint FALLBACK_PRESTIGE_DIV;
+extern CFixedPoint FALLBACK_PRESTIGE_CAP;
+extern CFixedPoint FALLBACK_CHILD_PENALTY;
+extern CFixedPoint FALLBACK_FAMILY;
+extern CFixedPoint TRIBAL_CLAN_CHIEF;
+extern CFixedPoint TRIBAL_MARTIAL;
+extern CFixedPoint TRIBAL_CHARISMA;
+extern CFixedPoint TRIBAL_FINESSE;
+extern CFixedPoint TRIBAL_ZEAL;
+extern CFixedPoint TRIBAL_CHILD_PENALTY;
+extern CFixedPoint TRIBAL_FEMALE_PENALTY;
+extern CFixedPoint TRIBAL_SAME_FAMILY_PENALTY;
+}  // namespace NDefines::NSuccession
