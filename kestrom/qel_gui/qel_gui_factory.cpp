@@ -290,76 +290,63 @@ CQelGuiTooltipCallback* CQelGuiFactory::FindTooltipCallback(const std::string& n
 // ---------------------------------------------------------------------------------------------------------
 // Definitions
 
-CQelGuiFactory::STypeDesc* CQelGuiFactory::RegisterType(const SQelGuiFileDesc& desc, const std::string& name,
-                                                        const std::string& baseTypeName, const std::string& groupName,
-                                                        const std::string& filePath, bool reload, bool local)
+template <typename TRecord>
+TRecord* CQelGuiFactory::RegisterDefinition(CQelUnorderedMap<std::string, std::unique_ptr<TRecord>>& records,
+                                            const std::string& key, const SQelGuiFileDesc& desc,
+                                            const std::string& name, bool reload, bool local, const char* kind,
+                                            bool& refused)
 {
-    const auto [slot, inserted] = m_Types.FindOrInsert(ToTypeKey(name));
-    std::unique_ptr<STypeDesc>& record = slot->m_Value;
+    refused = false;
+    const auto [slot, inserted] = records.FindOrInsert(key);
+    std::unique_ptr<TRecord>& record = slot->m_Value;
     if (inserted)
     {
-        record = std::make_unique<STypeDesc>();
+        record = std::make_unique<TRecord>();
         record->m_Desc = desc;
         record->m_Name = name;
         m_Changed = true;
     }
-    else if (reload)
+    else if (!reload)
     {
-        if (IsGuiOptimizedReloadOn() && record->m_Desc == desc)
-        {
-            UpdateDebugData(record->m_Desc, desc);
-        }
-        else
-        {
-            record->m_Desc = desc;
-            record->m_Name = name;
-            // A local type is used only in its own file, which is resolved again anyway.
-            m_Changed = m_Changed || !local;
-        }
+        // The first definition stays whole.
+        QEL_LOG_ERROR("%s '%s' already registered at '%s'(%d)", kind, name.c_str(), DefinitionFile(record->m_Desc),
+                      DefinitionLine(record->m_Desc));
+        refused = true;
+    }
+    else if (IsGuiOptimizedReloadOn() && record->m_Desc == desc)
+    {
+        UpdateDebugData(record->m_Desc, desc);
     }
     else
     {
-        // The first definition stays whole, its base, group and file included.
-        QEL_LOG_ERROR("Type '%s' already registered at '%s'(%d)", name.c_str(), DefinitionFile(record->m_Desc),
-                      DefinitionLine(record->m_Desc));
-        return record.get();
+        record->m_Desc = desc;
+        record->m_Name = name;
+        // A local definition is used only in its own file, which is resolved again anyway; it never takes back
+        // what another definition of the same load asked for.
+        m_Changed = m_Changed || !local;
     }
+    return record.get();
+}
+
+CQelGuiFactory::STypeDesc* CQelGuiFactory::RegisterType(const SQelGuiFileDesc& desc, const std::string& name,
+                                                        const std::string& baseTypeName, const std::string& groupName,
+                                                        const std::string& filePath, bool reload, bool local)
+{
+    bool refused = false;
+    STypeDesc* record = RegisterDefinition(m_Types, ToTypeKey(name), desc, name, reload, local, "Type", refused);
+    if (refused)
+        return record;
     record->m_BaseTypeName = baseTypeName;
     record->m_GroupName = groupName;
     record->m_FilePath = filePath;
-    return record.get();
+    return record;
 }
 
 CQelGuiFactory::STemplateDesc* CQelGuiFactory::RegisterTemplate(const SQelGuiNamedFileDesc& desc,
                                                                 const std::string& name, bool reload, bool local)
 {
-    const auto [slot, inserted] = m_Templates.FindOrInsert(name);
-    std::unique_ptr<STemplateDesc>& record = slot->m_Value;
-    if (inserted)
-    {
-        record = std::make_unique<STemplateDesc>();
-        record->m_Desc = desc;
-        record->m_Name = name;
-        m_Changed = true;
-    }
-    else if (reload)
-    {
-        if (IsGuiOptimizedReloadOn() && record->m_Desc == desc)
-        {
-            UpdateDebugData(record->m_Desc, desc);
-        }
-        else
-        {
-            record->m_Desc = desc;
-            m_Changed = m_Changed || !local;
-        }
-    }
-    else
-    {
-        QEL_LOG_ERROR("Template '%s' already registered at '%s'(%d)", name.c_str(), DefinitionFile(record->m_Desc),
-                      DefinitionLine(record->m_Desc));
-    }
-    return record.get();
+    bool refused = false;
+    return RegisterDefinition(m_Templates, name, desc, name, reload, local, "Template", refused);
 }
 
 void CQelGuiFactory::RegisterGuiAsset(const SQelGuiFileDesc& desc, const std::string& path, bool reload)

@@ -207,6 +207,11 @@ public:
     void KeepRecursiveDesc(const CQelPtr<SQelGuiRecursiveDesc>& recursive);
 
 private:
+    // The three cases of a type or template registered by name: new, refused at start-up, replaced on reload.
+    template <typename TRecord>
+    TRecord* RegisterDefinition(CQelUnorderedMap<std::string, std::unique_ptr<TRecord>>& records,
+                                const std::string& key, const SQelGuiFileDesc& desc, const std::string& name,
+                                bool reload, bool local, const char* kind, bool& refused);
     STypeDesc* FindTypeLong(const std::string& name) const;
     bool ApplyType(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved, bool check);
     void ApplyTemplates(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved);

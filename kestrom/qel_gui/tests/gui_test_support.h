@@ -161,14 +161,7 @@ public:
         if (m_Places)
             out << " " << Place(desc.m_DebugData.Get());
         out << "\n";
-        for (const SQelGuiProperty& property : desc.m_Properties)
-        {
-            const std::string value = Value(property.m_Value, indent + 1);
-            out << pad << "  " << GetGuiKeywordText(property.m_Token) << ": " << value;
-            // Nested descriptions show their own places.
-            if (value.find('\n') == std::string::npos)
-                out << (m_Places ? " " + Place(property.m_DebugData.Get()) : std::string()) << "\n";
-        }
+        out << Properties(desc.m_Properties, indent);
         for (const SQelGuiOptimizedDesc::SBoundProperty& bound : desc.m_BoundProperties)
         {
             out << pad << "  bound " << GetGuiKeywordText(bound.m_Token) << ": [" << bound.m_Statement << "]";
@@ -194,14 +187,7 @@ public:
             out << " using=" << name;
         if (m_Places)
             out << " " << Place(desc.m_DebugData.Get());
-        out << "\n";
-        for (const SQelGuiProperty& property : desc.m_Properties)
-        {
-            const std::string value = Value(property.m_Value, indent + 1);
-            out << pad << "  " << GetGuiKeywordText(property.m_Token) << ": " << value;
-            if (value.empty() || value.back() != '\n')
-                out << "\n";
-        }
+        out << "\n" << Properties(desc.m_Properties, indent);
         return out.str();
     }
 
@@ -230,6 +216,21 @@ public:
     }
 
 private:
+    // One line per property; nested descriptions show their own places.
+    std::string Properties(const CQelArray<SQelGuiProperty>& properties, int indent)
+    {
+        const std::string pad(static_cast<size_t>(indent) * 2, ' ');
+        std::ostringstream out;
+        for (const SQelGuiProperty& property : properties)
+        {
+            const std::string value = Value(property.m_Value, indent + 1);
+            out << pad << "  " << GetGuiKeywordText(property.m_Token) << ": " << value;
+            if (value.find('\n') == std::string::npos)
+                out << (m_Places ? " " + Place(property.m_DebugData.Get()) : std::string()) << "\n";
+        }
+        return out.str();
+    }
+
     bool EnumValue(const CQelAny<32>& value, std::ostringstream& out)
     {
 #define GUI_DUMP_ENUM(T)                                                                                               \
