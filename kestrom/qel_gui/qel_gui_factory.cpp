@@ -419,25 +419,7 @@ CQelGuiFactory::STemplateDesc* CQelGuiFactory::FindTemplateByDefinitionId(uint64
 const SQelGuiOptimizedDesc* CQelGuiFactory::FindWidgetDefinition(const char* path, const char* name) const
 {
     auto findIn = [name](const SGuiAsset& asset) -> const SQelGuiOptimizedDesc* {
-        const SQelGuiOptimizedDesc* desc = &asset.m_Optimized;
-        if (!name)
-            return desc;
-        for (const std::string& part : SplitString(name, '.'))
-        {
-            const SQelGuiOptimizedDesc* next = nullptr;
-            for (const SQelGuiOptimizedDesc& child : desc->m_Children)
-            {
-                if (child.m_Name == part)
-                {
-                    next = &child;
-                    break;
-                }
-            }
-            if (!next)
-                return nullptr;
-            desc = next;
-        }
-        return desc;
+        return name ? FindChildByDottedName(asset.m_Optimized, std::string(name)) : &asset.m_Optimized;
     };
     if (path)
     {

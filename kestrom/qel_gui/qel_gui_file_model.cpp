@@ -27,11 +27,11 @@ struct SDefinitionIdHash
 using TNodeIndex = CQelUnorderedMap<uint64_t, SNode*, SDefinitionIdHash>;
 
 // Nodes by definition id. It holds no reference: a node leaves it when it goes, so that files read again do not
-// keep the nodes of every earlier read alive.
+// keep the nodes of every earlier read alive. Never destroyed: nodes may outlive the static objects.
 TNodeIndex& GetNodeIndex()
 {
-    static TNodeIndex s_Index;
-    return s_Index;
+    static TNodeIndex* s_Index = new TNodeIndex();
+    return *s_Index;
 }
 
 std::string Tabs(int32_t depth)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct SQelGuiRecursiveDesc;
 
@@ -77,6 +78,35 @@ struct SQelGuiOptimizedDesc
     CQelArray<SStatementEntry> m_StatementEntries;
     CQelPtr<SQelGuiDebugData> m_DebugData;
 };
+
+// A descendant named by child names joined by dots, level by level from the description, the first match
+// winning at each level; an empty part matches a child without a name. Null when a level has no such child.
+template <typename TDesc>
+TDesc* FindChildByDottedName(TDesc& desc, const std::string& name)
+{
+    TDesc* current = &desc;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t dot = name.find('.', start);
+        const std::string_view part(name.data() + start, (dot == std::string::npos ? name.size() : dot) - start);
+        TDesc* next = nullptr;
+        for (TDesc& child : current->m_Children)
+        {
+            if (child.m_Name == part)
+            {
+                next = &child;
+                break;
+            }
+        }
+        if (!next)
+            return nullptr;
+        current = next;
+        if (dot == std::string::npos)
+            return current;
+        start = dot + 1;
+    }
+}
 
 // The single expansion of a definition marked recursive, shared by every place where it occurs.
 struct SQelGuiRecursiveDesc : public CQelRefCounted

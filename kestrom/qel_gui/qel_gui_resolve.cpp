@@ -110,28 +110,6 @@ bool CanApplyDeeper(const SResolveScope& scope, const SQelGuiFileDesc& desc)
     return false;
 }
 
-// Child names joined by dots, level by level, the first match winning; an empty part matches an unnamed child.
-SQelGuiResolvedDesc* FindResolvedChild(SQelGuiResolvedDesc& resolved, const std::string& name)
-{
-    SQelGuiResolvedDesc* current = &resolved;
-    for (const std::string& part : SplitString(name, '.'))
-    {
-        SQelGuiResolvedDesc* next = nullptr;
-        for (SQelGuiResolvedDesc& child : current->m_Children)
-        {
-            if (child.m_Name == part)
-            {
-                next = &child;
-                break;
-            }
-        }
-        if (!next)
-            return nullptr;
-        current = next;
-    }
-    return current;
-}
-
 bool HasTemplateOverrideErrorsOption()
 {
     const CQelCommandLine* commandLine = GetCommandLine();
@@ -306,7 +284,7 @@ void CQelGuiFactory::ApplyChild(SResolveScope& scope, const SQelGuiProperty& pro
     if (!child)
         return;
     const std::string name = child->GetName();
-    SQelGuiResolvedDesc* existing = name.empty() ? nullptr : FindResolvedChild(resolved, name);
+    SQelGuiResolvedDesc* existing = name.empty() ? nullptr : FindChildByDottedName(resolved, name);
     if (existing)
     {
         if (HasTemplateOverrideErrorsOption())
