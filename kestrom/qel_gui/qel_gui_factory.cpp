@@ -130,7 +130,7 @@ bool ReadDataStatement(CReader& reader, int32_t token, SQelGuiFileDesc& desc, bo
     SQelGuiDataPropertyValue statement;
     statement.m_Statement.assign(value.GetText() + 1, length - 2);
     statement.m_Callback = callback;
-    return desc.AddTypedProperty(token, std::move(statement), allowMultiple, debugData);
+    return desc.AddDataProperty(token, std::move(statement), allowMultiple, debugData);
 }
 
 void WriteIndentedText(CWriter& writer, const std::string& text)

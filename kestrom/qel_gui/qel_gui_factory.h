@@ -215,7 +215,9 @@ private:
     STypeDesc* FindTypeLong(const std::string& name) const;
     bool ApplyType(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved, bool check);
     void ApplyTemplates(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved);
-    void ApplyProperties(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved);
+    // mergedName: the description merges into a child found by its name, which it does not set again.
+    void ApplyProperties(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved,
+                         bool mergedName = false);
     void ApplyPlainProperty(const SQelGuiProperty& property, SQelGuiResolvedDesc& resolved);
     void ApplyChild(SResolveScope& scope, const SQelGuiProperty& property, SQelGuiResolvedDesc& resolved);
     void ApplyBlock(SResolveScope& scope, const SQelGuiProperty& property, SQelGuiResolvedDesc& resolved);

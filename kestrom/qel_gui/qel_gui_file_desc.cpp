@@ -14,6 +14,12 @@ bool SQelGuiFileDesc::AddProperty(SQelGuiProperty&& property, bool allowMultiple
     return true;
 }
 
+bool SQelGuiFileDesc::AddDataProperty(int32_t token, SQelGuiDataPropertyValue&& value, bool allowMultiple,
+                                      SQelGuiDebugData* debugData)
+{
+    return AddTypedProperty(token, std::move(value), allowMultiple, debugData);
+}
+
 const SQelGuiProperty* SQelGuiFileDesc::FindProperty(int32_t token) const
 {
     for (const SQelGuiProperty& property : m_Properties)

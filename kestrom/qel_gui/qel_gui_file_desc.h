@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct SQelGuiDataPropertyValue;
+
 struct SQelGuiFileDesc
 {
     // In file order; child widgets are properties too.
@@ -32,6 +34,9 @@ struct SQelGuiFileDesc
         property.m_DebugData = debugData;
         return AddProperty(std::move(property), allowMultiple);
     }
+    // A value written as a data statement, under the same rule.
+    bool AddDataProperty(int32_t token, SQelGuiDataPropertyValue&& value, bool allowMultiple,
+                         SQelGuiDebugData* debugData);
     const SQelGuiProperty* FindProperty(int32_t token) const;
     // The text of the first "name" property, empty without one.
     std::string GetName() const;

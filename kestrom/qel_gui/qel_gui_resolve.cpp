@@ -245,10 +245,13 @@ void CQelGuiFactory::ApplyContent(SResolveScope& scope, const SQelGuiFileDesc& c
     scope.DropOverrides(pushed);
 }
 
-void CQelGuiFactory::ApplyProperties(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved)
+void CQelGuiFactory::ApplyProperties(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved,
+                                     bool mergedName)
 {
     for (const SQelGuiProperty& property : desc.m_Properties)
     {
+        if (mergedName && property.m_Token == GUI_TOKEN_NAME)
+            continue;
         switch (property.m_Token)
         {
         case GUI_TOKEN_WIDGET: ApplyChild(scope, property, resolved); break;
@@ -302,7 +305,7 @@ void CQelGuiFactory::ApplyChild(SResolveScope& scope, const SQelGuiProperty& pro
         ++scope.m_Depth;
         existing->m_DebugData = child->m_DebugData;
         ApplyTemplates(scope, *child, *existing);
-        ApplyProperties(scope, *child, *existing);
+        ApplyProperties(scope, *child, *existing, true);
         ResolveChildProperties(scope, *existing);
         --scope.m_Depth;
         return;
