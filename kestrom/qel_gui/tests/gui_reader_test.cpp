@@ -250,3 +250,23 @@ TEST_F(CGuiReaderTest, ByteOrderMarkIsDropped)
     EXPECT_EQ("window", FirstChild()->m_TypeName);
 }
 }  // namespace
+
+namespace
+{
+class CGuiLoadTest : public CMountedFolderTest
+{
+};
+
+TEST_F(CGuiLoadTest, LoadsFilesOfTheVirtualFileSystem)
+{
+    m_Dir.WriteFile("gui/loaded.gui", "\xEF\xBB\xBFwindow = {\n\tname = \"loaded\"\n}\n");
+    CQelGuiContext context;
+    RegisterTestKinds(context.GetFactory());
+    EXPECT_TRUE(context.LoadGuiFile("gui/loaded.gui", false));
+    context.ApplyLoadedGui(false);
+    EXPECT_NE(nullptr, context.GetFactory().FindWidgetDefinition("gui/loaded.gui", "loaded"));
+    // A file that is not there is logged by the file system and reads nothing.
+    EXPECT_FALSE(context.LoadGuiFile("gui/missing.gui", false));
+    EXPECT_EQ(nullptr, context.GetFactory().FindFileModel("gui/missing.gui"));
+}
+}  // namespace
