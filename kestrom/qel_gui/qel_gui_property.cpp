@@ -1,6 +1,7 @@
 #include "qel_gui_property.h"
 
 #include "parser/keyword_table.h"
+#include "parser/token_tree.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -40,5 +41,12 @@ bool GetGuiPropertyString(const SQelGuiProperty& property, std::string& text)
 
 const char* GetGuiKeywordText(int32_t token)
 {
+    // The token tree answers without a walk of the keyword table; it is asked for every property written.
+    if (token >= 0 && token < FIRST_DYNAMIC_TOKEN_ID)
+    {
+        const std::string& text = GetTokenText(token);
+        if (!text.empty())
+            return text.c_str();
+    }
     return FindKeywordTokenEntry(token)->GetText();
 }

@@ -49,6 +49,8 @@ TEST_F(CGuiFactoryTest, EngineRegistersItsPropertiesSorted)
         EXPECT_EQ(test.m_AllowMultiple, entry->m_AllowMultiple) << test.m_Keyword;
         EXPECT_EQ(test.m_IsCallback, entry->m_IsCallback) << test.m_Keyword;
     }
+    // Keywords keep the letter case of the keyword table.
+    EXPECT_STREQ("spriteType", Factory().FindPropertyEntry(LookupKeywordToken("SPRITETYPE"))->m_Keyword.c_str());
     const CQelGuiFactory::SPropertyEntry* texture = Factory().FindPropertyEntry(LookupKeywordToken("texture"));
     EXPECT_EQ(GetDataTypeId<std::string>(), texture->m_ValueTypeId);
     EXPECT_EQ(GetDataTypeId<CQelPtr<SQelGuiTexture>>(), texture->m_SecondTypeId);
