@@ -10,6 +10,7 @@
 #include "script_argument.h"
 #include "script_scope.h"
 #include "script_tokens.h"
+#include "scripted_trigger.h"
 #include "trigger_registry.h"
 
 #include <atomic>
@@ -42,6 +43,26 @@ void LoadEffectTemplates()
 void PostLoadEffectTemplates()
 {
     GetScriptedEffectTemplateDatabase()->PostLoad();
+}
+
+void LoadTriggerTemplates()
+{
+    GetScriptedTriggerTemplateDatabase()->Load();
+}
+
+void PostLoadTriggerTemplates()
+{
+    GetScriptedTriggerTemplateDatabase()->PostLoad();
+}
+
+void LoadListTemplates()
+{
+    GetScriptedListTemplateDatabase()->Load();
+}
+
+void PostLoadListTemplates()
+{
+    GetScriptedListTemplateDatabase()->PostLoad();
 }
 
 void LoadNamedValues()
@@ -157,6 +178,10 @@ CQelArray<SDatabaseObjectFunctions> GetScriptDatabaseList()
                                       &LoadNamedValueFormulas});
     list.Add(SDatabaseObjectFunctions{"CMarrunScriptedEffectTemplateDatabase", &CreateScriptedEffectTemplateDatabase,
                                       &AreTemplateDatabasesReady, &LoadEffectTemplates, &PostLoadEffectTemplates});
+    list.Add(SDatabaseObjectFunctions{"CMarrunScriptedTriggerTemplateDatabase", &CreateScriptedTriggerTemplateDatabase,
+                                      &AreTemplateDatabasesReady, &LoadTriggerTemplates, &PostLoadTriggerTemplates});
+    list.Add(SDatabaseObjectFunctions{"CMarrunScriptedListTemplateDatabase", &CreateScriptedListTemplateDatabase,
+                                      &AreTemplateDatabasesReady, &LoadListTemplates, &PostLoadListTemplates});
     return list;
 }
 
@@ -168,5 +193,11 @@ CQelArray<SScriptNullObjectCreator> GetScriptNullObjectCreators()
     creators.Add(SScriptNullObjectCreator{"CMarrunScriptedEffectTemplate",
                                           &TQelNullObject<CMarrunScriptedEffectTemplate>::RunAllocationStep,
                                           &TQelNullObject<CMarrunScriptedEffectTemplate>::RunConstructionStep});
+    creators.Add(SScriptNullObjectCreator{"CMarrunScriptedTriggerTemplate",
+                                          &TQelNullObject<CMarrunScriptedTriggerTemplate>::RunAllocationStep,
+                                          &TQelNullObject<CMarrunScriptedTriggerTemplate>::RunConstructionStep});
+    creators.Add(SScriptNullObjectCreator{"CMarrunScriptedListTemplate",
+                                          &TQelNullObject<CMarrunScriptedListTemplate>::RunAllocationStep,
+                                          &TQelNullObject<CMarrunScriptedListTemplate>::RunConstructionStep});
     return creators;
 }
