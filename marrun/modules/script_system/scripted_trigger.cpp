@@ -7,6 +7,7 @@
 #include "script_scope.h"
 #include "script_system_setup.h"
 #include "script_tokens.h"
+#include "trigger_description.h"
 #include "trigger_registry.h"
 
 namespace
@@ -202,4 +203,22 @@ bool CMarrunScriptedTrigger::DoEvaluate(const CEventScope& scope, const CEventSc
     if (m_RefusedAsTooDeep)
         return false;
     return CAndTrigger::DoEvaluate(scope, prev, top, saved) == m_ExpectedResult;
+}
+
+bool CMarrunScriptedTrigger::Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                                      CSavedEventTargets& saved, bool negate,
+                                      NMarrunTriggerDescription::CVisitorInterface& visitor) const
+{
+    const bool result = DescribeAsNode(scope, prev, top, saved, negate == m_ExpectedResult, visitor);
+    return !m_RefusedAsTooDeep && m_ExpectedResult == result;
+}
+
+void CMarrunScriptedTrigger::AddDescriptionValues(const CEventScope& scope, const CEventScope*, const CMarrunTopScope&,
+                                                  CSavedEventTargets&, bool, STriggerDescriptionRecord& record) const
+{
+    if (!m_OwnDescription)
+        return;
+    record.m_Subject = scope.m_Scope;
+    record.m_NodeKind = ETriggerDescriptionNodeKind::Leaf;
+    record.m_ShowSecond = false;
 }

@@ -75,6 +75,13 @@ public:
     // The expanded conditions against the expected result; false when the expansion was refused as too deep.
     bool DoEvaluate(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
                     CSavedEventTargets& saved) const override;
+    // The AND description, negated once more for a use written "no".
+    bool Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                  CSavedEventTargets& saved, bool negate,
+                  NMarrunTriggerDescription::CVisitorInterface& visitor) const override;
+    // A trigger that describes itself is a leaf about the current scope.
+    void AddDescriptionValues(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                              CSavedEventTargets& saved, bool negate, STriggerDescriptionRecord& record) const override;
 
     const CMarrunScriptedTriggerTemplate* GetTemplate() const { return m_Template; }
     const CQelArray<SScriptArgumentValue>& GetArguments() const { return m_Arguments; }

@@ -5,6 +5,7 @@
 #include "qel_testing.h"
 #include "saved_event_targets.h"
 #include "script_system_test_support.h"
+#include "trigger_description.h"
 #include "trigger_registry.h"
 
 #include <gtest/gtest.h>
@@ -222,4 +223,26 @@ TEST_F(ScriptedTriggerTest, ValidationFindsMissingTemplatesAndAsksAboutOwnDescri
     EXPECT_FALSE(plain->HasOwnDescription());
     EXPECT_STREQ(plain->GetName(), "and");
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "PostValidate"), 0) << m_Log.Dump();
+}
+
+TEST_F(ScriptedTriggerTest, AUseWrittenNoInvertsItsDescription)
+{
+    const std::unique_ptr<CAndTrigger> checks = ReadChecks("is_four = no");
+    struct SCase
+    {
+        uint32_t m_Country;
+        bool m_Result;
+        int32_t m_Met;
+    };
+    for (const SCase& c : {SCase{4, false, 0}, SCase{5, true, 1}})
+    {
+        NMarrunTriggerDescription::CDefaultVisitor root;
+        EXPECT_EQ(DescribeInTopScope(*checks, TopScope(c.m_Country), root), c.m_Result) << c.m_Country;
+        ASSERT_EQ(root.GetChildren().GetSize(), 1);
+        const NMarrunTriggerDescription::CDefaultVisitor& use = *root.GetChildren()[0]->GetChildren()[0];
+        EXPECT_TRUE(use.GetRecord().m_Negate);
+        EXPECT_EQ(use.GetMet(), c.m_Met) << c.m_Country;
+        ASSERT_EQ(use.GetChildren().GetSize(), 1);
+        EXPECT_EQ(use.GetChildren()[0]->GetMet(), c.m_Met) << c.m_Country;
+    }
 }
