@@ -113,6 +113,10 @@ protected:
     CScopedTempDir m_Dir;
 };
 
+// Runs python3 (found on PATH) with the arguments and gives the lines it printed before a line "END"; empty when
+// it could not be started. Oracles and models of the tests speak this way.
+std::vector<std::string> RunPythonLines(const std::vector<std::string>& arguments);
+
 // Reads a whole real file as bytes; empty when it cannot be read.
 std::string ReadRealFile(const std::filesystem::path& path);
 // Writes a real file whole, making its folders.
