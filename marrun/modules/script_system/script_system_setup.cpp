@@ -4,11 +4,13 @@
 #include "log/qel_log.h"
 #include "marrun_effect.h"
 #include "marrun_trigger.h"
+#include "named_value.h"
 #include "parser/keyword_table.h"
 #include "qel_stack_walker.h"
 #include "script_argument.h"
 #include "script_scope.h"
 #include "script_tokens.h"
+#include "scripted_trigger.h"
 #include "trigger_registry.h"
 
 #include <atomic>
@@ -41,6 +43,37 @@ void LoadEffectTemplates()
 void PostLoadEffectTemplates()
 {
     GetScriptedEffectTemplateDatabase()->PostLoad();
+}
+
+void LoadTriggerTemplates()
+{
+    GetScriptedTriggerTemplateDatabase()->Load();
+}
+
+void PostLoadTriggerTemplates()
+{
+    GetScriptedTriggerTemplateDatabase()->PostLoad();
+}
+
+void LoadListTemplates()
+{
+    GetScriptedListTemplateDatabase()->Load();
+}
+
+void PostLoadListTemplates()
+{
+    GetScriptedListTemplateDatabase()->PostLoad();
+}
+
+void LoadNamedValues()
+{
+    GetNamedValueDatabase()->Load();
+}
+
+// Formulas are read once every database of the list is loaded.
+void LoadNamedValueFormulas()
+{
+    GetNamedValueDatabase()->LoadSecondPass();
 }
 }  // namespace
 
@@ -140,16 +173,31 @@ void GetScriptElementText(std::string& out, const CMarrunTrigger& element, const
 CQelArray<SDatabaseObjectFunctions> GetScriptDatabaseList()
 {
     CQelArray<SDatabaseObjectFunctions> list;
+    // Named values first: everything after them reads script values.
+    list.Add(SDatabaseObjectFunctions{"CMarrunNamedValueDatabase", &CreateNamedValueDatabase, nullptr, &LoadNamedValues,
+                                      &LoadNamedValueFormulas});
     list.Add(SDatabaseObjectFunctions{"CMarrunScriptedEffectTemplateDatabase", &CreateScriptedEffectTemplateDatabase,
                                       &AreTemplateDatabasesReady, &LoadEffectTemplates, &PostLoadEffectTemplates});
+    list.Add(SDatabaseObjectFunctions{"CMarrunScriptedTriggerTemplateDatabase", &CreateScriptedTriggerTemplateDatabase,
+                                      &AreTemplateDatabasesReady, &LoadTriggerTemplates, &PostLoadTriggerTemplates});
+    list.Add(SDatabaseObjectFunctions{"CMarrunScriptedListTemplateDatabase", &CreateScriptedListTemplateDatabase,
+                                      &AreTemplateDatabasesReady, &LoadListTemplates, &PostLoadListTemplates});
     return list;
 }
 
 CQelArray<SScriptNullObjectCreator> GetScriptNullObjectCreators()
 {
     CQelArray<SScriptNullObjectCreator> creators;
+    creators.Add(SScriptNullObjectCreator{"CMarrunNamedValue", &TQelNullObject<CMarrunNamedValue>::RunAllocationStep,
+                                          &TQelNullObject<CMarrunNamedValue>::RunConstructionStep});
     creators.Add(SScriptNullObjectCreator{"CMarrunScriptedEffectTemplate",
                                           &TQelNullObject<CMarrunScriptedEffectTemplate>::RunAllocationStep,
                                           &TQelNullObject<CMarrunScriptedEffectTemplate>::RunConstructionStep});
+    creators.Add(SScriptNullObjectCreator{"CMarrunScriptedTriggerTemplate",
+                                          &TQelNullObject<CMarrunScriptedTriggerTemplate>::RunAllocationStep,
+                                          &TQelNullObject<CMarrunScriptedTriggerTemplate>::RunConstructionStep});
+    creators.Add(SScriptNullObjectCreator{"CMarrunScriptedListTemplate",
+                                          &TQelNullObject<CMarrunScriptedListTemplate>::RunAllocationStep,
+                                          &TQelNullObject<CMarrunScriptedListTemplate>::RunConstructionStep});
     return creators;
 }

@@ -2,7 +2,6 @@
 #include "files/virtualfilesystem.h"
 #include "parser/lexer.h"
 #include "parser/token_tree.h"
-#include "platform_child_process.h"
 #include "platform_process.h"
 #include "qel_testing.h"
 #include "save_test_support.h"
@@ -16,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Runs the save oracle (or any Python module) and gives the lines it printed before END.
-
 std::string OraclePath()
 {
     return std::string(DRAVIK_TEST_DATA_DIR) + "/save_oracle.py";
