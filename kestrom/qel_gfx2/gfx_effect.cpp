@@ -5,6 +5,7 @@
 #include "gfx_shaderfile.h"
 #include "gfx_texture.h"
 #include "log/qel_log.h"
+#include "text/qel_text.h"
 
 #include <strings.h>
 
@@ -32,23 +33,6 @@ SGlobalShaderDefines& GetGlobalShaderDefines()
 {
     static SGlobalShaderDefines defines;
     return defines;
-}
-
-bool EndsWithIgnoringCase(const std::string& text, const char* end)
-{
-    const size_t length = std::strlen(end);
-    return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, end) == 0;
-}
-
-bool ContainsIgnoringCase(const std::string& text, const char* part)
-{
-    const size_t length = std::strlen(part);
-    for (size_t start = 0; start + length <= text.size(); ++start)
-    {
-        if (strncasecmp(text.c_str() + start, part, length) == 0)
-            return true;
-    }
-    return false;
 }
 
 // The binding lists of a list of texture samplers, appended in list order.

@@ -8,8 +8,7 @@
 #include "gfx_texture_loader.h"
 #include "log/qel_log.h"
 #include "settings/qel_console_command.h"
-
-#include <strings.h>
+#include "text/qel_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,19 +18,6 @@
 namespace
 {
 using CTextureEntries = CQelInlineBufArray<CGfxTextureCache::SAliveEntry, 32>;
-
-bool ContainsIgnoringCase(const std::string& text, const char* part)
-{
-    const size_t length = std::strlen(part);
-    if (length > text.size())
-        return false;
-    for (size_t start = 0; start + length <= text.size(); ++start)
-    {
-        if (strncasecmp(text.c_str() + start, part, length) == 0)
-            return true;
-    }
-    return false;
-}
 
 SConsoleCommandResult* ReloadTexturesCommand(SConsoleCommandResult& result, const std::vector<std::string>& arguments)
 {

@@ -2,6 +2,7 @@
 
 #include "files/virtualfilesystem.h"
 #include "log/qel_log.h"
+#include "text/qel_text.h"
 
 #include <FreeImage.h>
 #include <strings.h>
@@ -291,12 +292,6 @@ struct SFreeImageBitmap
 
     FIBITMAP* m_Bitmap;
 };
-
-bool EndsWithTga(const char* name)
-{
-    const size_t length = name ? std::strlen(name) : 0;
-    return length >= 4 && strcasecmp(name + length - 4, ".tga") == 0;
-}
 
 // Copies every sub-image into one new store with each pixel rewritten, and repoints the sub-images.
 template <typename TConvert>
@@ -747,7 +742,7 @@ bool DecodeTextureImage(const char* name, const uint8_t* bytes, size_t size, SGf
         image = SGfxTextureLoadData();
         result = DecodeDdsChecked(image, bytes, size, 0, message);
     }
-    if (result == EGfxDecodeResult::NotDecoded && EndsWithTga(fileName))
+    if (result == EGfxDecodeResult::NotDecoded && EndsWithIgnoringCase(fileName, ".tga"))
     {
         image = SGfxTextureLoadData();
         result = DecodeTgaChecked(image, bytes, size, message);

@@ -338,6 +338,33 @@ TEST_F(Effects, FifteenThreadsAskingForOneNewEffectBuildItOnce)
     EXPECT_EQ(m_Device->BackEnd().m_ShaderStatesMade.load(), made + 1);
 }
 
+TEST_F(Effects, AReloadLetsOtherRequestsThroughWhileItCompiles)
+{
+    CQelPtr<CGfxEffect> water = Get("gfx/FX/water.shader", "Water", {"SLOW"});
+    ASSERT_TRUE(water);
+    CGfxShaderState* state = water->m_ShaderState.Get();
+    // The rebuilt shader state waits at the gate while it is made.
+    CGfxTestGate gate;
+    m_Device->BackEnd().m_BeforeShaderState = [&gate](const SGfxCreateShaderStateProperties& properties) {
+        if (!properties.m_Defines.IsEmpty() && properties.m_Defines[0] == "SLOW")
+            gate.Pass();
+    };
+    std::thread reload([] { ReloadEffects("gfx/FX/water.shader"); });
+    EXPECT_TRUE(WaitFor([&] { return gate.HasArrived(); }));
+    std::atomic<bool> served{false};
+    std::thread other([&] {
+        EXPECT_TRUE(Get("gfx/FX/sky.shader", "Sky"));
+        EXPECT_TRUE(Get("gfx/FX/water.shader", "Water", {"SLOW"}));
+        served = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return served.load(); }));
+    gate.Open();
+    other.join();
+    reload.join();
+    m_Device->BackEnd().m_BeforeShaderState = nullptr;
+    EXPECT_NE(water->m_ShaderState.Get(), state);
+}
+
 TEST(EffectsWithoutDevice, NothingIsBuilt)
 {
     CScopedRecordingLogger log;

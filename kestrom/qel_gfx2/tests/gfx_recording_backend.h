@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -301,6 +302,8 @@ public:
     }
     CQelPtr<CGfxTexture> CreateTexture(CGfxPixelBuffer* pixelBuffer, const SGfxTextureView& view) override
     {
+        if (m_BeforeTexture)
+            m_BeforeTexture(pixelBuffer);
         ++m_TexturesMade;
         if (m_FailTextures)
             return CQelPtr<CGfxTexture>();
@@ -318,6 +321,8 @@ public:
     }
     CQelPtr<CGfxShaderState> CreateShaderState(const SGfxCreateShaderStateProperties& properties) override
     {
+        if (m_BeforeShaderState)
+            m_BeforeShaderState(properties);
         ++m_ShaderStatesMade;
         if (m_FailShaderStates)
             return CQelPtr<CGfxShaderState>();
@@ -349,6 +354,10 @@ public:
     std::atomic<int> m_ShaderStatesMade{0};
     std::atomic<bool> m_FailShaderStates{false};
     std::atomic<int> m_DefinesCacheClears{0};
+    // Called on the creating thread before a texture or a shader state is made; set before the objects are asked
+    // for, so that a test can hold a creation there.
+    std::function<void(CGfxPixelBuffer*)> m_BeforeTexture;
+    std::function<void(const SGfxCreateShaderStateProperties&)> m_BeforeShaderState;
     // The defines of each shader state made, under the recording's mutex.
     std::vector<CQelArray<std::string>> m_ShaderStateDefines;
 };
@@ -396,4 +405,22 @@ private:
     CRecordingMasterContext* m_BackEnd;
     CGfxMasterContext* m_Device = nullptr;
     bool m_Started = false;
+};
+
+// Holds the threads that reach it until it is opened; tells whether one has arrived.
+class CGfxTestGate
+{
+public:
+    void Pass()
+    {
+        m_Arrived = true;
+        while (!m_Open.load())
+            std::this_thread::yield();
+    }
+    void Open() { m_Open = true; }
+    bool HasArrived() const { return m_Arrived.load(); }
+
+private:
+    std::atomic<bool> m_Arrived{false};
+    std::atomic<bool> m_Open{false};
 };

@@ -212,6 +212,35 @@ TEST_F(Textures, ReloadCommandReplacesContentsInPlace)
     EndFrame();
 }
 
+TEST_F(Textures, AReloadLetsOtherRequestsThroughWhileItLoads)
+{
+    m_Dir.WriteFile("gfx/slow.dds", MakeTestDds(4, 4));
+    m_Dir.WriteFile("gfx/other.dds", MakeTestDds(2, 2));
+    CQelPtr<CGfxTexture> slow = GetOrLoadTextureByPath("gfx/slow.dds");
+    ASSERT_TRUE(slow);
+    m_Dir.WriteFile("gfx/slow.dds", MakeTestDds(8, 8));
+    // The reload's new texture waits at the gate while it is made.
+    CGfxTestGate gate;
+    m_Device->BackEnd().m_BeforeTexture = [&gate](CGfxPixelBuffer* pixels) {
+        if (pixels->GetProperties().m_Width == 8)
+            gate.Pass();
+    };
+    std::thread reload([] { ReloadTextures("slow"); });
+    EXPECT_TRUE(WaitFor([&] { return gate.HasArrived(); }));
+    std::atomic<bool> served{false};
+    std::thread other([&] {
+        GetOrLoadTextureByPath("gfx/other.dds");
+        GetOrLoadTextureByPath("gfx/slow.dds");
+        served = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return served.load(); }));
+    gate.Open();
+    other.join();
+    reload.join();
+    m_Device->BackEnd().m_BeforeTexture = nullptr;
+    EXPECT_EQ(WidthOf(slow), 8u);
+}
+
 TEST(TexturesWithoutDevice, NothingIsRead)
 {
     CScopedRecordingLogger log;
