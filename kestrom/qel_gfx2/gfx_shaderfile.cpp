@@ -166,34 +166,6 @@ bool IsBlockValue(CReader& reader)
                                 : IsCurrent(reader, SCRIPT_TOKEN_OPEN_BRACE);
 }
 
-// A braced list of strings after the key; a text with a line break becomes "Unreadable String".
-void ReadStringList(CReader& reader, CQelArray<std::string>& list)
-{
-    if (!IsBlockValue(reader))
-    {
-        ReportUnexpectedStatement(reader);
-        return;
-    }
-    for (;;)
-    {
-        const int32_t type = reader.PeekType();
-        if (type == SCRIPT_TOKEN_CLOSE_BRACE || type == SCRIPT_TOKEN_END)
-        {
-            NextToken(reader);
-            return;
-        }
-        NextToken(reader);
-        const SScriptToken item = reader.ResolveValueToken();
-        if (std::strchr(item.GetText(), '\n'))
-        {
-            reader.ReportMalformedToken();
-            list.Add("Unreadable String");
-            continue;
-        }
-        list.Add(std::string(item.GetText(), static_cast<size_t>(item.GetTextLength())));
-    }
-}
-
 // A value word read through one of the state-name parsers.
 template <typename TParse>
 bool ReadStateName(CReader& reader, int32_t& field, TParse parse)
@@ -275,7 +247,7 @@ public:
         case TOKEN_BLENDSTATE: return reader.GetStringValue(m_Record.m_BlendState);
         case TOKEN_DEPTHSTENCILSTATE: return reader.GetStringValue(m_Record.m_DepthStencilState);
         case TOKEN_RASTERIZERSTATE: return reader.GetStringValue(m_Record.m_RasterizerState);
-        case TOKEN_DEFINES: ReadStringList(reader, m_Record.m_Defines); return true;
+        case TOKEN_DEFINES: reader.ReadStringList(m_Record.m_Defines); return true;
         default: ReportUnexpectedStatement(reader); return false;
         }
     }
@@ -738,7 +710,7 @@ public:
     {
         switch (key)
         {
-        case TOKEN_INCLUDES: ReadStringList(reader, m_File.m_IncludeNames); return true;
+        case TOKEN_INCLUDES: reader.ReadStringList(m_File.m_IncludeNames); return true;
         case TOKEN_EFFECT:
         {
             SGfxShaderEffectReader effectReader;

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -293,13 +294,16 @@ struct SFreeImageBitmap
     FIBITMAP* m_Bitmap;
 };
 
-// Copies every sub-image into one new store with each pixel rewritten, and repoints the sub-images.
+// Copies every sub-image into one new store with each pixel rewritten, and repoints the sub-images. False, with
+// nothing changed, when the new store would not fit one array.
 template <typename TConvert>
-void RewriteSubImages(SGfxTextureLoadData& image, uint32_t inBytes, uint32_t outBytes, TConvert convert)
+bool RewriteSubImages(SGfxTextureLoadData& image, uint32_t inBytes, uint32_t outBytes, TConvert convert)
 {
     uint64_t total = 0;
     for (const SGfxPixelBufferData& subImage : image.m_SubImages)
-        total += subImage.m_Size / inBytes * outBytes;
+        total += static_cast<uint64_t>(subImage.m_Size) / inBytes * outBytes;
+    if (total > static_cast<uint64_t>(INT32_MAX))
+        return false;
     CQelArray<uint8_t> store;
     store.ResizeUninitialized(static_cast<int32_t>(total));
     uint8_t* out = store.GetData();
@@ -314,6 +318,7 @@ void RewriteSubImages(SGfxTextureLoadData& image, uint32_t inBytes, uint32_t out
         subImage.m_Size = pixels * outBytes;
     }
     image.m_Storage.Swap(store);
+    return true;
 }
 }  // namespace
 
@@ -765,12 +770,19 @@ bool DecodeTextureImage(const char* name, const uint8_t* bytes, size_t size, SGf
         image = SGfxTextureLoadData();
         return false;
     }
+    bool fixed = true;
     switch (image.m_Properties.m_Format)
     {
-    case EGfxFormat::B5G5R5X1_UNORM: SetAlphaBitOf5551(image); break;
+    case EGfxFormat::B5G5R5X1_UNORM: fixed = SetAlphaBitOf5551(image); break;
     case EGfxFormat::B8G8R8_UNORM:
-    case EGfxFormat::B8G8R8_UNORM_sRGB: ExpandBgrToBgrx(image); break;
+    case EGfxFormat::B8G8R8_UNORM_sRGB: fixed = ExpandBgrToBgrx(image); break;
     default: break;
+    }
+    if (!fixed)
+    {
+        QEL_LOG_ERROR("Failed to load image '%s': its pixels would not fit one store once widened", fileName);
+        image = SGfxTextureLoadData();
+        return false;
     }
     return true;
 }
@@ -793,24 +805,28 @@ bool LoadTextureFile(const char* path, CQelArray<uint8_t>& bytes, SGfxTextureLoa
     return DecodeTextureImage(path, bytes.GetData(), static_cast<size_t>(bytes.GetSize()), image);
 }
 
-void SetAlphaBitOf5551(SGfxTextureLoadData& image)
+bool SetAlphaBitOf5551(SGfxTextureLoadData& image)
 {
-    RewriteSubImages(image, 2, 2, [](const uint8_t* in, uint8_t* out) {
-        out[0] = in[0];
-        out[1] = static_cast<uint8_t>(in[1] | 0x80);
-    });
+    if (!RewriteSubImages(image, 2, 2, [](const uint8_t* in, uint8_t* out) {
+            out[0] = in[0];
+            out[1] = static_cast<uint8_t>(in[1] | 0x80);
+        }))
+        return false;
     image.m_Properties.m_Format = EGfxFormat::B5G5R5A1_UNORM;
+    return true;
 }
 
-void ExpandBgrToBgrx(SGfxTextureLoadData& image)
+bool ExpandBgrToBgrx(SGfxTextureLoadData& image)
 {
-    RewriteSubImages(image, 3, 4, [](const uint8_t* in, uint8_t* out) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = 0xFF;
-    });
+    if (!RewriteSubImages(image, 3, 4, [](const uint8_t* in, uint8_t* out) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            out[3] = 0xFF;
+        }))
+        return false;
     image.m_Properties.m_Format = image.m_Properties.m_Format == EGfxFormat::B8G8R8_UNORM_sRGB
                                       ? EGfxFormat::B8G8R8X8_UNORM_sRGB
                                       : EGfxFormat::B8G8R8X8_UNORM;
+    return true;
 }

@@ -73,6 +73,7 @@ bool DecodeTextureImage(const char* name, const uint8_t* bytes, size_t size, SGf
 bool LoadTextureFile(const char* path, CQelArray<uint8_t>& bytes, SGfxTextureLoadData& image);
 
 // The format fixes: B5G5R5X1 gets its alpha bit set and becomes B5G5R5A1; three-byte BGR becomes four-byte BGRX
-// with 255 as the fourth byte. Both copy every sub-image into a new store.
-void SetAlphaBitOf5551(SGfxTextureLoadData& image);
-void ExpandBgrToBgrx(SGfxTextureLoadData& image);
+// with 255 as the fourth byte. Both copy every sub-image into a new store; false, with the image unchanged, when
+// that store would not fit one array.
+bool SetAlphaBitOf5551(SGfxTextureLoadData& image);
+bool ExpandBgrToBgrx(SGfxTextureLoadData& image);

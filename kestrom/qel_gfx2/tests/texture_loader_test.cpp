@@ -354,6 +354,14 @@ TEST_F(TextureFiles, FormatFixesGiveFourBytePixelsAndOpaqueAlphaBits)
     EXPECT_EQ(image.m_Properties.m_Format, EGfxFormat::B8G8R8X8_UNORM);
     EXPECT_EQ(Bytes(image.m_SubImages[0]), std::string("\x01\x02\x03\xFF\x04\x05\x06\xFF", 8));
     EXPECT_EQ(image.m_SubImages[0].m_Size, 8u);
+
+    // Pixels that would not fit one store once widened are left alone: nothing is read or allocated.
+    SGfxTextureLoadData huge;
+    huge.m_Properties.m_Format = EGfxFormat::B8G8R8_UNORM;
+    huge.m_SubImages.Emplace().m_Size = 0x60000000u;
+    EXPECT_FALSE(ExpandBgrToBgrx(huge));
+    EXPECT_EQ(huge.m_Properties.m_Format, EGfxFormat::B8G8R8_UNORM);
+    EXPECT_TRUE(huge.m_Storage.IsEmpty());
 }
 
 TEST_F(TextureFiles, KtxWalkMustEndAtTheLastByte)
