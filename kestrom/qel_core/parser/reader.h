@@ -123,6 +123,10 @@ public:
     void ReadFloat3(float (&values)[3]);
     void ReadInt2(int32_t (&values)[2]);
     void ReadInt3(int32_t (&values)[3]);
+    // The values of a braced list (after "=" or standing right after the key), appended in order, scripted
+    // variables resolved. A text holding a line feed is appended as "Unreadable String" with "Malformed token";
+    // a value that is no list records "Unexpected token".
+    void ReadStringList(CQelArray<std::string>& list);
     // Any structure of exactly three floats.
     template <typename TFloat3>
     void ReadFloat3Struct(TFloat3& value)

@@ -166,6 +166,39 @@ void CReader::ReadInt3(int32_t (&values)[3])
     ReadNumberArray(values);
 }
 
+void CReader::ReadStringList(CQelArray<std::string>& list)
+{
+    const bool block =
+        m_HasOperator ? m_Value.m_Type == SCRIPT_TOKEN_OPEN_BRACE : CurrentToken().m_Type == SCRIPT_TOKEN_OPEN_BRACE;
+    if (!block)
+    {
+        ReportUnexpectedToken();
+        return;
+    }
+    for (;;)
+    {
+        const int32_t type = PeekType();
+        if (type == SCRIPT_TOKEN_CLOSE_BRACE || type == SCRIPT_TOKEN_END)
+        {
+            Consume();
+            return;
+        }
+        if (!Consume())
+        {
+            return;
+        }
+        ResolveCurrentToken();
+        const SScriptToken& item = CurrentToken();
+        if (std::strchr(item.GetText(), '\n'))
+        {
+            ReportMalformedToken();
+            list.Add("Unreadable String");
+            continue;
+        }
+        list.Add(std::string(item.GetText(), static_cast<size_t>(item.GetTextLength())));
+    }
+}
+
 bool CReader::ReadCurrentFloat(float& number)
 {
     ResolveCurrentToken();

@@ -46,6 +46,23 @@ void ExpectFloats(const float* actual, std::initializer_list<float> expected, co
 }
 }  // namespace
 
+TEST(ReaderValuesTest, StringLists)
+{
+    CQelArray<std::string> list;
+    EXPECT_EQ(ReadText("{ \"a.fxh\" plain @[ 1 + 1 ] }", [&](CReader& r) { r.ReadStringList(list); }), SMessages{});
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), (std::vector<std::string>{"a.fxh", "plain", "2"}));
+    list.Clear();
+    EXPECT_EQ(ReadText("{ \"one\nline\" two }", [&](CReader& r) { r.ReadStringList(list); }),
+              SMessages{"Malformed token: one\nline"});
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()),
+              (std::vector<std::string>{"Unreadable String", "two"}));
+    list.Clear();
+    EXPECT_EQ(ReadText("{ }", [&](CReader& r) { r.ReadStringList(list); }), SMessages{});
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(ReadText("word", [&](CReader& r) { r.ReadStringList(list); }), SMessages{"Unexpected token: k"});
+    EXPECT_TRUE(list.IsEmpty());
+}
+
 TEST(ReaderValuesTest, NumberArrays)
 {
     {
