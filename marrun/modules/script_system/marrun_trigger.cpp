@@ -1,5 +1,6 @@
 #include "marrun_trigger.h"
 
+#include "containers/qel_null_object.h"
 #include "containers/qel_spin_lock.h"
 #include "log/qel_log.h"
 #include "marrun_top_scope.h"
@@ -73,7 +74,8 @@ bool AreInterfaceTriggersAllowed()
 
 CMarrunTrigger::CMarrunTrigger() : m_KeywordToken(kNone)
 {
-    if (CTriggerRegistry* registry = FindTriggerRegistry())
+    // The triggers of a null object are never validated: the validation would write to its read-only page.
+    if (CTriggerRegistry* registry = FindTriggerRegistry(); registry && !IsConstructingNullObject())
         registry->AddLive(this);
 }
 

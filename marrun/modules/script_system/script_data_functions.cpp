@@ -2,7 +2,9 @@
 
 #include "marrun_saved_variables.h"
 #include "marrun_top_scope.h"
+#include "math/qel_fixed_point.h"
 #include "qel_data_factory.h"
+#include "qel_localize.h"
 #include "saved_event_targets.h"
 #include "script_scope.h"
 #include "script_system_setup.h"
@@ -69,4 +71,13 @@ void RegisterScopeDataFunctions()
     }
     for (const char* name : {"GetVariable", "Var"})
         RegisterDataGetter<CEventScope>(name, 1, GetDataTypeId<CScopeObjectReference>(), &GetScopeVariable);
+}
+
+std::string LocalizeDataKeyWithValue(const std::string& key, CFixedPoint value)
+{
+    const CQelDataLocalizeKeyValuePair pair = CQelDataLocalizeKeyValuePair::MakeFixedPoint("VALUE", value);
+    const CQelAnyDataContainer empty;
+    std::string text;
+    LocalizeWithData(text, key.c_str(), &pair, 1, &empty, nullptr);
+    return text;
 }
