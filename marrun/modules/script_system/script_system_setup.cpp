@@ -4,6 +4,7 @@
 #include "log/qel_log.h"
 #include "marrun_effect.h"
 #include "marrun_trigger.h"
+#include "named_value.h"
 #include "parser/keyword_table.h"
 #include "qel_stack_walker.h"
 #include "script_argument.h"
@@ -41,6 +42,17 @@ void LoadEffectTemplates()
 void PostLoadEffectTemplates()
 {
     GetScriptedEffectTemplateDatabase()->PostLoad();
+}
+
+void LoadNamedValues()
+{
+    GetNamedValueDatabase()->Load();
+}
+
+// Formulas are read once every database of the list is loaded.
+void LoadNamedValueFormulas()
+{
+    GetNamedValueDatabase()->LoadSecondPass();
 }
 }  // namespace
 
@@ -140,6 +152,9 @@ void GetScriptElementText(std::string& out, const CMarrunTrigger& element, const
 CQelArray<SDatabaseObjectFunctions> GetScriptDatabaseList()
 {
     CQelArray<SDatabaseObjectFunctions> list;
+    // Named values first: everything after them reads script values.
+    list.Add(SDatabaseObjectFunctions{"CMarrunNamedValueDatabase", &CreateNamedValueDatabase, nullptr, &LoadNamedValues,
+                                      &LoadNamedValueFormulas});
     list.Add(SDatabaseObjectFunctions{"CMarrunScriptedEffectTemplateDatabase", &CreateScriptedEffectTemplateDatabase,
                                       &AreTemplateDatabasesReady, &LoadEffectTemplates, &PostLoadEffectTemplates});
     return list;
@@ -148,6 +163,8 @@ CQelArray<SDatabaseObjectFunctions> GetScriptDatabaseList()
 CQelArray<SScriptNullObjectCreator> GetScriptNullObjectCreators()
 {
     CQelArray<SScriptNullObjectCreator> creators;
+    creators.Add(SScriptNullObjectCreator{"CMarrunNamedValue", &TQelNullObject<CMarrunNamedValue>::RunAllocationStep,
+                                          &TQelNullObject<CMarrunNamedValue>::RunConstructionStep});
     creators.Add(SScriptNullObjectCreator{"CMarrunScriptedEffectTemplate",
                                           &TQelNullObject<CMarrunScriptedEffectTemplate>::RunAllocationStep,
                                           &TQelNullObject<CMarrunScriptedEffectTemplate>::RunConstructionStep});

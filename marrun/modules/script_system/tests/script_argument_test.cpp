@@ -266,11 +266,16 @@ TEST_F(EffectTemplateDatabaseTest, LoadsEveryFileAndBindsTheQueuedTargets)
 
     // Through the descriptor the game appends to its database list.
     const CQelArray<SDatabaseObjectFunctions> list = GetScriptDatabaseList();
-    ASSERT_EQ(list.GetSize(), 1);
-    EXPECT_STREQ(list[0].m_Name, "CMarrunScriptedEffectTemplateDatabase");
-    ASSERT_TRUE(list[0].m_CanCreate());
-    list[0].m_Create();
-    list[0].m_Load();
+    const SDatabaseObjectFunctions* entry = nullptr;
+    for (const SDatabaseObjectFunctions& candidate : list)
+    {
+        if (std::string(candidate.m_Name) == "CMarrunScriptedEffectTemplateDatabase")
+            entry = &candidate;
+    }
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->m_CanCreate());
+    entry->m_Create();
+    entry->m_Load();
     CMarrunScriptedEffectTemplateDatabase* database = GetScriptedEffectTemplateDatabase();
     ASSERT_NE(database, nullptr);
 

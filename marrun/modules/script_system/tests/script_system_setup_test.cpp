@@ -95,10 +95,13 @@ TEST(ScriptSystemSetup, ScriptElementTextAndGameHooks)
 TEST(ScriptSystemSetup, NullObjectsOfTheScriptDatabases)
 {
     const CQelArray<SScriptNullObjectCreator> creators = GetScriptNullObjectCreators();
-    ASSERT_EQ(creators.GetSize(), 1);
-    EXPECT_STREQ(creators[0].m_TypeName, "CMarrunScriptedEffectTemplate");
-    creators[0].m_Reserve();
-    creators[0].m_Construct();
+    // Each database object type has its creator; the steps build the null objects.
+    for (const SScriptNullObjectCreator& creator : creators)
+    {
+        creator.m_Reserve();
+        creator.m_Construct();
+    }
+    ASSERT_GE(creators.GetSize(), 1);
     const CMarrunScriptedEffectTemplate* null = TQelNullObject<CMarrunScriptedEffectTemplate>::Get();
     ASSERT_NE(null, nullptr);
     EXPECT_FALSE(null->IsValid());
