@@ -3,9 +3,12 @@
 #include "log/qel_log.h"
 #include "marrun_top_scope.h"
 #include "parser/reader.h"
+#include "qel_data_factory.h"
+#include "qel_localize.h"
 #include "saved_event_targets.h"
 #include "script_data_functions.h"
 #include "script_system_setup.h"
+#include "scripted_modifier.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,6 +16,9 @@
 
 namespace
 {
+constexpr int32_t kTokenMin = 675;
+constexpr int32_t kTokenMax = 676;
+constexpr int32_t kTokenValue = 722;
 constexpr int32_t kTokenDays = 1300;
 constexpr int32_t kTokenMonths = 1301;
 constexpr int32_t kTokenYears = 1302;
@@ -191,7 +197,85 @@ bool CAIMTTHChance::ReadMember(CReader& reader, int32_t key)
     return CMarrunMeanTimeToHappen::ReadMember(reader, key);
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Clamps
+
+template <int32_t TKind>
+void CClampingValueModifier<TKind>::Read(CReader& reader, uint16_t scopeType)
+{
+    if (reader.GetValue().m_Type == SCRIPT_TOKEN_OPEN_BRACE)
+        CValueModifier::Read(reader, scopeType);
+    else
+    {
+        m_Location = reader.GetErrorPosition();
+        m_Value.Read(reader);
+    }
+    if (!m_Value.IsSet())
+        QEL_LOG_ERROR(TKind == 1 ? "Missing value for min modifier at%s" : "Missing value for max modifier at%s",
+                      reader.GetErrorPosition().c_str());
+}
+
+template <int32_t TKind>
+void CClampingValueModifier<TKind>::ReadMember(CReader& reader, int32_t key, uint16_t scopeType)
+{
+    if (key == kTokenValue)
+        m_Value.Read(reader);
+    else
+        CValueModifier::ReadMember(reader, key, scopeType);
+}
+
+template <int32_t TKind>
+CFixedPoint CClampingValueModifier<TKind>::EvaluateClamp(const CEventScope& scope, const CEventScope* prev,
+                                                         const CMarrunTopScope& top, CSavedEventTargets& saved) const
+{
+    const SScopeContext context{&scope, prev, &top, &saved};
+    return m_Value.Evaluate(context, nullptr, &m_Location);
+}
+
+template <int32_t TKind>
+bool CClampingValueModifier<TKind>::Apply(CFixedPoint& value, const CEventScope& scope, const CEventScope* prev,
+                                          const CMarrunTopScope& top, CSavedEventTargets& saved) const
+{
+    const CFixedPoint clamp = EvaluateClamp(scope, prev, top, saved);
+    if (TKind == 1 ? value <= clamp : value >= clamp)
+        value = clamp;
+    return true;
+}
+
+template <int32_t TKind>
+void CClampingValueModifier<TKind>::WriteTooltip(std::string& out, const CEventScope& scope, const CEventScope* prev,
+                                                 const CMarrunTopScope& top, CSavedEventTargets& saved) const
+{
+    const CFixedPoint clamp = EvaluateClamp(scope, prev, top, saved);
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
+    if (m_Desc.empty())
+    {
+        out += LocalizeDataKeyWithValue(TKind == 1 ? "MARRUN_MIN_VALUE_MODIFIER" : "MARRUN_MAX_VALUE_MODIFIER", clamp);
+        return;
+    }
+    CQelAnyDataContainer container;
+    container.AddItem("SCOPE", &top);
+    container.AddItem("ROOT", &top.GetRoot());
+    container.AddItem("VALUE", &clamp);
+    std::string text;
+    LocalizeWithData(text, m_Desc.c_str(), nullptr, 0, &container, nullptr);
+    out += text;
+}
+
+template class CClampingValueModifier<0>;
+template class CClampingValueModifier<1>;
+
 CValueModifier* CreateValueModifier(CReader& reader, int32_t key, uint16_t scopeType)
 {
-    return nullptr;
+    CValueModifier* modifier = nullptr;
+    if (key == kTokenMin)
+        modifier = new CMinValueModifier();
+    else if (key == kTokenMax)
+        modifier = new CMaxValueModifier();
+    else
+        modifier = CreateScriptedModifier(reader, scopeType);
+    if (modifier && (key == kTokenMin || key == kTokenMax))
+        modifier->Read(reader, scopeType);
+    return modifier;
 }

@@ -6,6 +6,7 @@
 #include "math/qel_fixed_point.h"
 #include "parser/persistent.h"
 #include "script_scope.h"
+#include "script_value.h"
 
 #include <cstdint>
 #include <string>
@@ -43,6 +44,31 @@ protected:
     std::string m_Desc;
     std::string m_Location;
 };
+
+// The clamps "min" (kind 1: raises the value to the clamp) and "max" (kind 0: lowers it), written as a value or as a
+// block with "value" and "desc". They bound the value at their own place in the list only.
+template <int32_t TKind>
+class CClampingValueModifier : public CValueModifier
+{
+public:
+    void Read(CReader& reader, uint16_t scopeType) override;
+    void ReadMember(CReader& reader, int32_t key, uint16_t scopeType) override;
+    void WriteTooltip(std::string& out, const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                      CSavedEventTargets& saved) const override;
+    bool Apply(CFixedPoint& value, const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+               CSavedEventTargets& saved) const override;
+
+    const CMarrunScriptValue<CFixedPoint>& GetValue() const { return m_Value; }
+
+private:
+    CFixedPoint EvaluateClamp(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                              CSavedEventTargets& saved) const;
+
+    CMarrunScriptValue<CFixedPoint> m_Value;
+};
+
+using CMinValueModifier = CClampingValueModifier<1>;
+using CMaxValueModifier = CClampingValueModifier<0>;
 
 // Makers of the game's own modifiers ("modifier", "always_modifier", ...): null for a key they do not know.
 using TValueModifierCreator = CValueModifier* (*)(CReader& reader, int32_t key, uint16_t scopeType);
