@@ -247,6 +247,12 @@ double CApplication::ReadClock() const
 void CApplication::DoFrame()
 {
     s_FrameNumber = static_cast<uint32_t>(m_FrameCounter);
+    // The platform's callbacks: the matchmaking announces hosted games from here.
+    if (m_ContextOwner)
+    {
+        if (IMatchmakingContext* matchmaking = m_ContextOwner->GetMatchmakingContext())
+            matchmaking->ProcessEvents();
+    }
     GetYundWrapper().RunCallbacks();
 
     CQelProgram* program = GetProgram();

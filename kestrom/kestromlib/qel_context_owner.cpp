@@ -35,7 +35,6 @@ namespace
 constexpr const char* PLATFORM_NAME = "steam";
 
 TMatchmakingContextFactory s_MatchmakingFactory;
-std::atomic<bool> s_NoMatchmakingLogged{false};
 
 // The settings' view of the render back end's device.
 class CGraphicsDeviceBridge : public IQelGraphicsDevice
@@ -77,13 +76,6 @@ void CopyField(char* field, size_t size, const char* text)
 }  // namespace
 
 // Matchmaking ---------------------------------------------------------------------------------------------------
-
-IMatchmakingContext* CreateMatchmakingContext(int32_t kind)
-{
-    if (!s_NoMatchmakingLogged.exchange(true))
-        QEL_LOG_DEBUG("Matchmaking is not available on this machine (network back end %d)", kind);
-    return nullptr;
-}
 
 void SetMatchmakingContextFactory(TMatchmakingContextFactory factory)
 {

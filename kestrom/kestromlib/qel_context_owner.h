@@ -5,6 +5,7 @@
 
 #include "gfx_render_type.h"
 #include "math/qel_vector.h"
+#include "qel_matchmaking.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,17 +28,6 @@ constexpr int32_t NETWORK_BACKEND_STEAM = 2;
 // How long a start-up without graphics waits for the "qelmp" matchmaking before it gives up.
 constexpr double MATCHMAKING_WAIT_LIMIT_SECONDS = 60.0;
 
-class IMatchmakingContext
-{
-public:
-    virtual ~IMatchmakingContext() = default;
-    virtual bool IsReady() = 0;
-    virtual bool IsConnected() = 0;
-    virtual void ProcessEvents() = 0;
-};
-
-// The matchmaking context of a network back end; none exists on this platform yet (said once in the log).
-IMatchmakingContext* CreateMatchmakingContext(int32_t kind);
 // Tests put their own maker in; an empty function restores CreateMatchmakingContext.
 using TMatchmakingContextFactory = std::function<IMatchmakingContext*(int32_t kind)>;
 void SetMatchmakingContextFactory(TMatchmakingContextFactory factory);

@@ -1,6 +1,7 @@
 #include "qel_testing.h"
 
 #include "files/virtualfilesystem.h"
+#include "platform_child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +145,21 @@ void UnmountTestContent()
 {
     VfsClearListCache();
     VfsShutdown();
+}
+
+std::vector<std::string> RunPython(const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> argv{"python3"};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    std::vector<std::string> lines;
+    SPlatformChild child;
+    if (!PlatformSpawnWithOutput(argv.data(), child))
+        return lines;
+    std::string line;
+    while (PlatformReadChildLine(child, 60000, line) && line != "END")
+        lines.push_back(line);
+    PlatformStopChild(child);
+    return lines;
 }

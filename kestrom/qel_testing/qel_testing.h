@@ -121,6 +121,10 @@ void WriteRealFile(const std::filesystem::path& path, const std::string& content
 // What the action wrote to the debugger output (standard error).
 std::string CaptureDebugOutput(const std::function<void()>& action);
 
+// Runs python3 with the arguments and returns the lines it printed, up to a line "END" or the end of its output
+// (standard error is dropped). Empty when Python cannot be started.
+std::vector<std::string> RunPython(const std::vector<std::string>& arguments);
+
 // Waits until the condition holds, yielding; false after a generous bound.
 template <typename TCondition>
 bool WaitFor(TCondition condition)

@@ -2,6 +2,7 @@
 #include "platform_signals.h"
 #include "qel_application.h"
 #include "qel_application_tweakables.h"
+#include "qel_context_owner.h"
 #include "qel_events.h"
 #include "qel_runner.h"
 #include "qel_testing.h"
@@ -130,6 +131,27 @@ TEST_F(Application, AFrameRunsItsStepsInOrderAndSwitchesAtItsEnd)
     s_Calls.clear();
     m_Application.Frame();
     EXPECT_EQ(s_Calls, (TCalls{"pump", "application", "B.update"}));
+}
+
+TEST_F(Application, AFrameDeliversTheMatchmakingsCallbacksBeforeTheEvents)
+{
+    // Records its event passes among the frame's calls.
+    class CRecordingMatchmaking : public IMatchmakingContext
+    {
+    public:
+        bool IsReady() override { return true; }
+        bool IsConnected() override { return false; }
+        void ProcessEvents() override { s_Calls.push_back("matchmaking"); }
+    };
+    SetMatchmakingContextFactory([](int32_t) -> IMatchmakingContext* { return new CRecordingMatchmaking(); });
+    CContextOwner owner;
+    InitMatchmakingContext(owner, true);
+    SetMatchmakingContextFactory(nullptr);
+    m_Application.SetContextOwner(&owner);
+    Enter("A");
+    m_Application.Frame();
+    m_Application.SetContextOwner(nullptr);
+    EXPECT_EQ(s_Calls, (TCalls{"matchmaking", "pump", "application", "A.update"}));
 }
 
 TEST_F(Application, ASwitchRequestedBetweenFramesWaitsForTheEndOfTheNextFrame)

@@ -269,7 +269,8 @@ bool VfsExists(const char* path)
 
 SVfsHandle* VfsOpenFile(const char* path, int mode)
 {
-    if (!path || mode < VFS_MODE_READ || mode > VFS_MODE_APPEND)
+    // Before the file system starts (or after it stopped) there is nothing to open: PhysicsFS would crash.
+    if (!path || mode < VFS_MODE_READ || mode > VFS_MODE_APPEND || !PHYSFS_isInit())
         return nullptr;
 
     PHYSFS_File* file = nullptr;
@@ -330,7 +331,7 @@ bool VfsSeek(SVfsHandle* handle, int64_t offset, int origin)
 
 void VfsCreateFolderChain(const char* path)
 {
-    if (!path || IsAbsolute(path))
+    if (!path || IsAbsolute(path) || !PHYSFS_isInit())
         return;
     std::string folders;
     const char* componentStart = path;

@@ -140,6 +140,14 @@ public:
     void ReadColor4(float (&rgba)[4]);
     // Three numbers in braces, after "cartesian", "spherical" or "cylindrical" (degrees) or none.
     void ReadPoint3(float (&point)[3]);
+    // After ReadNext left "{" in the value slot: the next item of the list with a scripted variable resolved; false
+    // at the closing brace or the end of the input.
+    bool NextListItem(SScriptToken& item);
+    // The items of such a list; an item of the wrong form is reported "Malformed token" and left out. True when
+    // every item was taken.
+    bool ReadStringList(CQelArray<std::string>& values);
+    bool ReadIntList(CQelArray<int32_t>& values);
+    bool ReadUnsignedList(CQelArray<uint32_t>& values);
     // The payload of a data block, straight from the file; a block that does not fit the file is skipped.
     void ReadData(CQelArray<uint8_t>& bytes);
     // The path joined to the folder of the file being read, then normalised.

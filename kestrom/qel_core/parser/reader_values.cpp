@@ -423,6 +423,75 @@ void CReader::ReadPoint3(float (&point)[3])
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Lists
+
+bool CReader::NextListItem(SScriptToken& item)
+{
+    if (m_Lexer->NextToken() == 0)
+    {
+        return false;
+    }
+    if (m_Lexer->GetCurrentToken().m_Type == SCRIPT_TOKEN_CLOSE_BRACE)
+    {
+        return false;
+    }
+    item = ResolveValueToken();
+    m_Lexer->GetCurrentToken() = item;
+    return true;
+}
+
+namespace
+{
+// Reads the list's items with the parse; each item that does not parse is reported and left out.
+template <typename T, typename TParse>
+bool ReadListItems(CReader& reader, CQelArray<T>& values, TParse parse)
+{
+    values.Clear();
+    if (reader.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE)
+    {
+        return reader.ReportMalformedToken();
+    }
+    SScriptToken item;
+    bool good = true;
+    while (reader.NextListItem(item))
+    {
+        T value{};
+        if (parse(item, value))
+        {
+            values.Add(std::move(value));
+        }
+        else
+        {
+            good = reader.ReportMalformedToken();
+        }
+    }
+    return good;
+}
+}  // namespace
+
+bool CReader::ReadStringList(CQelArray<std::string>& values)
+{
+    return ReadListItems(*this, values, [](const SScriptToken& item, std::string& value) {
+        value.assign(item.GetText(), static_cast<size_t>(item.GetTextLength()));
+        return true;
+    });
+}
+
+bool CReader::ReadIntList(CQelArray<int32_t>& values)
+{
+    return ReadListItems(*this, values, [](const SScriptToken& item, int32_t& value) {
+        return NScriptNumbers::ScanInt(item.GetText(), value);
+    });
+}
+
+bool CReader::ReadUnsignedList(CQelArray<uint32_t>& values)
+{
+    return ReadListItems(*this, values, [](const SScriptToken& item, uint32_t& value) {
+        return NScriptNumbers::ScanUnsigned(item.GetText(), 10, value);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Data blocks
 
 void CReader::ReadData(CQelArray<uint8_t>& bytes)

@@ -454,6 +454,38 @@ void CWriter::WriteIntList(int32_t key, const CQelArray<int32_t>& values)
     WriteIntList(key, values.GetData(), values.GetSize());
 }
 
+void CWriter::WriteUnsignedList(int32_t key, const CQelArray<uint32_t>& values)
+{
+    if (values.IsEmpty())
+    {
+        return;
+    }
+    WriteKeyToken(key);
+    OpenInlineBlock();
+    for (uint32_t value : values)
+    {
+        WriteUnsigned(value);
+        WriteToken(SCRIPT_TOKEN_SPACE);
+    }
+    CloseInlineBlock();
+}
+
+void CWriter::WriteStringList(int32_t key, const CQelArray<std::string>& values)
+{
+    if (values.IsEmpty())
+    {
+        return;
+    }
+    WriteKeyToken(key);
+    OpenInlineBlock();
+    for (const std::string& value : values)
+    {
+        WriteString(value);
+        WriteToken(SCRIPT_TOKEN_SPACE);
+    }
+    CloseInlineBlock();
+}
+
 void CWriter::WriteData(const void* bytes, uint32_t count)
 {
     const uint8_t* data = static_cast<const uint8_t*>(bytes);

@@ -98,6 +98,9 @@ public:
     // Key and a one-line block of the values; nothing at all for an empty list.
     void WriteIntList(int32_t key, const int32_t* values, int32_t count);
     void WriteIntList(int32_t key, const CQelArray<int32_t>& values);
+    void WriteUnsignedList(int32_t key, const CQelArray<uint32_t>& values);
+    // Key and a one-line block of quoted strings; nothing at all for an empty list.
+    void WriteStringList(int32_t key, const CQelArray<std::string>& values);
     // A raw data block: "data", "game_data", the byte count and the bytes (Base64 in the text form).
     void WriteData(const void* bytes, uint32_t count);
 

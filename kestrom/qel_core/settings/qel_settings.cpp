@@ -57,18 +57,6 @@ const SKindNameRegistrar s_KindNames[] = {
     {"CQelArrayDummySetting", GetSettingKindId<CQelArrayDummySetting>()},
 };
 
-// The value of a list item, with a scripted variable resolved; false at the closing brace or the end.
-bool NextListItem(CReader& reader, SScriptToken& item)
-{
-    CLexer* lexer = reader.GetLexer();
-    if (lexer->NextToken() == 0)
-        return false;
-    if (lexer->GetCurrentToken().m_Type == SCRIPT_TOKEN_CLOSE_BRACE)
-        return false;
-    item = reader.ResolveValueToken();
-    lexer->GetCurrentToken() = item;
-    return true;
-}
 }
 
 int32_t AllocateSettingKindId()
@@ -439,7 +427,7 @@ bool CQelArraySetting<T>::ReadMember(CReader& reader, int32_t key)
     }
     SScriptToken item;
     bool good = true;
-    while (NextListItem(reader, item))
+    while (reader.NextListItem(item))
     {
         if constexpr (std::is_same_v<T, int32_t>)
         {

@@ -324,3 +324,12 @@ TEST_F(VirtualFileSystem, BaseDirIsTheProgramsFolderWhileSetUp)
     EXPECT_EQ(VfsGetBaseDir(), "");
     ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
 }
+
+TEST(VirtualFileSystemNotStarted, OpeningOrMakingFoldersBeforeTheStartDoesNothing)
+{
+    ASSERT_FALSE(VfsExists("logs"));
+    EXPECT_EQ(VfsOpenFile("logs/telemetry.log", VFS_MODE_WRITE), nullptr);
+    EXPECT_EQ(VfsOpenFile("logs/telemetry.log", VFS_MODE_APPEND), nullptr);
+    EXPECT_EQ(VfsOpenFile("common/x.txt", VFS_MODE_READ), nullptr);
+    VfsCreateFolderChain("oos/folder/file.txt");
+}

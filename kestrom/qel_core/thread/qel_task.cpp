@@ -8,11 +8,20 @@
 
 CLoopThread::~CLoopThread()
 {
-    if (m_Thread.joinable())
-    {
-        m_StopFlag.store(true);
-        m_Thread.join();
-    }
+    StopLoopThread(*this);
+}
+
+void StopLoopThread(CLoopThread& loopThread)
+{
+    if (!loopThread.m_Thread.joinable())
+        return;
+    loopThread.m_StopFlag.store(true);
+    loopThread.m_Thread.join();
+}
+
+bool IsLoopThreadRunning(const CLoopThread& loopThread)
+{
+    return loopThread.m_Thread.joinable();
 }
 
 bool StartLoopThread(CLoopThread& loopThread, CLoopThread::TStepFunction step, void* userData)

@@ -25,6 +25,8 @@ public:
 
 private:
     friend bool StartLoopThread(CLoopThread& loopThread, TStepFunction step, void* userData);
+    friend void StopLoopThread(CLoopThread& loopThread);
+    friend bool IsLoopThreadRunning(const CLoopThread& loopThread);
     friend void LoopThreadMain(CLoopThread* loopThread);
 
     TStepFunction m_StepFunction = nullptr;
@@ -36,6 +38,11 @@ private:
 
 // Starts the thread once; false (logged) for a missing step, a second start or a thread the system refused.
 bool StartLoopThread(CLoopThread& loopThread, CLoopThread::TStepFunction step, void* userData);
+// Sets the stop flag and joins the thread after its current step; the record can be started again. Never from the
+// loop thread itself.
+void StopLoopThread(CLoopThread& loopThread);
+// Started and not yet stopped (the step may have ended the loop by returning false).
+bool IsLoopThreadRunning(const CLoopThread& loopThread);
 // The loop thread's body.
 void LoopThreadMain(CLoopThread* loopThread);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "marrun_players.h"
+#include "marrun_popup_queue.h"
 #include "qel_application.h"
 
 #include <cstdint>
@@ -78,6 +79,8 @@ public:
     void SetSaveGameManager(std::unique_ptr<CMarrunSaveGameManagerBase> manager);
     CMarrunSocial* GetSocial() const { return m_Social.get(); }
     CMarrunSocialRequestQueue& GetSocialRequestQueue() { return *m_SocialRequestQueue; }
+    // Popups of the multiplayer code, queued from the session thread for the interface.
+    CMarrunPopupQueue& GetMultiplayerPopupQueue() { return m_MultiplayerPopups; }
 
 protected:
     void SetIdlerKind(int32_t kind) { m_IdlerKind = kind; }
@@ -90,6 +93,7 @@ private:
     std::recursive_mutex m_GameStateMutex;
     CMarrunPlayers m_Players;
     std::unique_ptr<CMarrunSocialRequestQueue> m_SocialRequestQueue;
+    CMarrunPopupQueue m_MultiplayerPopups;
 };
 
 // The application object when it is a CMarrunApplication, else null.

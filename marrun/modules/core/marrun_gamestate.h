@@ -31,6 +31,11 @@ public:
     uint32_t GetFlags() const { return m_Flags; }
     void SetFlags(uint32_t flags) { m_Flags = flags; }
     int32_t GetGameSpeed() const { return m_GameSpeed; }
+    // Whether the running game came from a save rather than a new start.
+    bool IsLoadedFromSave() const { return m_LoadedFromSave; }
+    void SetLoadedFromSave(bool loaded) { m_LoadedFromSave = loaded; }
+    // The checksum of the game's modifiers, compared between machines; the game overrides it.
+    virtual uint32_t GetModifierChecksum() const { return 0; }
 
 protected:
     friend void SetGameSpeed(CMarrunGameStateBase& gameState, int32_t speed);
@@ -39,6 +44,7 @@ protected:
     std::string m_PlaythroughId;
     uint32_t m_Flags;
     int32_t m_GameSpeed;
+    bool m_LoadedFromSave = false;
 };
 
 // Logs the change to the dedicated-server output and stores the speed.

@@ -3,6 +3,7 @@
 #include "files/virtualfilesystem.h"
 #include "log/qel_file_logger.h"
 #include "log/qel_log.h"
+#include "marrun_session.h"
 #include "qel_crash_report_settings.h"
 #include "settings/qel_commandline.h"
 
@@ -36,6 +37,18 @@ CQelGameSetup* MakeGameSetup()
 }
 
 const SGameSetupRegistrar s_GameSetupRegistrar(&MakeGameSetup);
+}
+
+void CGameSetup::AfterContent()
+{
+    CMarrunGameSetup::AfterContent();
+    GetMarrunSession().Init();
+}
+
+void CGameSetup::BeforeShutdown()
+{
+    GetMarrunSession().Shutdown();
+    CMarrunGameSetup::BeforeShutdown();
 }
 
 const char* CGameSetup::GetVersion() const

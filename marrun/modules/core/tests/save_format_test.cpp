@@ -17,22 +17,6 @@ namespace fs = std::filesystem;
 namespace
 {
 // Runs the save oracle (or any Python module) and gives the lines it printed before END.
-std::vector<std::string> RunPython(const std::vector<std::string>& arguments)
-{
-    std::vector<const char*> argv{"python3"};
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    std::vector<std::string> lines;
-    SPlatformChild child;
-    if (!PlatformSpawnWithOutput(argv.data(), child))
-        return lines;
-    std::string line;
-    while (PlatformReadChildLine(child, 60000, line) && line != "END")
-        lines.push_back(line);
-    PlatformStopChild(child);
-    return lines;
-}
 
 std::string OraclePath()
 {
