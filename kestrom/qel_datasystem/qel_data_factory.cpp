@@ -502,6 +502,20 @@ const void* CQelDataFactory::CallPromote(const std::string& typeName, const std:
     return desc->m_ConstPromote(object, values.GetArgs());
 }
 
+void* CQelDataFactory::CallMutablePromote(const std::string& typeName, const std::string& name, void* object,
+                                          const CQelDataValue* arguments, int32_t count) const
+{
+    const SDataType* type = GetType(FindTypeByName(typeName));
+    const SQelDataPromoteDesc* desc = type ? FindTypePromote(*type, name) : nullptr;
+    if (!desc || desc->m_ArgumentCount != count)
+        return nullptr;
+    CCallValues values(arguments, count, desc);
+    if (desc->m_Promote)
+        return desc->m_Promote(object, values.GetArgs());
+    // The const form does not change the object; the caller owns it mutable.
+    return desc->m_ConstPromote ? const_cast<void*>(desc->m_ConstPromote(object, values.GetArgs())) : nullptr;
+}
+
 const void* CQelDataFactory::CallGlobalPromote(const std::string& name, const CQelDataValue* arguments,
                                                int32_t count) const
 {

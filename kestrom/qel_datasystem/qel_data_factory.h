@@ -149,6 +149,9 @@ public:
     // The object a promote leads to, null on failure.
     const void* CallPromote(const std::string& typeName, const std::string& name, const void* object,
                             const CQelDataValue* arguments, int32_t count) const;
+    // A non-const promote on a mutable object; falls back to the const form.
+    void* CallMutablePromote(const std::string& typeName, const std::string& name, void* object,
+                             const CQelDataValue* arguments, int32_t count) const;
     const void* CallGlobalPromote(const std::string& name, const CQelDataValue* arguments, int32_t count) const;
 
 private:

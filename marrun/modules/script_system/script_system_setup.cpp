@@ -1,5 +1,6 @@
 #include "script_system_setup.h"
 
+#include "custom_text.h"
 #include "game_database.h"
 #include "log/qel_log.h"
 #include "marrun_effect.h"
@@ -8,8 +9,11 @@
 #include "parser/keyword_table.h"
 #include "qel_stack_walker.h"
 #include "script_argument.h"
+#include "script_registrations.h"
 #include "script_scope.h"
 #include "script_tokens.h"
+#include "scripted_gui.h"
+#include "scripted_modifier.h"
 #include "trigger_registry.h"
 
 #include <atomic>
@@ -34,14 +38,30 @@ bool AreTemplateDatabasesReady()
     return !hook || hook();
 }
 
-void LoadEffectTemplates()
+bool IsCustomTextDatabaseReady()
 {
-    GetScriptedEffectTemplateDatabase()->Load();
+    const auto hook = GetScriptSystemSetup().m_CustomTextDatabaseReady;
+    return !hook || hook();
 }
 
-void PostLoadEffectTemplates()
+// The load and post-load steps of a database behind its process-wide pointer.
+template <auto TGetDatabase>
+void LoadScriptDatabase()
 {
-    GetScriptedEffectTemplateDatabase()->PostLoad();
+    TGetDatabase()->Load();
+}
+
+template <auto TGetDatabase>
+void PostLoadScriptDatabase()
+{
+    TGetDatabase()->PostLoad();
+}
+
+template <typename T>
+SScriptNullObjectCreator MakeNullObjectCreator(const char* typeName)
+{
+    return SScriptNullObjectCreator{typeName, &TQelNullObject<T>::RunAllocationStep,
+                                    &TQelNullObject<T>::RunConstructionStep};
 }
 
 void LoadNamedValues()
@@ -64,6 +84,7 @@ void InitScriptSystem(const SScriptSystemSetup& setup)
     g_Setup = setup;
     GetTriggerRegistry();
     GetEffectRegistry();
+    RegisterScriptSystemModule();
 }
 
 bool IsScriptSystemInitialized()
@@ -155,8 +176,21 @@ CQelArray<SDatabaseObjectFunctions> GetScriptDatabaseList()
     // Named values first: everything after them reads script values.
     list.Add(SDatabaseObjectFunctions{"CMarrunNamedValueDatabase", &CreateNamedValueDatabase, nullptr, &LoadNamedValues,
                                       &LoadNamedValueFormulas});
-    list.Add(SDatabaseObjectFunctions{"CMarrunScriptedEffectTemplateDatabase", &CreateScriptedEffectTemplateDatabase,
-                                      &AreTemplateDatabasesReady, &LoadEffectTemplates, &PostLoadEffectTemplates});
+    // name, create, ready, load, post-load
+    const SDatabaseObjectFunctions databases[] = {
+        {"CMarrunScriptedEffectTemplateDatabase", &CreateScriptedEffectTemplateDatabase, &AreTemplateDatabasesReady,
+         &LoadScriptDatabase<&GetScriptedEffectTemplateDatabase>,
+         &PostLoadScriptDatabase<&GetScriptedEffectTemplateDatabase>},
+        {"CMarrunScriptedModifierTemplateDatabase", &CreateScriptedModifierTemplateDatabase, &AreTemplateDatabasesReady,
+         &LoadScriptDatabase<&GetScriptedModifierTemplateDatabase>,
+         &PostLoadScriptDatabase<&GetScriptedModifierTemplateDatabase>},
+        {"CMarrunScriptedGuiDatabase", &CreateScriptedGuiDatabase, nullptr,
+         &LoadScriptDatabase<&GetScriptedGuiDatabase>, &PostLoadScriptDatabase<&GetScriptedGuiDatabase>},
+        {"CMarrunCustomTextDatabase", &CreateCustomTextDatabase, &IsCustomTextDatabaseReady,
+         &LoadScriptDatabase<&GetCustomTextDatabase>, &PostLoadScriptDatabase<&GetCustomTextDatabase>},
+    };
+    for (const SDatabaseObjectFunctions& database : databases)
+        list.Add(database);
     return list;
 }
 
@@ -165,8 +199,9 @@ CQelArray<SScriptNullObjectCreator> GetScriptNullObjectCreators()
     CQelArray<SScriptNullObjectCreator> creators;
     creators.Add(SScriptNullObjectCreator{"CMarrunNamedValue", &TQelNullObject<CMarrunNamedValue>::RunAllocationStep,
                                           &TQelNullObject<CMarrunNamedValue>::RunConstructionStep});
-    creators.Add(SScriptNullObjectCreator{"CMarrunScriptedEffectTemplate",
-                                          &TQelNullObject<CMarrunScriptedEffectTemplate>::RunAllocationStep,
-                                          &TQelNullObject<CMarrunScriptedEffectTemplate>::RunConstructionStep});
+    creators.Add(MakeNullObjectCreator<CMarrunScriptedEffectTemplate>("CMarrunScriptedEffectTemplate"));
+    creators.Add(MakeNullObjectCreator<CMarrunScriptedModifierTemplate>("CMarrunScriptedModifierTemplate"));
+    creators.Add(MakeNullObjectCreator<CMarrunScriptedGui>("CMarrunScriptedGui"));
+    creators.Add(MakeNullObjectCreator<CMarrunCustomTextType>("CMarrunCustomTextType"));
     return creators;
 }
