@@ -1,7 +1,6 @@
 #include "qel_application.h"
 
 #include "files/checksum.h"
-#include "gfx_render_backend.h"
 #include "log/qel_log.h"
 #include "platform_signals.h"
 #include "platform_thread.h"
@@ -10,6 +9,7 @@
 #include "qel_engine_settings.h"
 #include "qel_events.h"
 #include "qel_game_setup.h"
+#include "qel_graphics_frame.h"
 #include "qel_mouse.h"
 #include "qel_program.h"
 #include "qel_window.h"
@@ -360,8 +360,7 @@ void CApplication::OnResize(int32_t width, int32_t height)
         return;
     if (width == m_LastWidth && height == m_LastHeight)
         return;
-    if (CGfxRenderBackend* backend = GetRenderBackend())
-        backend->ResizeMainView(width, height);
+    ResizeMainSwapChain(width, height);
     if (CMouse* mouse = program->GetMouse())
         mouse->SetBounds(width, height);
     // A callback may add callbacks: by index over the ones there now, each copied, since adding may move the array.

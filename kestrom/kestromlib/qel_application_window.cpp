@@ -288,9 +288,14 @@ void CQelApplicationWindowSDL::SwapBuffers()
 
 bool CQelApplicationWindowSDL::SetSwapInterval(int32_t interval)
 {
+    const bool wasCurrent = m_GLContext && SDL_GL_GetCurrentContext() == m_GLContext;
     if (!m_GLContext || SDL_GL_MakeCurrent(m_NativeWindow, m_GLContext) != 0)
         return false;
-    return SDL_GL_SetSwapInterval(interval) == 0;
+    const bool set = SDL_GL_SetSwapInterval(interval) == 0;
+    // The render thread takes the window's context for its frames; a context is current on one thread at a time.
+    if (!wasCurrent)
+        SDL_GL_MakeCurrent(m_NativeWindow, nullptr);
+    return set;
 }
 
 // Set-up operations ------------------------------------------------------------------------------------------------

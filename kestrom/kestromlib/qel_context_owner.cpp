@@ -4,8 +4,8 @@
 #include "OpenGL4/gfx_gl4_master_context.h"
 #include "audio2_fmod.h"
 #include "audio2_null.h"
-#include "gfx_device.h"
-#include "gfx_render_backend.h"
+#include "gfx_master_context.h"
+#include "gfx_null_master_context.h"
 #include "log/qel_log.h"
 #include "math/qel_camera.h"
 #include "platform_message_box.h"
@@ -24,6 +24,8 @@
 #include "yund_api.h"
 #include "yund_social.h"
 
+#include <SDL.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -36,19 +38,36 @@ constexpr const char* PLATFORM_NAME = "steam";
 
 TMatchmakingContextFactory s_MatchmakingFactory;
 
-// The settings' view of the render back end's device.
+// The settings' view of the graphics device.
 class CGraphicsDeviceBridge : public IQelGraphicsDevice
 {
 public:
-    explicit CGraphicsDeviceBridge(CGfxDevice* device) : m_Device(device) {}
+    explicit CGraphicsDeviceBridge(CGfxMasterContext* device) : m_Device(device) {}
 
-    void GetSampleCounts(CQelArray<uint32_t>& counts) override { counts = m_Device->GetSampleCounts(); }
-    uint32_t GetMaxAnisotropy() override { return m_Device->GetMaxAnisotropy(); }
-    void SetAnisotropy(uint32_t level) override { m_Device->SetAnisotropy(level); }
-    void SetVsync(bool enabled) override { m_Device->SetVsync(enabled); }
+    void GetSampleCounts(CQelArray<uint32_t>& counts) override
+    {
+        counts.Clear();
+        for (const SGfxMultisampleMode& mode : m_Device->GetCapabilities().m_MultisampleModes)
+            counts.Add(static_cast<uint32_t>(mode.m_SampleCount));
+    }
+    uint32_t GetMaxAnisotropy() override
+    {
+        const int32_t maximum = m_Device->GetCapabilities().m_MaxAnisotropy;
+        return maximum > 0 ? static_cast<uint32_t>(maximum) : 0u;
+    }
+    void SetAnisotropy(uint32_t level) override
+    {
+        m_Device->SetMaxAnisotropy(static_cast<int32_t>(level > INT32_MAX ? INT32_MAX : level));
+    }
+    // The main swap chain presents with the new flag from its next frame on.
+    void SetVsync(bool enabled) override
+    {
+        if (CGfxSwapChain* swapChain = m_Device->GetMainSwapChain())
+            swapChain->SetVsync(enabled);
+    }
 
 private:
-    CGfxDevice* m_Device;
+    CGfxMasterContext* m_Device;
 };
 
 CGraphicsSettings* FindGraphicsSettings()
@@ -124,12 +143,14 @@ CGfxMasterContextInterface* CreateMasterContext(EGfxRenderType kind)
     {
     case GFX_RENDER_TYPE_DX11: return new CGfxDX11MasterContext;
     case GFX_RENDER_TYPE_OPENGL: return new CGfxGL4MasterContext;
+    // The test renderer draws nothing: it runs on the null back end and reports itself by its own name.
+    case GFX_RENDER_TYPE_TEST:
     case GFX_RENDER_TYPE_NULL: return new CGfxNullMasterContext;
     default: return nullptr;
     }
 }
 
-bool CreateRenderBackend()
+bool CreateGraphicsBackend()
 {
     CGraphicsSettings* graphicsSettings = FindGraphicsSettings();
     if (graphicsSettings)
@@ -144,19 +165,37 @@ bool CreateRenderBackend()
     // Direct3D cannot show anything here: a display gets OpenGL for it.
     const EGfxRenderType kind = GetRendererForDisplay(chosen);
 
-    SGfxRenderBackendInit init;
-    init.m_Kind = kind;
-    init.m_Window = window ? window->GetNativeWindow() : nullptr;
-    init.m_Device = g_DeviceSetting->GetValue();
-    ConstructRenderBackend(CreateMasterContext(kind), kind);
-    if (!InitRenderBackend(init))
+    SGfxDeviceSetup setup;
+    setup.m_RenderType = kind;
+    setup.m_Window = window ? window->GetNativeWindow() : nullptr;
+    setup.m_AdapterIndex = g_DeviceSetting->GetValue();
+    CGfxMasterContextInterface* backEnd = CreateMasterContext(kind);
+    CGfxMasterContext* device = backEnd ? new CGfxMasterContext(backEnd, kind) : nullptr;
+    // A device whose set-up failed holds nothing but itself, so it goes without a shutdown.
+    if (!device || !device->Init(setup))
     {
-        ReleaseRenderBackend();
+        delete device;
         QEL_LOG_ERROR("Failed creating render backend");
         PlatformShowMessageBox("Error", "Failed creating render backend.");
         return false;
     }
+    CreateMasterContextCallbackList();
+    SGfxSwapChainProperties swapChain;
+    swapChain.m_Window = setup.m_Window;
+    if (setup.m_Window)
+        SDL_GetWindowSize(setup.m_Window, &swapChain.m_Width, &swapChain.m_Height);
+    swapChain.m_Vsync = g_VsyncSetting->GetValue();
+    device->SetMainSwapChain(device->CreateSwapChain(swapChain).Get());
     return true;
+}
+
+void DestroyGraphicsBackend()
+{
+    CGfxMasterContext* device = GetGfxMasterContext();
+    if (!device)
+        return;
+    device->Shutdown();
+    delete device;
 }
 
 // Audio ---------------------------------------------------------------------------------------------------------
@@ -337,20 +376,17 @@ CContextOwner::~CContextOwner()
 bool CContextOwner::InitContexts()
 {
     const bool graphics = ProgramHasGraphics();
-    if (!CreateRenderBackend())
+    if (!CreateGraphicsBackend())
         return false;
-    m_OwnsRenderBackend = true;
-    if (CGfxRenderBackend* backend = GetRenderBackend())
+    m_OwnsGraphicsDevice = true;
+    if (CGfxMasterContext* device = GetGfxMasterContext())
     {
-        if (CGfxDevice* device = backend->GetDevice())
+        m_GraphicsDeviceBridge = std::make_unique<CGraphicsDeviceBridge>(device);
+        SetGraphicsDevice(m_GraphicsDeviceBridge.get());
+        if (CGraphicsSettings* graphicsSettings = FindGraphicsSettings())
         {
-            m_GraphicsDeviceBridge = std::make_unique<CGraphicsDeviceBridge>(device);
-            SetGraphicsDevice(m_GraphicsDeviceBridge.get());
-            if (CGraphicsSettings* graphicsSettings = FindGraphicsSettings())
-            {
-                graphicsSettings->EnumerateMultisampling();
-                graphicsSettings->EnumerateAnisotropicFiltering();
-            }
+            graphicsSettings->EnumerateMultisampling();
+            graphicsSettings->EnumerateAnisotropicFiltering();
         }
     }
 
@@ -386,16 +422,21 @@ void CContextOwner::ShutdownContexts()
         delete audio;
         m_OwnsAudio = false;
     }
+    ShutdownGraphics();
+}
+
+void CContextOwner::ShutdownGraphics()
+{
     if (m_GraphicsDeviceBridge)
     {
         if (GetGraphicsDevice() == m_GraphicsDeviceBridge.get())
             SetGraphicsDevice(nullptr);
         m_GraphicsDeviceBridge.reset();
     }
-    if (m_OwnsRenderBackend)
+    if (m_OwnsGraphicsDevice)
     {
-        ReleaseRenderBackend();
-        m_OwnsRenderBackend = false;
+        DestroyGraphicsBackend();
+        m_OwnsGraphicsDevice = false;
     }
 }
 

@@ -1,4 +1,4 @@
-// The context owner: creates, updates each frame and frees the process's platform contexts: the render back end,
+// The context owner: creates, updates each frame and frees the process's platform contexts: the graphics device,
 // the audio instance, the game controllers, the network back end with its matchmaking context, the social system
 // and the online-services session. The game setup holds it.
 #pragma once
@@ -48,12 +48,16 @@ SRendererChoice ReadRendererChoice(const CQelCommandLine* commandLine, bool grap
 // Null without graphics; else the first option that applies in the order above, a random choice by the lowest
 // bit of the counter (logged), or the setting.
 EGfxRenderType ChooseRenderType(const SRendererChoice& choice, uint64_t counter);
-// Direct3D 0, OpenGL 1, null 4; none for the test renderer (and any other kind).
+// The back end of a render type: Direct3D 0, OpenGL 1, and the null back end for the program without graphics (4)
+// and for the test renderer (2); none for any other kind.
 CGfxMasterContextInterface* CreateMasterContext(EGfxRenderType kind);
 
-// Picks the renderer, makes and starts the render back end on the window singleton's window. False after the log
-// line and the message "Failed creating render backend."; the caller ends the program.
-bool CreateRenderBackend();
+// Picks the renderer, makes the back end and the graphics device on the window singleton's window, starts the
+// device-lifetime callbacks and makes the window's swap chain the device's main one. False after the log line and
+// the message "Failed creating render backend." (no device is left); the caller ends the program.
+bool CreateGraphicsBackend();
+// Shuts the graphics device down and deletes it; nothing without one.
+void DestroyGraphicsBackend();
 
 using TAudioFactory = CQelAudio2* (*)(const SAudio2CreateParams& params);
 // Makes the audio instance once: the FMOD back end with graphics, the silent one without; when the factory gives
@@ -86,11 +90,14 @@ public:
     CContextOwner(const CContextOwner&) = delete;
     CContextOwner& operator=(const CContextOwner&) = delete;
 
-    // In order: render back end, audio instance, game controllers, network back end and matchmaking, social
-    // system. False when the render back end failed; nothing after it is made then.
+    // In order: graphics device, audio instance, game controllers, network back end and matchmaking, social
+    // system. False when the graphics device failed; nothing after it is made then.
     bool InitContexts();
     // The reverse; each context that was never made is skipped.
     void ShutdownContexts();
+    // Ends the graphics device this owner made; the shutdown calls it before the windows go, so that the render
+    // thread lets go of a window's context while the window exists. A second call does nothing.
+    void ShutdownGraphics();
     // Ends the online-services session when one is open.
     void ShutdownOnlineServices();
 
@@ -118,7 +125,7 @@ private:
     std::unique_ptr<CQelGameControllerGroup> m_ControllerGroup;
     std::unique_ptr<IQelGraphicsDevice> m_GraphicsDeviceBridge;
     uint64_t m_OnlineServicesHandle = 0;
-    bool m_OwnsRenderBackend = false;
+    bool m_OwnsGraphicsDevice = false;
     bool m_OwnsAudio = false;
     CVector3f m_ListenerPosition{1.0f, 0.0f, 0.0f};
     CVector3f m_ListenerForward{-1.0f, 0.0f, 0.0f};

@@ -1,111 +1,181 @@
-// The render context: the state cache of what is bound for the next draw, the draws themselves and the passes.
-// The base records what it was asked to do, which is all the null and test renderers do; a drawing back end
-// derives from it and hands the flushed state to its driver.
+// The device-independent front of one back-end render context, through which all drawing goes: it remembers what is
+// bound and skips requests that change nothing, collects resource bindings in slot arrays and pushes only the dirty
+// groups right before a draw, keeps pooled constant buffers for per-draw constants, counts render statistics and,
+// at the end of each frame, deletes the GPU resources released during it after forgetting every binding to them.
 #pragma once
 
+#include "containers/qel_array.h"
 #include "containers/qel_refcount.h"
-#include "gfx_resources.h"
+#include "containers/qel_robin_hood_table.h"
+#include "gfx_backend.h"
+#include "gfx_named_index.h"
 
 #include <cstdint>
 
-enum EGfxPrimitive : int32_t
+class CGfxEffect;
+class CGfxMasterContext;
+
+// Primitive topology codes.
+enum class EGfxPrimitiveTopology : int32_t
 {
-    GFX_PRIMITIVE_TRIANGLE_LIST = 0,
-    GFX_PRIMITIVE_TRIANGLE_STRIP = 1,
-    GFX_PRIMITIVE_LINE_LIST = 2,
-    GFX_PRIMITIVE_LINE_STRIP = 3,
-    GFX_PRIMITIVE_POINT_LIST = 4,
+    PointList = 0,
+    LineList = 1,
+    LineListAdjacency = 2,
+    LineStrip = 3,
+    LineStripAdjacency = 4,
+    TriangleList = 5,
+    TriangleListAdjacency = 6,
+    TriangleStrip = 7,
+    TriangleStripAdjacency = 8,
+    PatchList = 9,
+    None = 10,
 };
 
-// Primitives that vertexCount vertices make; 0 for too few vertices or an unknown kind.
-uint32_t GetPrimitiveCount(EGfxPrimitive primitive, uint32_t vertexCount);
+// Parts of an effect that ApplyShaderState applies.
+constexpr int32_t GFX_APPLY_SHADERS = 1;  // programs and the effect's samplers
+constexpr int32_t GFX_APPLY_BLEND = 2;
+constexpr int32_t GFX_APPLY_DEPTH_STENCIL = 4;
+constexpr int32_t GFX_APPLY_RASTERIZER = 8;
+constexpr int32_t GFX_APPLY_TEXTURES = 16;
+constexpr int32_t GFX_APPLY_ALL = 31;
 
-// The bindings a draw uses.
-struct SGfxBindings
+// The primitives a draw of count vertices or indices makes: line list n/2, line strip n-1, triangle list n/3,
+// triangle strip n-2, any other code n.
+int32_t GetPrimitiveCount(EGfxPrimitiveTopology topology, int32_t count);
+
+// The last frame's statistics of the main render context.
+SGfxRenderStatistics GetLastFrameStatistics();
+
+struct SGfxTextureRegion
 {
-    static constexpr int32_t SLOT_COUNT = 8;
-
-    CQelPtr<CGfxBuffer> m_ConstantBuffers[SLOT_COUNT];
-    CQelPtr<CGfxBuffer> m_VertexBuffers[SLOT_COUNT];
-    CQelPtr<CGfxTexture> m_Textures[SLOT_COUNT];
+    SGfxPosition3 m_Offset;
+    SGfxSize3 m_Size;
 };
 
-// Bindings are collected and reach the draw state only when flushed, so that a back end sends each change once.
-class CGfxStateCache
+// Constant buffers of one byte size: the ones not in use, and every one ever made (which keeps them alive).
+struct SGfxConstantBufferPool
 {
-public:
-    // A slot outside [0, SLOT_COUNT) is logged and ignored; null unbinds.
-    void SetConstantBuffer(int32_t slot, CGfxBuffer* buffer);
-    void SetVertexBuffer(int32_t slot, CGfxBuffer* buffer);
-    void SetTexture(int32_t slot, CGfxTexture* texture);
-    void SetPrimitive(EGfxPrimitive primitive) { m_Primitive = primitive; }
-    // Takes the effect's shaders and vertex layout for the following draws.
-    void ApplyShaderState(CGfxEffect* effect) { m_Effect = effect; }
-    void FlushDirtyBindings();
-    // Forgets every binding, flushed or not, and the effect.
-    void Reset();
-
-    bool HasDirtyBindings() const { return m_Dirty; }
-    const SGfxBindings& GetPending() const { return m_Pending; }
-    const SGfxBindings& GetFlushed() const { return m_Flushed; }
-    EGfxPrimitive GetPrimitive() const { return m_Primitive; }
-    CGfxEffect* GetEffect() const { return m_Effect.Get(); }
-
-private:
-    SGfxBindings m_Pending;
-    SGfxBindings m_Flushed;
-    EGfxPrimitive m_Primitive = GFX_PRIMITIVE_TRIANGLE_LIST;
-    CQelPtr<CGfxEffect> m_Effect;
-    bool m_Dirty = false;
+    CQelArray<CGfxConstantBuffer*> m_Free;
+    CQelArray<CQelPtr<CGfxConstantBuffer>> m_Owned;
 };
-
-// What one draw used.
-struct SGfxDrawRecord
-{
-    CQelPtr<CGfxEffect> m_Effect;
-    EGfxPrimitive m_Primitive = GFX_PRIMITIVE_TRIANGLE_LIST;
-    uint32_t m_VertexCount = 0;
-    uint32_t m_FirstVertex = 0;
-    uint32_t m_PrimitiveCount = 0;
-    SGfxBindings m_Bindings;
-};
-
-class CGfxMasterContextInterface;
 
 class CGfxRenderContext
 {
 public:
-    explicit CGfxRenderContext(CGfxMasterContextInterface* masterContext) : m_MasterContext(masterContext) {}
-    virtual ~CGfxRenderContext() = default;
+    // Owns the back-end render context.
+    CGfxRenderContext(CGfxRenderContextInterface* backEnd, CGfxMasterContext* device);
+    ~CGfxRenderContext();
     CGfxRenderContext(const CGfxRenderContext&) = delete;
     CGfxRenderContext& operator=(const CGfxRenderContext&) = delete;
 
-    CGfxStateCache& GetStateCache() { return m_StateCache; }
+    // The calling thread's current render context, or null.
+    static CGfxRenderContext* GetCurrent();
 
-    // Makes the device's main render target current; the state cache starts empty whenever the target changes.
-    void MakeMainTargetCurrent();
-    bool IsMainTargetCurrent() const { return m_MainTargetCurrent; }
+    void SetRenderTargets(CGfxRenderTarget* const* targets, int32_t count, CGfxRenderTarget* depthTarget);
+    void ClearRenderTarget(CGfxRenderTarget* target, const float color[4]);
+    void ClearDepthStencil(CGfxRenderTarget* target, float depth, uint8_t stencil, int32_t flags);
+    void SetViewports(const SGfxViewport* viewports, int32_t count);
+    // One viewport over the whole target; nothing for a null target.
+    void SetViewportToTarget(CGfxRenderTarget* target);
+    void SetIndexBuffer(CGfxIndexBuffer* buffer);
+    void SetPrimitiveTopology(EGfxPrimitiveTopology topology);
+    // Null is the device's default state.
+    void SetDepthStencilState(CGfxDepthStencilState* state, uint32_t stencilReference);
+    // parts: the GFX_APPLY_ bits. Nothing for a null effect.
+    void ApplyShaderState(CGfxEffect* effect, int32_t parts);
+    void SetConstantBuffer(CGfxConstantBuffer* buffer, SQelNamedIndex<> index, int32_t offset);
+    // Per-draw constants through a pooled buffer of the size.
+    void SetConstantData(const void* data, int32_t size, SQelNamedIndex<> index, int32_t offset);
+    // Textures from the slot of "QelTexture" plus first.
+    void SetQelTextures(int32_t first, CGfxTexture* const* textures, int32_t count);
+    void UpdateVertexBuffer(CGfxVertexBuffer* buffer, const void* data, uint32_t size);
+    // Writes the pixels of the subresource record into the box at the offset; the pitches follow from the
+    // texture's format and the box's width and height.
+    void UpdateTexture(CGfxTexture* texture, const SGfxPixelBufferData& subresource, const SGfxPosition3& offset,
+                       const SGfxSize3& size);
+    void UpdateTextureRegion(CGfxTexture* texture, const SGfxTextureRegion& region,
+                             const SGfxPixelBufferData& subresource);
+    // Both subresources 0.
+    void ResolveRenderTarget(CGfxTexture* destination, CGfxTexture* multisampledSource);
+    void Draw(int32_t vertexCount, int32_t startVertex);
+    void DrawIndexed(int32_t indexCount);
+    void DrawIndexedInstanced(int32_t indicesPerInstance, int32_t instanceCount);
+    void FlushDirtyBindings();
+    void SetSwapChain(CGfxSwapChain* swapChain);
+    void EndFrame(CGfxSwapChain* swapChain, int32_t flags);
 
-    // Replaces the first size bytes of the buffer; false (logged) for no buffer or more bytes than it holds.
-    virtual bool UpdateBuffer(CGfxBuffer* buffer, const void* data, uint32_t size);
-    // Draws with the flushed bindings, the primitive kind and the applied effect. Refused (logged) without an
-    // effect or vertex buffer 0, or when the vertices run past the end of that buffer.
-    virtual bool Draw(uint32_t vertexCount, uint32_t firstVertex);
-    virtual void BeginPass();
-    virtual void EndPass();
+    CGfxRenderContextInterface* GetBackEnd() const { return m_BackEnd; }
+    CGfxMasterContext* GetDevice() const { return m_Device; }
+    uint64_t GetEndedFrameCount() const { return m_EndedFrames; }
 
-    uint64_t GetDrawCount() const { return m_DrawCount; }
-    // The last draw since the start; empty before the first.
-    const SGfxDrawRecord& GetLastDraw() const { return m_LastDraw; }
-    uint64_t GetPassCount() const { return m_PassCount; }
-    bool IsInPass() const { return m_InPass; }
+    // What is bound, for the code that inspects it.
+    int32_t GetRenderTargetCount() const { return m_RenderTargetCount; }
+    CGfxRenderTarget* GetRenderTarget(int32_t index) const;
+    CGfxRenderTarget* GetDepthTarget() const { return m_DepthTarget; }
+    CGfxIndexBuffer* GetIndexBuffer() const { return m_IndexBuffer; }
+    CGfxBlendState* GetBlendState() const { return m_BlendState; }
+    CGfxDepthStencilState* GetDepthStencilState() const { return m_DepthStencilState; }
+    CGfxRasterizerState* GetRasterizerState() const { return m_RasterizerState; }
+    CGfxEffect* GetEffect() const { return m_Effect; }
+    EGfxPrimitiveTopology GetPrimitiveTopology() const { return m_Topology; }
+    int32_t GetViewportCount() const { return m_ViewportCount; }
+    const SGfxViewport& GetViewport(int32_t index) const { return m_Viewports[index]; }
+    int32_t GetDirtyMask() const { return m_DirtyMask; }
+    int32_t GetReapplyMask() const { return m_ReapplyMask; }
+    CGfxConstantBuffer* GetConstantBufferSlot(int32_t slot) const { return m_ConstantBuffers[slot]; }
+    CGfxTexture* GetTextureSlot(int32_t slot) const { return m_Textures[slot]; }
+    CGfxSampler* GetSamplerSlot(int32_t slot) const { return m_Samplers[slot]; }
+    CGfxRWTexture* GetRWTextureSlot(int32_t slot) const { return m_RWTextures[slot]; }
+    CGfxBufferTexture* GetBufferTextureSlot(int32_t slot) const { return m_BufferTextures[slot]; }
+    // Slots are plain pointers: the caller keeps the buffer texture alive until the end of the frame it is released.
+    void SetBufferTextureSlot(int32_t slot, CGfxBufferTexture* texture);
+    void SetRWTextureSlot(int32_t slot, CGfxRWTexture* texture);
+    // Constant buffers of the pool of one size, every one ever made for it.
+    int32_t GetPooledBufferCount(int32_t size) const;
 
 private:
-    CGfxMasterContextInterface* m_MasterContext;
-    CGfxStateCache m_StateCache;
-    bool m_MainTargetCurrent = false;
-    bool m_InPass = false;
-    uint64_t m_DrawCount = 0;
-    uint64_t m_PassCount = 0;
-    SGfxDrawRecord m_LastDraw;
+    // Zeroes the cached block: topology none, every binding group dirty.
+    void ResetCachedState();
+    void ForgetDoomedResources(const SGfxResourceDeletionLists& doomed);
+    void CountStateRequest() { ++m_BackEnd->m_Statistics.m_StateRequests; }
+    // Counts a draw of that many primitives and pushes the dirty binding groups.
+    void PrepareDraw(int32_t primitives);
+    void SetBlendState(CGfxBlendState* state);
+    void SetRasterizerState(CGfxRasterizerState* state);
+    CGfxConstantBuffer* TakePooledBuffer(int32_t size);
+
+    // The cached block: zeroed by a reset.
+    CGfxRenderTarget* m_RenderTargets[GFX_MAX_RENDER_TARGETS];
+    int32_t m_RenderTargetCount;
+    CGfxRenderTarget* m_DepthTarget;
+    CGfxIndexBuffer* m_IndexBuffer;
+    uint32_t m_IndexBufferOffset;
+    CGfxBlendState* m_BlendState;
+    float m_BlendFactor[4];
+    uint32_t m_SampleMask;
+    CGfxDepthStencilState* m_DepthStencilState;
+    uint32_t m_StencilReference;
+    CGfxRasterizerState* m_RasterizerState;
+    CGfxEffect* m_Effect;
+    int32_t m_AppliedParts;
+    int32_t m_ReapplyMask;
+    EGfxPrimitiveTopology m_Topology;
+    int32_t m_ControlPoints;
+    SGfxViewport m_Viewports[GFX_MAX_VIEWPORTS];
+    int32_t m_ViewportCount;
+    SGfxScissorRect m_ScissorRects[GFX_MAX_VIEWPORTS];
+    int32_t m_DirtyMask;
+    // The slots.
+    CGfxConstantBuffer* m_ConstantBuffers[GFX_CONSTANT_BUFFER_SLOTS];
+    CGfxTexture* m_Textures[GFX_TEXTURE_SLOTS];
+    CGfxSampler* m_Samplers[GFX_SAMPLER_SLOTS];
+    CGfxRWTexture* m_RWTextures[GFX_RW_TEXTURE_SLOTS];
+    CGfxBufferTexture* m_BufferTextures[GFX_BUFFER_TEXTURE_SLOTS];
+
+    CGfxRenderContextInterface* m_BackEnd;
+    CGfxMasterContext* m_Device;
+    CQelUnorderedMap<int32_t, SGfxConstantBufferPool> m_ConstantPools;
+    CGfxConstantBuffer* m_PooledInUse[GFX_CONSTANT_BUFFER_SLOTS] = {};
+    bool m_PoolFailureLogged = false;
+    uint64_t m_EndedFrames = 0;
 };

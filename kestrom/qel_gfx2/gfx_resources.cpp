@@ -1,184 +1,116 @@
 #include "gfx_resources.h"
 
-#include "containers/qel_array.h"
-#include "files/virtualfilesystem.h"
-#include "gfx_device.h"
-#include "gfx_render_backend.h"
-#include "log/qel_log.h"
-
-#include <FreeImage.h>
+#include "containers/qel_spin_lock.h"
+#include "gfx_master_context.h"
 
 #include <algorithm>
-#include <cstring>
-#include <map>
-#include <mutex>
 
-CGfxBuffer::CGfxBuffer(EGfxBufferKind kind, uint32_t stride, const void* data, uint32_t size)
-    : m_Kind(kind), m_Stride(stride), m_Bytes(size, 0)
+SGfxMemoryCounters& GetGfxMemoryCounters()
 {
-    if (data && size > 0)
-        std::memcpy(m_Bytes.data(), data, size);
+    // Never destroyed: buffers may still go while the process exits.
+    static SGfxMemoryCounters* counters = new SGfxMemoryCounters;
+    return *counters;
 }
 
-void CGfxBuffer::Write(const void* data, uint32_t size)
+void QueueGfxResourceRelease(EGfxResourceKind kind, CQelResource* resource)
 {
-    std::memcpy(m_Bytes.data(), data, std::min<size_t>(size, m_Bytes.size()));
+    if (CGfxMasterContext* device = GetGfxMasterContext())
+        device->QueueResourceRelease(kind, resource);
 }
 
-CGfxEffect::CGfxEffect(std::string shaderFile, std::string name, std::vector<SGfxVertexElement> layout)
-    : m_ShaderFile(std::move(shaderFile)), m_Name(std::move(name)), m_Layout(std::move(layout))
+CGfxVertexBuffer::CGfxVertexBuffer(const SGfxVertexBufferProperties& properties) : m_Properties(properties)
 {
+    GetGfxMemoryCounters().m_VertexBufferBytes.fetch_add(m_Properties.m_Size);
 }
 
-SGfxTextureKey SGfxTextureKey::FromPath(const std::string& path)
+CGfxVertexBuffer::~CGfxVertexBuffer()
 {
-    SGfxTextureKey key;
-    key.m_Path = path;
-    std::replace(key.m_Path.begin(), key.m_Path.end(), '\\', '/');
-    if (key.m_Path != path)
-        QEL_LOG_ERROR("Path '%s' differs from '%s', why did you format it like this?", path.c_str(),
-                      key.m_Path.c_str());
-    return key;
+    GetGfxMemoryCounters().m_VertexBufferBytes.fetch_sub(m_Properties.m_Size);
 }
 
-// Texture cache ---------------------------------------------------------------------------------------------------
-
-namespace
+CGfxIndexBuffer::CGfxIndexBuffer(const SGfxIndexBufferProperties& properties) : m_Properties(properties)
 {
-struct STextureCache
-{
-    std::mutex m_Mutex;
-    // Not owning: a texture leaves the map when its last reference goes.
-    std::map<std::pair<std::string, uint32_t>, CGfxTexture*> m_Textures;
-};
-
-STextureCache& GetTextureCache()
-{
-    static STextureCache cache;
-    return cache;
+    GetGfxMemoryCounters().m_IndexBufferBytes.fetch_add(m_Properties.m_Size);
 }
 
-std::pair<std::string, uint32_t> CacheKeyOf(const SGfxTextureKey& key)
+CGfxIndexBuffer::~CGfxIndexBuffer()
 {
-    return {key.m_Path, key.m_Flags};
-}
-}  // namespace
-
-CGfxTexture::CGfxTexture(SGfxTextureKey key, int32_t width, int32_t height)
-    : m_Key(std::move(key)), m_Width(width), m_Height(height)
-{
+    GetGfxMemoryCounters().m_IndexBufferBytes.fetch_sub(m_Properties.m_Size);
 }
 
-void CGfxTexture::OnLastReference(CGfxTexture* texture)
+CGfxConstantBuffer::CGfxConstantBuffer(const SGfxConstantBufferProperties& properties) : m_Properties(properties)
 {
+    GetGfxMemoryCounters().m_ConstantBufferBytes.fetch_add(m_Properties.m_Size);
+}
+
+CGfxConstantBuffer::~CGfxConstantBuffer()
+{
+    GetGfxMemoryCounters().m_ConstantBufferBytes.fetch_sub(m_Properties.m_Size);
+}
+
+void CGfxRWTexture::SetHeldResource(int32_t index, CQelResource* resource)
+{
+    if (index >= 0 && index < 2)
+        m_HeldResources[index] = resource;
+}
+
+CQelResource* CGfxRWTexture::GetHeldResource(int32_t index) const
+{
+    return index >= 0 && index < 2 ? m_HeldResources[index].Get() : nullptr;
+}
+
+void SGfxResourceDeletionLists::Append(EGfxResourceKind kind, CQelResource* resource)
+{
+    SList& list = m_Lists[static_cast<int32_t>(kind)];
+    CQelScopedSpinLock lock(list.m_Lock);
+    list.m_Resources.Add(resource);
+}
+
+void SGfxResourceDeletionLists::MoveAllTo(SGfxResourceDeletionLists& other)
+{
+    for (int32_t index = 0; index < GFX_RESOURCE_KIND_COUNT; ++index)
     {
-        STextureCache& cache = GetTextureCache();
-        std::lock_guard<std::mutex> lock(cache.m_Mutex);
-        // A later load of the same key may already have taken the entry over.
-        auto found = cache.m_Textures.find(CacheKeyOf(texture->m_Key));
-        if (found != cache.m_Textures.end() && found->second == texture)
-            cache.m_Textures.erase(found);
+        SList& list = m_Lists[index];
+        CQelScopedSpinLock lock(list.m_Lock);
+        if (&other != this)
+            other.m_Lists[index].m_Resources.InsertRange(other.m_Lists[index].m_Resources.GetSize(),
+                                                         list.m_Resources.GetData(), list.m_Resources.GetSize());
+        list.m_Resources.Clear();
     }
-    delete texture;
 }
 
-bool DecodeImageFile(const char* path, SGfxImage& image)
+bool SGfxResourceDeletionLists::IsEmpty() const
 {
-    image = SGfxImage();
-    CQelArray<uint8_t> bytes;
-    {
-        ScopedVfsFile file(path, VFS_MODE_READ);
-        if (!file.IsOpen() || !file.ReadAll(bytes))
-        {
-            QEL_LOG_ERROR("Could not read the picture '%s'", path);
-            return false;
-        }
-    }
-    if (bytes.GetSize() == 0)
-    {
-        QEL_LOG_ERROR("The picture '%s' is empty", path);
-        return false;
-    }
-    FIMEMORY* memory = FreeImage_OpenMemory(bytes.GetData(), static_cast<DWORD>(bytes.GetSize()));
-    if (!memory)
-    {
-        QEL_LOG_ERROR("Could not read the picture '%s'", path);
-        return false;
-    }
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory, 0);
-    if (format == FIF_UNKNOWN)
-        format = FreeImage_GetFIFFromFilename(path);
-    FIBITMAP* bitmap = nullptr;
-    if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format))
-        bitmap = FreeImage_LoadFromMemory(format, memory, 0);
-    FreeImage_CloseMemory(memory);
-    if (!bitmap)
-    {
-        QEL_LOG_ERROR("Could not decode the picture '%s'", path);
-        return false;
-    }
-    FIBITMAP* converted = FreeImage_ConvertTo32Bits(bitmap);
-    FreeImage_Unload(bitmap);
-    const int32_t width = converted ? static_cast<int32_t>(FreeImage_GetWidth(converted)) : 0;
-    const int32_t height = converted ? static_cast<int32_t>(FreeImage_GetHeight(converted)) : 0;
-    if (width <= 0 || height <= 0)
-    {
-        QEL_LOG_ERROR("The picture '%s' has no pixels", path);
-        if (converted)
-            FreeImage_Unload(converted);
-        return false;
-    }
-    image.m_Width = width;
-    image.m_Height = height;
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    image.m_Pixels.resize(rowBytes * static_cast<size_t>(height));
-    // The image library keeps the bottom row first.
-    for (int32_t row = 0; row < height; ++row)
-    {
-        const BYTE* source = FreeImage_GetScanLine(converted, height - 1 - row);
-        std::memcpy(image.m_Pixels.data() + rowBytes * static_cast<size_t>(row), source, rowBytes);
-    }
-    FreeImage_Unload(converted);
-    return true;
+    return std::all_of(std::begin(m_Lists), std::end(m_Lists),
+                       [](const SList& list) { return list.m_Resources.IsEmpty(); });
 }
 
-CQelPtr<CGfxTexture> GetOrLoadTexture(const SGfxTextureKey& key)
+int64_t SGfxResourceDeletionLists::ReleaseAll()
 {
-    STextureCache& cache = GetTextureCache();
-    // Loads happen under the lock, so that two callers never load the same picture twice.
-    std::lock_guard<std::mutex> lock(cache.m_Mutex);
-    auto found = cache.m_Textures.find(CacheKeyOf(key));
-    if (found != cache.m_Textures.end() && found->second->TryAddRef())
+    int64_t deleted = 0;
+    for (SList& list : m_Lists)
     {
-        CQelPtr<CGfxTexture> texture(found->second);
-        texture->DropRef();
-        return texture;
+        for (CQelResource* resource : list.m_Resources)
+            delete resource;
+        deleted += list.m_Resources.GetSize();
+        list.m_Resources.Clear();
     }
-
-    CGfxRenderBackend* backend = GetRenderBackend();
-    CGfxDevice* device = backend ? backend->GetDevice() : nullptr;
-    if (!device)
-    {
-        QEL_LOG_ERROR("No graphics device to load the texture '%s' on", key.m_Path.c_str());
-        return CQelPtr<CGfxTexture>();
-    }
-    SGfxImage image;
-    if (!DecodeImageFile(key.m_Path.c_str(), image))
-        return CQelPtr<CGfxTexture>();
-    CQelPtr<CGfxTexture> texture = device->CreateTexture(key, image);
-    if (texture)
-        cache.m_Textures[CacheKeyOf(key)] = texture.Get();
-    return texture;
+    return deleted;
 }
 
-CQelPtr<CGfxTexture> GetOrLoadTextureByPath(const char* path)
+void SGfxResourceDeletionLists::FreeStorage()
 {
-    return GetOrLoadTexture(SGfxTextureKey::FromPath(path ? path : ""));
+    for (SList& list : m_Lists)
+        CQelArray<CQelResource*>().Swap(list.m_Resources);
 }
 
-int32_t GetCachedTextureCount()
+bool SGfxResourceDeletionLists::Contains(EGfxResourceKind kind, const CQelResource* resource) const
 {
-    STextureCache& cache = GetTextureCache();
-    std::lock_guard<std::mutex> lock(cache.m_Mutex);
-    return static_cast<int32_t>(cache.m_Textures.size());
+    const CQelArray<CQelResource*>& list = GetList(kind);
+    return resource && std::find(list.begin(), list.end(), resource) != list.end();
+}
+
+const CQelArray<CQelResource*>& SGfxResourceDeletionLists::GetList(EGfxResourceKind kind) const
+{
+    return m_Lists[static_cast<int32_t>(kind)].m_Resources;
 }

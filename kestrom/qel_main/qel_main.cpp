@@ -1,7 +1,6 @@
 #include "qel_main.h"
 
 #include "files/virtualfilesystem.h"
-#include "gfx_render_backend.h"
 #include "kestrom_reload_manager.h"
 #include "kestrom_startup.h"
 #include "log/qel_log.h"
@@ -12,6 +11,7 @@
 #include "qel_crash_report.h"
 #include "qel_events.h"
 #include "qel_game_setup.h"
+#include "qel_graphics_frame.h"
 #include "qel_graphics_settings.h"
 #include "qel_launch_flags.h"
 #include "qel_program.h"
@@ -61,8 +61,7 @@ public:
     {
         const float delta = static_cast<float>(GetFrameDelta());
         UpdateContexts(m_ContextOwner, delta, delta, nullptr, 0, -1);
-        if (CGfxRenderBackend* backend = GetRenderBackend())
-            backend->EndFrame();
+        EndGraphicsFrame();
     }
 
 private:
@@ -100,6 +99,8 @@ bool ShutdownProgram(SProgramParts& parts)
     }
     if (parts.m_Setup)
     {
+        // The render thread lets go of the window's context while the window still exists.
+        parts.m_Setup->GetContextOwner().ShutdownGraphics();
         parts.m_Setup->DestroyWindows();
         // The session closes before the contexts that may still talk to it.
         parts.m_Setup->GetContextOwner().ShutdownOnlineServices();

@@ -2,12 +2,14 @@
 #include "OpenGL4/gfx_gl4_master_context.h"
 #include "audio2_null.h"
 #include "files/virtualfilesystem.h"
-#include "gfx_device.h"
-#include "gfx_render_backend.h"
+#include "gfx_master_context.h"
+#include "gfx_null_master_context.h"
+#include "gfx_render_context.h"
 #include "log/qel_log.h"
 #include "math/qel_camera.h"
 #include "qel_audio2.h"
 #include "qel_context_owner.h"
+#include "qel_graphics_frame.h"
 #include "qel_graphics_settings.h"
 #include "qel_program.h"
 #include "qel_testing.h"
@@ -15,6 +17,7 @@
 #include "qel_yund_wrapper.h"
 #include "sdl_session.h"
 #include "settings/qel_commandline.h"
+#include "settings/qel_console_command.h"
 #include "settings/qel_settings.h"
 #include "yund_api.h"
 #include "yund_social.h"
@@ -40,7 +43,7 @@ class ContextOwner : public CRecordingLoggerTest
 protected:
     void TearDown() override
     {
-        ReleaseRenderBackend();
+        DestroyGraphicsBackend();
         SetMatchmakingContextFactory(nullptr);
         if (CQelAudio2* audio = GetAudio2Instance())
         {
@@ -150,47 +153,67 @@ TEST_F(ContextOwner, RendererOptionsComeFromTheCommandLine)
     EXPECT_FALSE(ReadRendererChoice(nullptr, true, GFX_RENDER_TYPE_DX11).m_OpenGlOption);
 }
 
-TEST_F(ContextOwner, EachRendererHasItsMasterContextAndTheTestRendererNone)
+TEST_F(ContextOwner, EachRendererHasItsBackEnd)
 {
     const std::unique_ptr<CGfxMasterContextInterface> dx11(CreateMasterContext(GFX_RENDER_TYPE_DX11));
     const std::unique_ptr<CGfxMasterContextInterface> openGl(CreateMasterContext(GFX_RENDER_TYPE_OPENGL));
     const std::unique_ptr<CGfxMasterContextInterface> null(CreateMasterContext(GFX_RENDER_TYPE_NULL));
+    const std::unique_ptr<CGfxMasterContextInterface> test(CreateMasterContext(GFX_RENDER_TYPE_TEST));
     EXPECT_NE(dynamic_cast<CGfxDX11MasterContext*>(dx11.get()), nullptr);
     EXPECT_NE(dynamic_cast<CGfxGL4MasterContext*>(openGl.get()), nullptr);
-    EXPECT_NE(dynamic_cast<CGfxNullMasterContext*>(null.get()), nullptr);
-    EXPECT_EQ(CreateMasterContext(GFX_RENDER_TYPE_TEST), nullptr);
+    EXPECT_EQ(typeid(*null), typeid(CGfxNullMasterContext));
+    EXPECT_EQ(typeid(*test), typeid(CGfxNullMasterContext));
     EXPECT_EQ(CreateMasterContext(GFX_RENDER_TYPE_RANDOM), nullptr);
 }
+
+namespace
+{
+std::string RenderTypeAnswer()
+{
+    SConsoleCommandResult result;
+    CConsoleCommandRegistry::CreateGlobal().Execute(result, {"rendertype"});
+    return result.m_Message;
+}
+}  // namespace
 
 TEST_F(ContextOwner, HeadlessDrawsWithTheNullRendererWhateverTheOptions)
 {
     CScopedDummySdl sdl(SDL_INIT_VIDEO);
     UseCommandLine({"-opengl", "-dx11"});
     MakeProgram(false);
-    ASSERT_TRUE(CreateRenderBackend());
-    CGfxRenderBackend* backend = GetRenderBackend();
-    ASSERT_NE(backend, nullptr);
-    EXPECT_EQ(backend->GetKind(), GFX_RENDER_TYPE_NULL);
-    EXPECT_NE(dynamic_cast<CGfxNullMasterContext*>(backend->GetMasterContext()), nullptr);
-    ASSERT_NE(backend->GetDevice(), nullptr);
-    // The null renderer presents nothing, but frames still end.
-    backend->EndFrame();
-    EXPECT_EQ(backend->GetFrameCount(), 1u);
+    ASSERT_TRUE(CreateGraphicsBackend());
+    CGfxMasterContext* device = GetGfxMasterContext();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderType(), GFX_RENDER_TYPE_NULL);
+    EXPECT_EQ(typeid(*device->GetBackEnd()), typeid(CGfxNullMasterContext));
+    EXPECT_EQ(RenderTypeAnswer(), "Null renderer");
+    EXPECT_TRUE(device->GetRenderThread().IsRunning());
+    ASSERT_NE(device->GetMainSwapChain(), nullptr);
+    EXPECT_EQ(device->GetMainSwapChain()->GetProperties().m_Window, nullptr);
+    // Frames run through the render thread and end there.
+    EndGraphicsFrame();
+    EndGraphicsFrame();
+    QueueRenderThreadTask(nullptr)->Wait();
+    EXPECT_EQ(device->GetMainRenderContext()->GetEndedFrameCount(), 2u);
+    DestroyGraphicsBackend();
+    EXPECT_EQ(GetGfxMasterContext(), nullptr);
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_DEBUG, "Graphics device shut down after 2 frames"), 1) << m_Log.Dump();
 }
 
-TEST_F(ContextOwner, TheTestRendererRunsWithoutMasterContextOrWindow)
+TEST_F(ContextOwner, TheTestRendererRunsOnTheNullBackEndWithoutAWindow)
 {
     CScopedDummySdl sdl(SDL_INIT_VIDEO);
     UseCommandLine({"-testrenderer"});
     MakeProgram(true);
-    ASSERT_TRUE(CreateRenderBackend());
-    CGfxRenderBackend* backend = GetRenderBackend();
-    ASSERT_NE(backend, nullptr);
-    EXPECT_EQ(backend->GetKind(), GFX_RENDER_TYPE_TEST);
-    EXPECT_EQ(backend->GetMasterContext(), nullptr);
-    ASSERT_NE(backend->GetDevice(), nullptr);
-    backend->ResizeMainView(800, 600);
-    EXPECT_EQ(backend->GetDevice()->GetScreenWidth(), 800);
+    ASSERT_TRUE(CreateGraphicsBackend());
+    CGfxMasterContext* device = GetGfxMasterContext();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderType(), GFX_RENDER_TYPE_TEST);
+    EXPECT_EQ(RenderTypeAnswer(), "Test Renderer");
+    // The null swap chain keeps its description through a resize.
+    ResizeMainSwapChain(800, 600);
+    EXPECT_EQ(device->GetMainSwapChain()->GetProperties().m_Width, 0);
+    EndGraphicsFrame();
 }
 
 TEST_F(ContextOwner, AFailedRenderBackendIsLoggedShownAndLeavesNoBackEnd)
@@ -200,9 +223,9 @@ TEST_F(ContextOwner, AFailedRenderBackendIsLoggedShownAndLeavesNoBackEnd)
     MakeProgram(true);
     // Graphics without a window: OpenGL has nothing to draw on.
     bool created = true;
-    const std::string shown = CaptureDebugOutput([&]() { created = CreateRenderBackend(); });
+    const std::string shown = CaptureDebugOutput([&]() { created = CreateGraphicsBackend(); });
     EXPECT_FALSE(created);
-    EXPECT_EQ(GetRenderBackend(), nullptr);
+    EXPECT_EQ(GetGfxMasterContext(), nullptr);
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Failed creating render backend"), 1);
     EXPECT_NE(shown.find("Error: Failed creating render backend."), std::string::npos) << shown;
 }
@@ -219,31 +242,43 @@ TEST_F(ContextOwner, OnADisplayTheDirect3DChoiceDrawsWithOpenGl)
     const int32_t storedRenderer = g_RendererSetting->GetIndex();
     g_RendererSetting->SetIndex(0);
     ASSERT_EQ(g_RendererSetting->GetValue(), GFX_RENDER_TYPE_DX11);
-    const bool created = CreateRenderBackend();
+    const bool created = CreateGraphicsBackend();
     g_RendererSetting->SetIndex(storedRenderer);
     ASSERT_TRUE(created) << m_Log.Dump();
-    CGfxRenderBackend* backend = GetRenderBackend();
-    ASSERT_NE(backend, nullptr);
-    EXPECT_EQ(backend->GetKind(), GFX_RENDER_TYPE_OPENGL);
-    auto* master = dynamic_cast<CGfxGL4MasterContext*>(backend->GetMasterContext());
-    ASSERT_NE(master, nullptr);
-    // The window made no context of its own, so the renderer made one on it.
-    EXPECT_TRUE(master->OwnsContext());
-    CGfxDevice* device = backend->GetDevice();
+    CGfxMasterContext* device = GetGfxMasterContext();
     ASSERT_NE(device, nullptr);
-    ASSERT_FALSE(device->GetSampleCounts().IsEmpty());
-    EXPECT_EQ(device->GetSampleCounts()[0], 1u);
-    EXPECT_EQ(device->GetScreenWidth(), 640);
-    backend->ResizeMainView(320, 200);
-    EXPECT_EQ(device->GetScreenHeight(), 200);
-    backend->EndFrame();
+    EXPECT_EQ(device->GetRenderType(), GFX_RENDER_TYPE_OPENGL);
+    EXPECT_EQ(RenderTypeAnswer(), "OpenGL 4.1");
+    auto* master = dynamic_cast<CGfxGL4MasterContext*>(device->GetBackEnd());
+    ASSERT_NE(master, nullptr);
+    // The window made no context of its own, so the renderer made one on it, and let it go for the render thread.
+    EXPECT_TRUE(master->OwnsContext());
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    const SGfxCapabilities& capabilities = device->GetCapabilities();
+    ASSERT_FALSE(capabilities.m_MultisampleModes.IsEmpty());
+    EXPECT_EQ(capabilities.m_MultisampleModes[0].m_SampleCount, 1);
+    EXPECT_GT(capabilities.m_MaxTextureSize, 0);
+    EXPECT_TRUE(capabilities.m_StateLostOnSwapChainSwitch);
+    ASSERT_NE(device->GetMainSwapChain(), nullptr);
+    EXPECT_EQ(device->GetMainSwapChain()->GetProperties().m_Width, 640);
+    ResizeMainSwapChain(320, 200);
+    EXPECT_EQ(device->GetMainSwapChain()->GetProperties().m_Height, 200);
+    // The render thread takes the window's context for its frames; the main thread presents in between.
+    bool currentOnRenderThread = false;
+    QueueWrappedRenderThreadTask([&](CGfxRenderContext* context) {
+        BindMainRenderTarget(*context);
+        currentOnRenderThread = SDL_GL_GetCurrentContext() == master->GetContext();
+    })->Wait();
+    EXPECT_TRUE(currentOnRenderThread);
+    EndGraphicsFrame();
+    EndGraphicsFrame();
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    // The one error line is the fallback's.
+    EXPECT_EQ(m_Log.GetTexts(LOG_KESTROM_ERROR).size(), 1u) << m_Log.Dump();
 
-    // A window closed under the renderer is not touched again.
+    DestroyGraphicsBackend();
     CQelWindow::GetOrCreate()->SetNativeWindow(nullptr);
     SDL_DestroyWindow(native);
-    backend->EndFrame();
-    backend->ResizeMainView(100, 100);
-    ReleaseRenderBackend();
 }
 
 TEST_F(ContextOwner, AWindowContextOlderThanOpenGl4IsReplacedByACoreContext)
@@ -267,15 +302,17 @@ TEST_F(ContextOwner, AWindowContextOlderThanOpenGl4IsReplacedByACoreContext)
 
     {
         CGfxGL4MasterContext master;
-        SGfxRenderBackendInit init;
-        init.m_Kind = GFX_RENDER_TYPE_OPENGL;
-        init.m_Window = native;
-        ASSERT_TRUE(master.Init(init)) << m_Log.Dump();
+        SGfxDeviceSetup setup;
+        setup.m_RenderType = GFX_RENDER_TYPE_OPENGL;
+        setup.m_Window = native;
+        ASSERT_TRUE(master.Init(setup)) << m_Log.Dump();
         EXPECT_TRUE(master.OwnsContext());
         EXPECT_NE(master.GetContext(), old);
+        ASSERT_EQ(SDL_GL_MakeCurrent(native, master.GetContext()), 0) << SDL_GetError();
         GLint major = 0;
         glGetIntegerv(GL_MAJOR_VERSION, &major);
         EXPECT_GE(major, 4);
+        SDL_GL_MakeCurrent(native, nullptr);
     }
     SDL_GL_DeleteContext(old);
     SDL_DestroyWindow(native);
@@ -580,8 +617,14 @@ TEST_F(ContextOwner, HeadlessContextsComeAndGoInOrder)
     CQelProgram* program = MakeProgram(false);
     CContextOwner owner;
     ASSERT_TRUE(owner.InitContexts());
-    ASSERT_NE(GetRenderBackend(), nullptr);
-    EXPECT_EQ(GetRenderBackend()->GetKind(), GFX_RENDER_TYPE_NULL);
+    ASSERT_NE(GetGfxMasterContext(), nullptr);
+    EXPECT_EQ(GetGfxMasterContext()->GetRenderType(), GFX_RENDER_TYPE_NULL);
+    // The settings see the device: the null back end offers no multisampling and no anisotropy.
+    ASSERT_NE(GetGraphicsDevice(), nullptr);
+    CQelArray<uint32_t> counts;
+    GetGraphicsDevice()->GetSampleCounts(counts);
+    EXPECT_TRUE(counts.IsEmpty());
+    EXPECT_EQ(GetGraphicsDevice()->GetMaxAnisotropy(), 0u);
     EXPECT_NE(dynamic_cast<NAudio2Null::CNullContext*>(GetAudio2Instance()), nullptr);
     ASSERT_NE(owner.GetControllerGroup(), nullptr);
     EXPECT_EQ(program->GetControllerGroup(), owner.GetControllerGroup());
@@ -590,7 +633,8 @@ TEST_F(ContextOwner, HeadlessContextsComeAndGoInOrder)
     UpdateContexts(owner, 0.016f, 0.016f, nullptr, 0, -1);
 
     owner.ShutdownContexts();
-    EXPECT_EQ(GetRenderBackend(), nullptr);
+    EXPECT_EQ(GetGfxMasterContext(), nullptr);
+    EXPECT_EQ(GetGraphicsDevice(), nullptr);
     EXPECT_EQ(GetAudio2Instance(), nullptr);
     EXPECT_EQ(program->GetControllerGroup(), nullptr);
     EXPECT_EQ(owner.GetSocialSystem(), nullptr);

@@ -1,4 +1,3 @@
-#include "gfx_render_backend.h"
 #include "platform_thread.h"
 #include "qel_application.h"
 #include "qel_application_window.h"

@@ -35,6 +35,12 @@ public:
     // True for the caller that moved the count from 1 to 0; that caller ends the object.
     bool DropRef() { return m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1; }
 
+    // For a cache that holds the lock its owner's final release needs: adds a reference and returns the count
+    // before. A count of 0 before means the object is being ended; the caller takes the reference back with
+    // UndoAddRef (which never ends the object).
+    int32_t AddRefAndGetPrevious() { return m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
+    void UndoAddRef() { m_RefCount.fetch_sub(1, std::memory_order_acq_rel); }
+
 private:
     std::atomic<int32_t> m_RefCount{0};
 };
@@ -64,6 +70,14 @@ public:
     requires std::is_convertible_v<U*, T*> CQelPtr(const CQelPtr<U>& other) : m_Object(other.Get()) { AddRef(); }
 
     ~CQelPtr() { Release(); }
+
+    // Takes over a reference the caller already holds, without adding one.
+    static CQelPtr Adopt(T* object)
+    {
+        CQelPtr pointer;
+        pointer.m_Object = object;
+        return pointer;
+    }
 
     CQelPtr& operator=(const CQelPtr& other)
     {

@@ -55,18 +55,15 @@ SScriptToken::SScriptToken(int32_t type, const char* text) : m_Type(type), m_Quo
 
 SScriptToken::SScriptToken(const SScriptToken& other) : m_Type(other.m_Type), m_Quoted(other.m_Quoted)
 {
-    SetText(other.GetText(), static_cast<size_t>(other.GetTextLength()));
+    *this = other;
 }
 
-SScriptToken& SScriptToken::operator=(const SScriptToken& other)
+void SScriptToken::CopyText(const char* text, size_t length)
 {
-    if (this != &other)
-    {
-        m_Type = other.m_Type;
-        m_Quoted = other.m_Quoted;
-        SetText(other.GetText(), static_cast<size_t>(other.GetTextLength()));
-    }
-    return *this;
+    m_Text.ResizeUninitialized(static_cast<int32_t>(length + 1));
+    char* data = m_Text.GetData();
+    std::memcpy(data, text, length);
+    data[length] = '\0';
 }
 
 const SScriptToken* GetKeywordTokenTable()

@@ -425,7 +425,7 @@ public:
 inline void SetShortText(SScriptToken& token, int32_t type, char first, char second)
 {
     const size_t length = second ? 2 : 1;
-    char* out = TokenTextRoom(token, length);
+    char* out = token.TextRoom(length);
     if (!out)
     {
         const char text[2] = {first, second};
@@ -444,17 +444,17 @@ inline void SetShortText(SScriptToken& token, int32_t type, char first, char sec
 // A text of the data with at least 16 readable bytes after it: short texts move in whole blocks.
 inline void SetPaddedText(SScriptToken& token, const char* text, size_t length)
 {
-    char* out = TokenTextRoom(token, length);
+    char* out = token.TextRoom(length);
     if (!out)
     {
         token.SetText(text, length);
         return;
     }
-    if (length < 16 && token.m_Text.GetCapacity() >= 16)
+    if (length < 16 && token.GetTextCapacity() >= 16)
     {
         std::memcpy(out, text, 16);
     }
-    else if (length < 32 && token.m_Text.GetCapacity() >= 32)
+    else if (length < 32 && token.GetTextCapacity() >= 32)
     {
         std::memcpy(out, text, 16);
         std::memcpy(out + 16, text + 16, 16);
@@ -533,6 +533,7 @@ void CLexer::AttachSource(CFile* file)
         m_WindowPosition = window.m_Position;
     }
     m_Tree = &GetTokenTree();
+    m_StaticIdCount = m_Tree->GetStaticTextCount();
     m_FirstLine = file ? file->GetLine() : 1;
 }
 
@@ -547,6 +548,11 @@ int32_t CLexer::GetCurrentLine() const
     // A memory file is read in place, so its own counter stays where it was; the lexer counts instead.
     if (m_MemorySource || !m_Source)
     {
+        // Nothing read as text yet (binary data is never counted): nothing to count.
+        if (m_ReadTo < 0)
+        {
+            return m_FirstLine + m_Newlines;
+        }
         CountPendingNewlines();
         // The line of the last character read: a newline counts from the character after it.
         const char* data;

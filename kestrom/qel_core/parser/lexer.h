@@ -39,6 +39,40 @@ public:
     }
     bool HasLookAhead() const { return m_LookAhead; }
     int32_t GetSavedResult() const { return m_SavedResult; }
+    // NextToken, with a token pushed back delivered without the call.
+    int32_t Advance()
+    {
+        if (m_LookAhead)
+        {
+            m_LookAhead = false;
+            return m_SavedResult;
+        }
+        return NextToken();
+    }
+
+    // What NextOperatorAndValue found after a key.
+    enum class EAfterKey : int32_t
+    {
+        End,            // the input ended after the key
+        NoOperator,     // a token that is no operator stands in the current token
+        Value,          // an operator went to the operator token; the token after it stands in the current token
+        OperatorAtEnd,  // an operator went to the operator token; the input ended after it
+    };
+    // After a key: the next token and, when it is an operator, a copy of it in operatorToken and the token after
+    // it. The binary lexer has its own, which reads both in one step.
+    EAfterKey NextOperatorAndValue(SScriptToken& operatorToken)
+    {
+        if (!Advance())
+        {
+            return EAfterKey::End;
+        }
+        if (!IsScriptOperator(m_Token.m_Type))
+        {
+            return EAfterKey::NoOperator;
+        }
+        operatorToken = m_Token;
+        return Advance() ? EAfterKey::Value : EAfterKey::OperatorAtEnd;
+    }
 
     const SScriptToken& GetCurrentToken() const { return m_Token; }
     SScriptToken& GetCurrentToken() { return m_Token; }
@@ -76,6 +110,8 @@ protected:
     int64_t m_WindowLimit = -1;
     int32_t* m_WindowPosition = nullptr;
     CTokenTreeContainer* m_Tree;
+    // The tree's built-in ids, whose texts never change (they are built with the tree, before any lexer).
+    int32_t m_StaticIdCount = 0;
     // Line counting over a memory source: m_Newlines counts the newlines read before m_CountedTo; the bytes
     // read from there to m_ReadTo are counted on demand. -1: nothing read yet.
     int32_t m_FirstLine = 1;
@@ -87,7 +123,7 @@ private:
     void AttachSource(CFile* file);
 };
 
-class CTextLexer : public CLexer
+class CTextLexer final : public CLexer
 {
 public:
     // The characters NextToken skipped before the current token: white space and comments as they stand.
@@ -130,12 +166,14 @@ private:
     std::string m_Scratch;
 };
 
-class CBinLexer : public CLexer
+class CBinLexer final : public CLexer
 {
 public:
     explicit CBinLexer(CFile* file);
 
     int32_t NextToken() override;
+    // CLexer's NextOperatorAndValue with the same tokens as a result, the operator and the value read at once.
+    EAfterKey NextOperatorAndValue(SScriptToken& operatorToken);
     // Binary data has no characters to read up to.
     std::string ReadUntil(char stop) override { return std::string(); }
     bool IsBinary() const override { return true; }
@@ -146,4 +184,6 @@ private:
     // A whole token of memory with all its fixed-size fields in the data; false, reading nothing, when the
     // token needs the checks of Lex.
     bool LexInPlace(const char* data, int64_t& position, int64_t length);
+    // A code without a payload, as the token holds it.
+    void SetCodeToken(SScriptToken& token, uint32_t code) const;
 };

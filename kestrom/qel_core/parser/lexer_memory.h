@@ -1,4 +1,4 @@
-// What both lexers do once per token, inline: in-place access to a memory source, token text in place.
+// What both lexers do once per token, inline: in-place access to a memory source.
 #pragma once
 
 #include "containers/qel_array.h"
@@ -52,19 +52,4 @@ void CLexer::MoveMemoryPosition(int64_t position)
         position += m_WindowStart;
     }
     m_MemorySource->m_Position = static_cast<int32_t>(position);
-}
-
-// Room for length characters and the terminator in a token's text buffer when it holds them without growing
-// (the in-place buffer holds every ordinary token); null otherwise. The terminator is written.
-inline char* TokenTextRoom(SScriptToken& token, size_t length)
-{
-    CQelArray<char>& buffer = token.m_Text;
-    if (length >= static_cast<size_t>(buffer.GetCapacity()))
-    {
-        return nullptr;
-    }
-    buffer.ResizeUninitialized(static_cast<int32_t>(length + 1));
-    char* out = buffer.GetData();
-    out[length] = '\0';
-    return out;
 }

@@ -3,53 +3,15 @@
 #include "log/qel_log.h"
 #include "math/qel_fixed_point.h"
 #include "parser/lexer.h"
-#include "parser/lexer_memory.h"
 #include "parser/persistent.h"
 #include "parser/script_numbers.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
-// The slots take a copy of every statement's tokens; inlined here, as a token's own copy is not.
-inline void CopyToken(SScriptToken& to, const SScriptToken& from)
-{
-    to.m_Type = from.m_Type;
-    to.m_Quoted = from.m_Quoted;
-    const size_t length = static_cast<size_t>(from.GetTextLength());
-    // Short texts in one fixed-size move: both buffers hold 32 bytes, so the bytes after the text are readable.
-    if (length < 32 && from.m_Text.GetCapacity() >= 32)
-    {
-        if (char* out = TokenTextRoom(to, 32))
-        {
-            std::memcpy(out, from.GetText(), 32);
-            to.m_Text.ResizeUninitialized(static_cast<int32_t>(length + 1));
-            out[length] = '\0';
-            return;
-        }
-    }
-    to.SetText(from.GetText(), length);
-}
-
-bool IsOperator(int32_t type)
-{
-    switch (type)
-    {
-    case SCRIPT_TOKEN_EQUALS:
-    case SCRIPT_TOKEN_GREATER:
-    case SCRIPT_TOKEN_LESS:
-    case SCRIPT_TOKEN_GREATER_EQ:
-    case SCRIPT_TOKEN_LESS_EQ:
-    case SCRIPT_TOKEN_DIRECTLY_EQ:
-    case SCRIPT_TOKEN_NOT_EQ: return true;
-    default: return false;
-    }
-}
-}  // namespace
-
 CReader::CReader(CLexer* lexer, bool ownsLexer)
-    : m_ErrorFlag(false), m_Lexer(lexer), m_OwnsLexer(ownsLexer), m_Binary(lexer && lexer->IsBinary())
+    : m_ErrorFlag(false), m_Lexer(lexer), m_OwnsLexer(ownsLexer), m_Binary(lexer && lexer->IsBinary()),
+      m_BinaryLexer(dynamic_cast<CBinLexer*>(lexer))
 {
 }
 
@@ -92,7 +54,7 @@ void CReader::Peek()
 
 bool CReader::Consume()
 {
-    return m_Lexer->NextToken() != 0;
+    return m_Lexer->Advance() != 0;
 }
 
 bool CReader::IsScriptReference(const SScriptToken& token) const
@@ -121,7 +83,7 @@ bool CReader::ConsumeValue()
     }
     else
     {
-        CopyToken(m_Value, CurrentToken());
+        m_Value = CurrentToken();
     }
     return true;
 }
@@ -160,23 +122,19 @@ void CReader::ReadNext()
             return;
         }
     }
-    CopyToken(m_Key, CurrentToken());
-    if (!Consume())
+    m_Key = CurrentToken();
+    // A key without an operator is a list item; the token after it is gone.
+    const CLexer::EAfterKey afterKey =
+        m_BinaryLexer ? m_BinaryLexer->NextOperatorAndValue(m_Operator) : m_Lexer->NextOperatorAndValue(m_Operator);
+    if (afterKey == CLexer::EAfterKey::End || afterKey == CLexer::EAfterKey::NoOperator)
     {
         ClearValueSlots();
         return;
     }
-    // A key without an operator is a list item; the token after it is gone. The slots must not keep the
-    // previous statement's value for it.
-    if (!IsOperator(CurrentToken().m_Type))
-    {
-        ClearValueSlots();
-        return;
-    }
-    CopyToken(m_Operator, CurrentToken());
     m_HasOperator = true;
-    if (!ReadToken())
+    if (afterKey == CLexer::EAfterKey::OperatorAtEnd)
     {
+        CurrentToken().Set(SCRIPT_TOKEN_END, "", 0);
         m_Value.Set(SCRIPT_TOKEN_END, "", 0);
         return;
     }
@@ -195,7 +153,7 @@ void CReader::ReadNext()
     }
     else
     {
-        CopyToken(m_Value, CurrentToken());
+        m_Value = CurrentToken();
     }
 }
 
@@ -270,7 +228,7 @@ bool CReader::GetIntValue(int32_t& value)
     {
         return false;
     }
-    if (!NScriptNumbers::ScanInt(m_Value.GetText(), value))
+    if (!NScriptNumbers::ScanInt(m_Value, value))
     {
         return ReportMalformedToken();
     }
@@ -283,7 +241,7 @@ bool CReader::GetUnsignedValue(uint32_t& value)
     {
         return false;
     }
-    if (!NScriptNumbers::ScanUnsigned(m_Value.GetText(), 10, value))
+    if (!NScriptNumbers::ScanUnsigned(m_Value, value))
     {
         return ReportMalformedToken();
     }
@@ -298,7 +256,7 @@ bool CReader::GetShortValue(int16_t& value)
         return false;
     }
     int32_t number;
-    if (!NScriptNumbers::ScanDecimal(m_Value.GetText(), number))
+    if (!NScriptNumbers::ScanDecimal(m_Value, number))
     {
         value = 0;
         return ReportMalformedToken();
@@ -313,7 +271,7 @@ bool CReader::GetFloatValue(float& value)
     {
         return false;
     }
-    if (!NScriptNumbers::ScanFloat(m_Value.GetText(), value))
+    if (!NScriptNumbers::ScanFloat(m_Value, value))
     {
         return ReportMalformedToken();
     }
@@ -342,7 +300,7 @@ bool CReader::GetInt64Value(CFixedPoint& value)
     if (m_Binary)
     {
         int64_t raw;
-        if (!NScriptNumbers::ScanInt64(m_Value.GetText(), 10, raw))
+        if (!NScriptNumbers::ScanInt64(m_Value, raw))
         {
             return ReportMalformedToken();
         }

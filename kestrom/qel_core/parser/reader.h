@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+class CBinLexer;
 class CFixedPoint;
 class CLexer;
 class CPersistent;
@@ -198,6 +199,8 @@ private:
     bool m_HasOperator = false;
     // Binary data is never hand-written: it holds no script references, and its strings stay as they are.
     bool m_Binary;
+    // The lexer when it is the binary one, which reads a statement's operator and value in one step.
+    CBinLexer* m_BinaryLexer;
     std::vector<SScriptedVariable> m_Variables;
 };
 

@@ -25,14 +25,14 @@ bool IsNumberToken(const SScriptToken& token)
     return token.m_Type == SCRIPT_TOKEN_NUMBER || token.m_Type == SCRIPT_TOKEN_FLOAT;
 }
 
-bool ParseItem(const char* text, float& value)
+bool ParseItem(const SScriptToken& token, float& value)
 {
-    return NScriptNumbers::ScanFloat(text, value);
+    return NScriptNumbers::ScanFloat(token, value);
 }
 
-bool ParseItem(const char* text, int32_t& value)
+bool ParseItem(const SScriptToken& token, int32_t& value)
 {
-    return NScriptNumbers::ScanInt(text, value);
+    return NScriptNumbers::ScanInt(token, value);
 }
 
 void HexToChannels(uint32_t value, float* channels, int32_t count)
@@ -126,7 +126,7 @@ void CReader::ReadNumberArray(T (&values)[N])
             break;
         }
         T number{};
-        const bool parsed = ParseItem(m_Value.GetText(), number);
+        const bool parsed = ParseItem(m_Value, number);
         if (!parsed)
         {
             ReportMalformedToken();
@@ -174,7 +174,7 @@ bool CReader::ReadCurrentFloat(float& number)
     {
         ReportMalformedToken();
     }
-    if (ParseItem(CurrentToken().GetText(), number))
+    if (ParseItem(CurrentToken(), number))
     {
         return true;
     }

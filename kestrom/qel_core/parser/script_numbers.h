@@ -1,8 +1,13 @@
 // Number conversions of token texts with the rules of the standard scanf conversions ("%i", "%d", "%u", "%x",
 // "%f", "%lli", "%lld"), without the cost of parsing a format each time. Each gives false, leaving its output
 // alone, when no number starts the text; out-of-range values come out as the standard conversions leave them.
+// The same conversions of a token take a binary token's value directly, with the result its text would give.
+// Also the "%.3f" text of binary floats.
 #pragma once
 
+#include "parser/keyword_table.h"
+
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -140,14 +145,46 @@ inline bool ScanUInt64(const char* text, uint64_t& value)
     return true;
 }
 
-// "%f". Plain decimals of up to 19 significant digits are the quotient of two exact doubles, which IEEE division
-// rounds correctly; rounding that double to float gives the float the standard conversion gives, except when the
-// double lies exactly halfway between two floats (then the decimal may lie on either side), which goes to strtof
-// together with exponents, hexadecimal, infinities, white space and everything else.
-inline bool ScanFloat(const char* text, float& value)
+// The float nearest to mantissa / 10^fractionDigits, as "%f" reads that decimal. Plain decimals of up to 19
+// significant digits are the quotient of two exact doubles, which IEEE division rounds correctly; rounding that
+// double to float gives the float the standard conversion gives, except when the double lies exactly halfway
+// between two floats (then the decimal may lie on either side). False, writing nothing, for that case and for
+// quotients outside the exact range: the caller takes the standard conversion.
+inline bool DecimalToFloat(uint64_t mantissa, int32_t fractionDigits, bool negative, float& value)
 {
     static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (mantissa > (1ull << 53) || fractionDigits < 0 || fractionDigits > 22)
+    {
+        return false;
+    }
+    const double quotient = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+    if (quotient == 0.0)
+    {
+        value = negative ? -0.0f : 0.0f;
+        return true;
+    }
+    // Within the normal floats the rounding bit of a float is bit 28 of the double's mantissa.
+    if (quotient < 1.1754943508222875e-38 || quotient >= 3.4028234663852886e38)
+    {
+        return false;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &quotient, sizeof(bits));
+    constexpr uint64_t kBelowFloat = (1ull << 29) - 1;
+    if ((bits & kBelowFloat) == (1ull << 28))
+    {
+        return false;
+    }
+    const float magnitude = static_cast<float>(quotient);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// "%f". Plain decimals go to DecimalToFloat; exponents, hexadecimal, infinities, white space and everything
+// else to strtof.
+inline bool ScanFloat(const char* text, float& value)
+{
     constexpr uint64_t kExactLimit = 1ull << 53;
     const char* cursor = text;
     const bool negative = *cursor == '-';
@@ -201,27 +238,10 @@ inline bool ScanFloat(const char* text, float& value)
             }
         }
     }
-    if (exact && anyDigit && *cursor != 'e' && *cursor != 'E' && *cursor != 'x' && *cursor != 'X')
+    if (exact && anyDigit && *cursor != 'e' && *cursor != 'E' && *cursor != 'x' && *cursor != 'X' &&
+        DecimalToFloat(mantissa, fractionDigits, negative, value))
     {
-        const double quotient = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
-        if (quotient == 0.0)
-        {
-            value = negative ? -0.0f : 0.0f;
-            return true;
-        }
-        // Within the normal floats the rounding bit of a float is bit 28 of the double's mantissa.
-        if (quotient >= 1.1754943508222875e-38 && quotient < 3.4028234663852886e38)
-        {
-            uint64_t bits;
-            std::memcpy(&bits, &quotient, sizeof(bits));
-            constexpr uint64_t kBelowFloat = (1ull << 29) - 1;
-            if ((bits & kBelowFloat) != (1ull << 28))
-            {
-                const float magnitude = static_cast<float>(quotient);
-                value = negative ? -magnitude : magnitude;
-                return true;
-            }
-        }
+        return true;
     }
     char* end = nullptr;
     const float parsed = std::strtof(text, &end);
@@ -231,5 +251,178 @@ inline bool ScanFloat(const char* text, float& value)
     }
     value = parsed;
     return true;
+}
+
+// The thousandths that "%.3f" prints of a float, without its general algorithm: the value is m * 2^e with m
+// below 2^24, so its thousandths m * 1000 * 2^e are exact in 64 bits, and rounding them half to even is what the
+// printed decimals do. False for infinities, NaN and values of 2^53 and up. negative is the sign bit: "-0.000"
+// prints for negative zero and for tiny negative values.
+inline bool FloatToThousandths(float value, uint64_t& thousandths, bool& negative)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const uint32_t exponentBits = (bits >> 23) & 0xFF;
+    uint64_t mantissa = bits & 0x7FFFFF;
+    if (exponentBits == 0xFF)
+    {
+        return false;
+    }
+    int32_t exponent = -149;
+    if (exponentBits != 0)
+    {
+        mantissa |= 0x800000;
+        exponent = static_cast<int32_t>(exponentBits) - 150;
+    }
+    const uint64_t scaled = mantissa * 1000;
+    thousandths = 0;
+    if (exponent >= 0)
+    {
+        if (exponent > 29)
+        {
+            return false;
+        }
+        thousandths = scaled << exponent;
+    }
+    else if (exponent >= -40)
+    {
+        // Smaller values stay below half a thousandth: they print as zero.
+        const int32_t shift = -exponent;
+        thousandths = scaled >> shift;
+        const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+        const uint64_t half = uint64_t(1) << (shift - 1);
+        if (rest > half || (rest == half && (thousandths & 1)))
+        {
+            ++thousandths;
+        }
+    }
+    negative = (bits >> 31) != 0;
+    return true;
+}
+
+// Room for any "%.3f" text of a float: a sign, 39 digits, the point and three decimals.
+constexpr size_t kFloatTextRoom = 48;
+
+// "%.3f" of a float into out (kFloatTextRoom characters, no terminator); the length written.
+inline size_t FormatFloat(float value, char* out)
+{
+    uint64_t thousandths;
+    bool negative;
+    if (!FloatToThousandths(value, thousandths, negative))
+    {
+        const std::to_chars_result written =
+            std::to_chars(out, out + kFloatTextRoom, static_cast<double>(value), std::chars_format::fixed, 3);
+        return written.ec == std::errc() ? static_cast<size_t>(written.ptr - out) : 0;
+    }
+    char* at = out;
+    if (negative)
+    {
+        *at++ = '-';
+    }
+    at = std::to_chars(at, out + kFloatTextRoom, thousandths / 1000).ptr;
+    const uint32_t fraction = static_cast<uint32_t>(thousandths % 1000);
+    at[0] = '.';
+    at[1] = static_cast<char>('0' + fraction / 100);
+    at[2] = static_cast<char>('0' + fraction / 10 % 10);
+    at[3] = static_cast<char>('0' + fraction % 10);
+    return static_cast<size_t>(at + 4 - out);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Conversions of a token: the conversion of its text, taken from a binary token's value where the result is
+// sure to be the same. Every other case reads the text, so the results never differ.
+
+// A binary integer (sign-extended) whose decimal text the integer conversions read back exactly: true for the
+// 32-bit kinds and the signed 64-bit kind (an unsigned 64-bit text beyond the signed range saturates).
+inline bool GetExactInteger(const SScriptToken& token, int64_t& value)
+{
+    switch (token.GetValueKind())
+    {
+    case EScriptTokenValue::Int32:
+    case EScriptTokenValue::UInt32:
+    case EScriptTokenValue::Int64: value = static_cast<int64_t>(token.GetPayload()); return true;
+    default: return false;
+    }
+}
+
+// The low 32 bits of such an integer, as "%i" and "%d" read its text.
+inline bool GetExactInt32(const SScriptToken& token, int32_t& value)
+{
+    int64_t exact;
+    if (!GetExactInteger(token, exact))
+    {
+        return false;
+    }
+    value = static_cast<int32_t>(exact);
+    return true;
+}
+
+inline bool ScanInt(const SScriptToken& token, int32_t& value)
+{
+    return GetExactInt32(token, value) || ScanInt(token.GetText(), value);
+}
+
+inline bool ScanDecimal(const SScriptToken& token, int32_t& value)
+{
+    return GetExactInt32(token, value) || ScanDecimal(token.GetText(), value);
+}
+
+// Decimal "%u": a negative text is taken modulo 2^32, as the value's low bits are.
+inline bool ScanUnsigned(const SScriptToken& token, uint32_t& value)
+{
+    int64_t exact;
+    if (GetExactInteger(token, exact) || token.GetValueKind() == EScriptTokenValue::UInt64)
+    {
+        value = static_cast<uint32_t>(token.GetPayload());
+        return true;
+    }
+    return ScanUnsigned(token.GetText(), 10, value);
+}
+
+// "%lld".
+inline bool ScanInt64(const SScriptToken& token, int64_t& value)
+{
+    return GetExactInteger(token, value) || ScanInt64(token.GetText(), 10, value);
+}
+
+inline bool ScanFloat(const SScriptToken& token, float& value)
+{
+    const uint64_t payload = token.GetPayload();
+    switch (token.GetValueKind())
+    {
+    case EScriptTokenValue::Float:
+    {
+        // What the three decimals of the text read back as.
+        const uint32_t bits = static_cast<uint32_t>(payload);
+        float number;
+        std::memcpy(&number, &bits, sizeof(number));
+        uint64_t thousandths;
+        bool negative;
+        if (FloatToThousandths(number, thousandths, negative) && DecimalToFloat(thousandths, 3, negative, value))
+        {
+            return true;
+        }
+        break;
+    }
+    case EScriptTokenValue::Int32:
+    case EScriptTokenValue::Int64:
+    {
+        const int64_t signedValue = static_cast<int64_t>(payload);
+        const uint64_t magnitude = signedValue < 0 ? 0 - payload : payload;
+        if (DecimalToFloat(magnitude, 0, signedValue < 0, value))
+        {
+            return true;
+        }
+        break;
+    }
+    case EScriptTokenValue::UInt32:
+    case EScriptTokenValue::UInt64:
+        if (DecimalToFloat(payload, 0, false, value))
+        {
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return ScanFloat(token.GetText(), value);
 }
 }  // namespace NScriptNumbers

@@ -3,8 +3,10 @@
 #include "math/qel_fixed_point.h"
 #include "parser/keyword_table.h"
 #include "parser/script_numbers.h"
+#include "parser/token_tree.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,53 @@ bool IsBlank(const char* text)
     return true;
 }
 }  // namespace
+
+void SScriptToken::MakeText() const
+{
+    char number[NScriptNumbers::kFloatTextRoom];
+    const char* text = number;
+    size_t length = 0;
+    const auto print = [&](auto value) {
+        length = static_cast<size_t>(std::to_chars(number, number + sizeof(number), value).ptr - number);
+    };
+    switch (m_ValueKind)
+    {
+    case EScriptTokenValue::Int32: print(static_cast<int32_t>(m_Value)); break;
+    case EScriptTokenValue::UInt32: print(static_cast<uint32_t>(m_Value)); break;
+    case EScriptTokenValue::Int64: print(static_cast<int64_t>(m_Value)); break;
+    case EScriptTokenValue::UInt64: print(m_Value); break;
+    case EScriptTokenValue::Float:
+    {
+        const uint32_t bits = static_cast<uint32_t>(m_Value);
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        length = NScriptNumbers::FormatFloat(value, number);
+        break;
+    }
+    case EScriptTokenValue::Bool:
+        text = m_Value != 0 ? "yes" : "no";
+        length = std::strlen(text);
+        break;
+    case EScriptTokenValue::Keyword:
+    {
+        // Only built-in ids are kept as values: their texts never change, so the text is the one the id had
+        // when the token was read.
+        bool padded;
+        if (!GetTokenTree().FindStaticText(static_cast<int32_t>(m_Value), text, length, padded))
+        {
+            text = "";
+            length = 0;
+        }
+        break;
+    }
+    case EScriptTokenValue::Text: break;
+    }
+    m_Text.ResizeUninitialized(static_cast<int32_t>(length + 1));
+    char* data = m_Text.GetData();
+    std::memcpy(data, text, length);
+    data[length] = '\0';
+    m_TextStale = false;
+}
 
 SScriptToken SScriptToken::FromInt(int32_t value)
 {
@@ -108,7 +157,8 @@ void SScriptToken::SetChar(int32_t position, char c)
             data[i] = ' ';
         }
     }
-    m_Text.GetData()[position] = c;
+    // The text is made and marked as the token's own by now.
+    ResizeText(static_cast<size_t>(GetTextLength()))[position] = c;
 }
 
 bool SScriptToken::GetFixedPoint(CFixedPoint& value) const
@@ -182,6 +232,11 @@ bool SScriptToken::GetLongFloat(int64_t& value) const
 
 bool SScriptToken::GetBool(bool& value) const
 {
+    if (m_ValueKind == EScriptTokenValue::Bool)
+    {
+        value = m_Value != 0;
+        return true;
+    }
     const char* text = GetText();
     if (EqualsIgnoringCase(text, "yes"))
     {
@@ -226,7 +281,7 @@ void SScriptToken::WriteText(CFile* file) const
         return;
     }
     int64_t raw = 0;
-    NScriptNumbers::ScanInt64(GetText(), 10, raw);
+    NScriptNumbers::ScanInt64(*this, raw);
     const uint64_t magnitude = Magnitude(raw);
     char text[48];
     std::snprintf(text, sizeof(text), "%s%llu.%.5d", raw < 0 ? "-" : "",

@@ -72,6 +72,12 @@ public:
         }
         return true;
     }
+    // The ids below this count are built-in ids, whose texts FindStaticText gives and which never change.
+    int32_t GetStaticTextCount() const
+    {
+        const SStaticTexts* table = m_StaticTexts.load(std::memory_order_acquire);
+        return table ? table->m_Count : 0;
+    }
     // Highest id in use + 1.
     int32_t GetTableSize() const { return m_TableSize.load(std::memory_order_acquire); }
     int32_t GetHighestStaticId() const { return m_HighestStaticId; }

@@ -1,4 +1,5 @@
 #include "parser/lexer.h"
+#include "parser/script_numbers.h"
 #include "parser/token_tree.h"
 #include "parser_test_files.h"
 #include "parser_test_log.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -313,6 +315,397 @@ TEST(BinaryLexerTest, FloatTextsMatchPrintf)
         const std::vector<std::string> tokens = LexMemory(CBinaryStream().Float(value).Get());
         ASSERT_EQ(tokens.size(), 1u);
         EXPECT_EQ(tokens[0], std::string("13:") + expected) << value;
+    }
+}
+}  // namespace
+
+// Tokens keep their binary values and make their texts when asked: the texts and the number reads must be what
+// they were when the lexer printed every value into its token and the reader parsed that text back.
+namespace
+{
+// The printing lexer: the text each token held.
+std::string PrintedText(uint32_t code, uint64_t payload)
+{
+    char text[64] = "";
+    switch (code)
+    {
+    case 12: std::snprintf(text, sizeof(text), "%d", static_cast<int32_t>(static_cast<uint32_t>(payload))); break;
+    case 20: std::snprintf(text, sizeof(text), "%u", static_cast<uint32_t>(payload)); break;
+    case 13:
+    {
+        const uint32_t bits = static_cast<uint32_t>(payload);
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        std::snprintf(text, sizeof(text), "%.3f", static_cast<double>(value));
+        break;
+    }
+    case 14: return (payload & 0xFF) != 0 ? "yes" : "no";
+    case 359: std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(payload)); break;
+    case 668: std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(payload)); break;
+    default:
+        return code != 0 && static_cast<int32_t>(code) < GetTokenTree().GetTableSize()
+                   ? GetTokenText(static_cast<int32_t>(code))
+                   : std::string();
+    }
+    return text;
+}
+
+struct SValue
+{
+    uint32_t m_Code;
+    uint64_t m_Payload;
+};
+
+void Append(CBinaryStream& stream, const SValue& value)
+{
+    switch (value.m_Code)
+    {
+    case 12: stream.Int32(static_cast<int32_t>(static_cast<uint32_t>(value.m_Payload))); break;
+    case 20: stream.UInt32(static_cast<uint32_t>(value.m_Payload)); break;
+    case 13:
+    {
+        const uint32_t bits = static_cast<uint32_t>(value.m_Payload);
+        float number;
+        std::memcpy(&number, &bits, sizeof(number));
+        stream.Float(number);
+        break;
+    }
+    case 14: stream.Bool(static_cast<uint8_t>(value.m_Payload)); break;
+    case 359: stream.Int64(static_cast<int64_t>(value.m_Payload)); break;
+    case 668: stream.UInt64(value.m_Payload); break;
+    default: stream.Code(value.m_Code); break;
+    }
+}
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+std::string Name(const SValue& value)
+{
+    return std::to_string(value.m_Code) + ":" + std::to_string(value.m_Payload) + " printed " +
+           PrintedText(value.m_Code, value.m_Payload);
+}
+
+// The token's text and every number read of it against the printed text and the reads of that text: empty when
+// all agree, else what differs. Plain comparisons: millions of tokens go through here.
+std::string Mismatch(const SScriptToken& token, const SValue& value)
+{
+    const std::string printed = PrintedText(value.m_Code, value.m_Payload);
+    if (token.GetText() != printed || token.GetTextLength() != static_cast<int32_t>(printed.size()))
+    {
+        return "text " + std::string(token.GetText()) + "; ";
+    }
+    const char* text = printed.c_str();
+    int32_t fromToken = -5;
+    int32_t fromText = -5;
+    if (NScriptNumbers::ScanInt(token, fromToken) != NScriptNumbers::ScanInt(text, fromText) || fromToken != fromText)
+    {
+        return "int " + std::to_string(fromToken) + " != " + std::to_string(fromText) + "; ";
+    }
+    if (NScriptNumbers::ScanDecimal(token, fromToken) != NScriptNumbers::ScanDecimal(text, fromText) ||
+        fromToken != fromText)
+    {
+        return "decimal " + std::to_string(fromToken) + " != " + std::to_string(fromText) + "; ";
+    }
+    uint32_t unsignedFromToken = 5;
+    uint32_t unsignedFromText = 5;
+    if (NScriptNumbers::ScanUnsigned(token, unsignedFromToken) !=
+            NScriptNumbers::ScanUnsigned(text, 10, unsignedFromText) ||
+        unsignedFromToken != unsignedFromText)
+    {
+        return "unsigned " + std::to_string(unsignedFromToken) + " != " + std::to_string(unsignedFromText) + "; ";
+    }
+    int64_t wideFromToken = -5;
+    int64_t wideFromText = -5;
+    if (NScriptNumbers::ScanInt64(token, wideFromToken) != NScriptNumbers::ScanInt64(text, 10, wideFromText) ||
+        wideFromToken != wideFromText)
+    {
+        return "int64 " + std::to_string(wideFromToken) + " != " + std::to_string(wideFromText) + "; ";
+    }
+    float floatFromToken = -5.0f;
+    float floatFromText = -5.0f;
+    if (NScriptNumbers::ScanFloat(token, floatFromToken) != NScriptNumbers::ScanFloat(text, floatFromText) ||
+        FloatBits(floatFromToken) != FloatBits(floatFromText))
+    {
+        return "float " + std::to_string(floatFromToken) + " != " + std::to_string(floatFromText) + "; ";
+    }
+    bool boolFromToken = false;
+    bool boolFromText = false;
+    if (token.GetBool(boolFromToken) != SScriptToken(0, text).GetBool(boolFromText) || boolFromToken != boolFromText)
+    {
+        return "bool; ";
+    }
+    return std::string();
+}
+
+// Lexes the values as one stream and checks every token; thoroughly also through a file object and for copies
+// of the token taken before its text is made.
+void ExpectAllAsPrinted(const std::vector<SValue>& values, bool thoroughly)
+{
+    CBinaryStream stream;
+    for (const SValue& value : values)
+    {
+        Append(stream, value);
+    }
+    for (bool memory : {true, false})
+    {
+        if (!memory && !thoroughly)
+        {
+            break;
+        }
+        CExactMemoryFile memoryFile(stream.Get());
+        CStreamTestFile streamFile(stream.Get());
+        CBinLexer lexer(memory ? static_cast<CFile*>(memoryFile.Get()) : &streamFile);
+        SScriptToken assigned;
+        size_t mismatches = 0;
+        for (const SValue& value : values)
+        {
+            ASSERT_EQ(lexer.NextToken(), 1) << Name(value);
+            const SScriptToken& token = lexer.GetCurrentToken();
+            std::string mismatch;
+            if (thoroughly)
+            {
+                assigned = token;
+                const SScriptToken constructed(token);
+                mismatch = Mismatch(assigned, value) + Mismatch(constructed, value);
+            }
+            mismatch += Mismatch(token, value);
+            if (!mismatch.empty() && ++mismatches <= 20)
+            {
+                ADD_FAILURE() << Name(value) << ": " << mismatch;
+            }
+        }
+        EXPECT_EQ(mismatches, 0u);
+        EXPECT_EQ(lexer.NextToken(), 0);
+    }
+}
+
+TEST(BinaryTokenValueTest, BoundaryValuesReadAsTheirPrintedTexts)
+{
+    using Int32 = std::numeric_limits<int32_t>;
+    using Int64 = std::numeric_limits<int64_t>;
+    using Float = std::numeric_limits<float>;
+    auto int32 = [](int32_t value) { return SValue{12, static_cast<uint64_t>(static_cast<int64_t>(value))}; };
+    auto int64 = [](int64_t value) { return SValue{359, static_cast<uint64_t>(value)}; };
+    auto real = [](float value) { return SValue{13, FloatBits(value)}; };
+    const std::vector<SValue> values = {
+        int32(0),
+        int32(-1),
+        int32(Int32::max()),
+        int32(Int32::min()),
+        int32(32767),
+        int32(-32769),
+        {20, 0},
+        {20, 2147483648u},
+        {20, 4294967295u},
+        int64(0),
+        int64(-1),
+        // The largest fixed-point values and the edges of the 18-digit fast reads.
+        int64(Int64::max()),
+        int64(Int64::min()),
+        int64(999999999999999999LL),
+        int64(-1000000000000000000LL),
+        int64(4294967296LL),
+        int64(9007199254740992LL),
+        int64(9007199254740993LL),
+        {668, 0},
+        {668, static_cast<uint64_t>(Int64::max())},
+        {668, static_cast<uint64_t>(Int64::max()) + 1},
+        {668, std::numeric_limits<uint64_t>::max()},
+        {14, 0},
+        {14, 1},
+        {14, 2},
+        {14, 255},
+        real(0.0f),
+        real(-0.0f),
+        // Three-decimal cuts: halves of a thousandth, values just beside them, tiny values of either sign.
+        real(0.0005f),
+        real(-0.0005f),
+        real(0.0015f),
+        real(0.0025f),
+        real(1.0005f),
+        real(2.0f),
+        real(0.1f),
+        real(0.001f),
+        real(0.999f),
+        real(0.9995f),
+        real(-0.9995f),
+        real(1e-4f),
+        real(-1e-4f),
+        real(1e-30f),
+        real(-1e-45f),
+        real(Float::denorm_min()),
+        real(Float::min()),
+        real(123456.789f),
+        real(16777216.0f),
+        real(16777217.0f),
+        // Around 2^53, where the printing leaves the exact path, and the largest floats.
+        real(9007199254740992.0f),
+        real(9007198717870080.0f),
+        real(Float::max()),
+        real(-Float::max()),
+        real(Float::infinity()),
+        real(-Float::infinity()),
+        real(Float::quiet_NaN()),
+        real(-Float::quiet_NaN()),
+        // Codes without a payload: punctuation, operators, short and long keywords, yes and no, ids without a
+        // keyword, and ids beyond the table.
+        {1, 0},
+        {3, 0},
+        {4, 0},
+        {467, 0},
+        {1372, 0},
+        {27, 0},
+        {1038, 0},
+        {1039, 0},
+        {7, 0},
+        {1503, 0},
+        {13481, 0},
+        {65535, 0},
+    };
+    ExpectAllAsPrinted(values, true);
+
+    // The keyword with the longest text.
+    SValue longest{11, 0};
+    for (const SScriptToken* entry = GetKeywordTokenTable(); entry != GetKeywordTokenTable() + KEYWORD_TOKEN_COUNT;
+         ++entry)
+    {
+        if (entry->GetTextLength() > static_cast<int32_t>(GetTokenText(static_cast<int32_t>(longest.m_Code)).size()))
+        {
+            longest.m_Code = static_cast<uint32_t>(entry->m_Type);
+        }
+    }
+    ExpectAllAsPrinted({longest}, true);
+}
+
+TEST(BinaryTokenValueTest, MillionsOfRandomValuesReadAsTheirPrintedTexts)
+{
+    std::mt19937_64 random(37);
+    std::vector<SValue> values;
+    // Any float bits (NaNs, infinities and subnormals among them); floats of ordinary magnitudes near
+    // thousandths; integers of every width, many of them small.
+    for (int32_t i = 0; i < 1200000; ++i)
+    {
+        values.push_back({13, random() & 0xFFFFFFFFu});
+    }
+    std::uniform_int_distribution<int32_t> thousandths(-100000000, 100000000);
+    std::uniform_int_distribution<int32_t> nudge(-2, 2);
+    for (int32_t i = 0; i < 800000; ++i)
+    {
+        const float near = static_cast<float>(thousandths(random)) / 1000.0f;
+        values.push_back({13, FloatBits(near) + static_cast<uint32_t>(nudge(random))});
+    }
+    for (int32_t i = 0; i < 200000; ++i)
+    {
+        const uint64_t bits = random();
+        const int shift = static_cast<int>(random() % 64);
+        values.push_back({12, static_cast<uint64_t>(static_cast<int64_t>(bits) >> shift)});
+        values.push_back({20, bits >> shift});
+        values.push_back({359, static_cast<uint64_t>(static_cast<int64_t>(bits) >> shift)});
+        values.push_back({668, bits >> shift});
+        values.push_back({14, bits & 3});
+    }
+    ExpectAllAsPrinted(values, false);
+}
+
+TEST(BinaryTokenValueTest, TextSetOnAValueTokenReplacesTheValue)
+{
+    CExactMemoryFile file(CBinaryStream().Int32(5).Float(1.5f).Bool(1).Int64(-7).Get());
+    CBinLexer lexer(file.Get());
+    SScriptToken& token = lexer.GetCurrentToken();
+    int32_t number = 0;
+
+    ASSERT_EQ(lexer.NextToken(), 1);
+    token.SetText("7", 1);
+    EXPECT_TRUE(NScriptNumbers::ScanInt(token, number));
+    EXPECT_EQ(number, 7);
+    EXPECT_EQ(token.m_Type, SCRIPT_TOKEN_NUMBER);
+
+    ASSERT_EQ(lexer.NextToken(), 1);
+    token.SetChar(0, '2');
+    EXPECT_STREQ(token.GetText(), "2.500");
+    float real = 0.0f;
+    EXPECT_TRUE(NScriptNumbers::ScanFloat(token, real));
+    EXPECT_EQ(real, 2.5f);
+
+    ASSERT_EQ(lexer.NextToken(), 1);
+    token.Set(SCRIPT_TOKEN_BOOL, "no", 2);
+    bool flag = true;
+    EXPECT_TRUE(token.GetBool(flag));
+    EXPECT_FALSE(flag);
+
+    ASSERT_EQ(lexer.NextToken(), 1);
+    std::memcpy(token.ResizeText(2), "12", 2);
+    int64_t wide = 0;
+    EXPECT_TRUE(NScriptNumbers::ScanInt64(token, wide));
+    EXPECT_EQ(wide, 12);
+    // A text token copied over a value token leaves no value behind.
+    SScriptToken copy;
+    ASSERT_EQ(lexer.NextToken(), 0);
+    copy = SScriptToken(SCRIPT_TOKEN_NUMBER, "abc");
+    EXPECT_FALSE(NScriptNumbers::ScanInt(copy, number));
+}
+
+// The binary lexer reads a statement's operator and value in one step; what it leaves must be what reading
+// them one token at a time leaves: result, operator, current token and position, at every cut of the data.
+TEST(BinaryTokenValueTest, OperatorAndValueInOneStepLeaveWhatTwoReadsLeave)
+{
+    CBinaryStream full;
+    const uint32_t operators[] = {1, 467, 468, 971, 972, 1264, 1372};
+    for (uint32_t op : operators)
+    {
+        full.Code(27).Code(op).Int32(-3);
+    }
+    full.Code(27).Code(1).Float(0.25f).Code(27).Code(1).String("text").Code(27).Code(1).Word("size");
+    full.Code(27).Code(1).Code(4).Code(27).Code(3).Code(27).Code(1).Code(3).Code(32).Code(1).UInt64(9).Code(4);
+    full.Code(27).Code(1).Code(1).Code(27).Code(1).Int64(-9000000000LL).Code(27).Code(1).Bool(0);
+    full.Code(27).Code(1).Code(static_cast<uint32_t>(GetOrCreateKeywordToken("Binary_Operator_Value_Word")));
+
+    auto describe = [](const SScriptToken& token) {
+        return std::to_string(token.m_Type) + "/" + std::to_string(token.m_Quoted) + ":" + token.GetText();
+    };
+    for (size_t cut = 0; cut <= full.Get().size(); ++cut)
+    {
+        const std::string bytes = full.Get().substr(0, cut);
+        for (bool memory : {true, false})
+        {
+            CScopedParserTestLog log;
+            CExactMemoryFile oneStepMemory(bytes);
+            CStreamTestFile oneStepStream(bytes);
+            CExactMemoryFile twoReadsMemory(bytes);
+            CStreamTestFile twoReadsStream(bytes);
+            CFile* oneStepFile = memory ? static_cast<CFile*>(oneStepMemory.Get()) : &oneStepStream;
+            CFile* twoReadsFile = memory ? static_cast<CFile*>(twoReadsMemory.Get()) : &twoReadsStream;
+            CBinLexer oneStep(oneStepFile);
+            CBinLexer twoReads(twoReadsFile);
+            oneStep.GetCurrentToken().m_Quoted = 1;
+            twoReads.GetCurrentToken().m_Quoted = 1;
+            SScriptToken oneStepOperator(0, "unset");
+            SScriptToken twoReadsOperator(0, "unset");
+            for (int32_t statement = 0;; ++statement)
+            {
+                const int32_t keyRead = oneStep.NextToken();
+                ASSERT_EQ(keyRead, twoReads.NextToken());
+                if (!keyRead)
+                {
+                    break;
+                }
+                const CLexer::EAfterKey oneStepResult = oneStep.NextOperatorAndValue(oneStepOperator);
+                const CLexer::EAfterKey twoReadsResult =
+                    static_cast<CLexer&>(twoReads).NextOperatorAndValue(twoReadsOperator);
+                const std::string where = "cut " + std::to_string(cut) + " statement " + std::to_string(statement);
+                ASSERT_EQ(oneStepResult, twoReadsResult) << where;
+                ASSERT_EQ(describe(oneStepOperator), describe(twoReadsOperator)) << where;
+                ASSERT_EQ(describe(oneStep.GetCurrentToken()), describe(twoReads.GetCurrentToken())) << where;
+                ASSERT_EQ(oneStepFile->Tell(), twoReadsFile->Tell()) << where;
+            }
+            // Both ran into the same cut, if any: one error line each.
+            EXPECT_EQ(log.CountErrors() % 2, 0u) << "cut " << cut;
+        }
     }
 }
 }  // namespace

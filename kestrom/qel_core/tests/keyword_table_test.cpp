@@ -34,7 +34,7 @@ TEST(KeywordTableTest, EntriesAscendInTwoBandsOfWordCharacters)
 
         const std::string text = entry.GetText();
         EXPECT_EQ(entry.GetTextLength(), static_cast<int32_t>(text.size())) << id;
-        EXPECT_EQ(entry.m_Text.GetSize(), entry.GetTextLength() + 1) << id;
+        EXPECT_EQ(entry.GetText()[entry.GetTextLength()], '\0') << id;
         EXPECT_FALSE(text.empty()) << id;
         EXPECT_LE(text.size(), 44u) << text;
         std::string folded;

@@ -24,6 +24,12 @@ bool IsLoopThreadRunning(const CLoopThread& loopThread)
     return loopThread.m_Thread.joinable();
 }
 
+void CLoopThread::Join()
+{
+    if (m_Thread.joinable())
+        m_Thread.join();
+}
+
 bool StartLoopThread(CLoopThread& loopThread, CLoopThread::TStepFunction step, void* userData)
 {
     if (!step)

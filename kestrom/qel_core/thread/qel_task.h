@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-// A named thread that repeats one step until the step returns false or the owner destroys it. Embedded in its
-// owner; the owner must not be destroyed from the loop thread itself.
+// A named thread that repeats one step until the step returns false or a stop is requested. Embedded in its
+// owner (or its owner's base); the owner must not be destroyed from the loop thread itself.
 class CLoopThread
 {
 public:
@@ -15,13 +15,21 @@ public:
 
     CLoopThread() = default;
     // Stops a running loop after its current step and joins it.
-    ~CLoopThread();
+    virtual ~CLoopThread();
     CLoopThread(const CLoopThread&) = delete;
     CLoopThread& operator=(const CLoopThread&) = delete;
 
     // Set before the start; the thread names itself with it.
     void SetName(const std::string& name) { m_Name = name; }
     const std::string& GetName() const { return m_Name; }
+
+    // The loop ends after its current step; a step that waits checks this before it sleeps.
+    void RequestStop() { m_StopFlag.store(true); }
+    bool IsStopRequested() const { return m_StopFlag.load(); }
+    // True from the start until the thread has been joined.
+    bool IsStarted() const { return m_Thread.joinable(); }
+    // Waits for a started thread to end; nothing when none runs. Never called from the loop thread itself.
+    void Join();
 
 private:
     friend bool StartLoopThread(CLoopThread& loopThread, TStepFunction step, void* userData);

@@ -1,17 +1,23 @@
 #include "DX11/gfx_dx11_master_context.h"
 
 #include "DX11/dx11_standin.h"
-#include "gfx_device.h"
 #include "log/qel_log.h"
-
-#include <SDL.h>
 
 namespace
 {
-// Point, linear, anisotropic wrap and anisotropic clamp.
-constexpr int SAMPLER_STATE_COUNT = 4;
-constexpr uint32_t MAX_ANISOTROPY = 16;
-constexpr int32_t BACK_BUFFER_COUNT = 2;
+constexpr int32_t kMaxTextureSize = 16384;
+constexpr int32_t kMaxAnisotropy = 16;
+
+// The back buffer's render target of a swap chain of that size.
+CQelPtr<CGfxRenderTarget> MakeBackBuffer(CGfxNullMasterContext& master, const SGfxSwapChainProperties& properties)
+{
+    SGfxPixelBufferProperties pixels = GetSwapChainPixels(properties);
+    pixels.m_SampleCount = static_cast<uint32_t>(properties.m_SampleCount > 0 ? properties.m_SampleCount : 1);
+    pixels.m_SampleQuality = static_cast<uint32_t>(properties.m_SampleQuality > 0 ? properties.m_SampleQuality : 0);
+    pixels.m_BindFlags = GFX_BIND_RENDER_TARGET;
+    pixels.m_Usage = 1;
+    return CreateTargetWithPixels(master, pixels);
+}
 }  // namespace
 
 CGfxDX11MasterContext::CGfxDX11MasterContext() = default;
@@ -21,37 +27,10 @@ CGfxDX11MasterContext::~CGfxDX11MasterContext()
     Shutdown();
 }
 
-bool CGfxDX11MasterContext::Init(const SGfxRenderBackendInit& init)
+bool CGfxDX11MasterContext::Init(const SGfxDeviceSetup& setup)
 {
     Shutdown();
-    m_Standin = std::make_unique<NDx11Standin::CDevice>(init.m_Device);
-    NDx11Standin::SSwapChainDesc desc;
-    desc.m_Window = init.m_Window;
-    desc.m_BufferCount = BACK_BUFFER_COUNT;
-    if (init.m_Window)
-        SDL_GetWindowSize(init.m_Window, &desc.m_Width, &desc.m_Height);
-    m_SwapChain = m_Standin->CreateSwapChain(desc);
-    m_MainTarget = m_SwapChain ? m_Standin->CreateRenderTargetView(m_SwapChain) : 0;
-    if (!m_MainTarget)
-    {
-        QEL_LOG_ERROR("Failed creating swap chain");
-        Shutdown();
-        return false;
-    }
-
-    m_Device = std::make_unique<CGfxDevice>();
-    CQelArray<uint32_t> counts;
-    for (uint32_t count = 1; count <= 32; count *= 2)
-    {
-        if (m_Standin->CheckMultisampleQualityLevels(count) > 0)
-            counts.Add(count);
-    }
-    m_Device->SetSampleCounts(counts);
-    m_Device->SetMaxAnisotropy(MAX_ANISOTROPY);
-    m_Device->SetScreenSize(desc.m_Width, desc.m_Height);
-    m_Device->SetSamplerStateBuilder([this](uint32_t level) { BuildSamplerStates(level); });
-    m_Device->SetVsyncApplier([this](bool enabled) { m_SyncInterval = enabled ? 1 : 0; });
-    BuildSamplerStates(0);
+    m_Standin = std::make_unique<NDx11Standin::CDevice>(setup.m_AdapterIndex);
     QEL_LOG_DEBUG("Direct3D 11 device on %s (nothing is drawn on this platform)",
                   m_Standin->GetAdapter().m_Description.c_str());
     return true;
@@ -59,49 +38,98 @@ bool CGfxDX11MasterContext::Init(const SGfxRenderBackendInit& init)
 
 void CGfxDX11MasterContext::Shutdown()
 {
-    m_Device.reset();
-    if (!m_Standin)
-        return;
-    ReleaseSamplerStates();
-    m_Standin->Release(m_MainTarget);
-    m_Standin->Release(m_SwapChain);
-    m_MainTarget = 0;
-    m_SwapChain = 0;
     m_Standin.reset();
 }
 
-void CGfxDX11MasterContext::ResizeMainView(int32_t width, int32_t height)
+void CGfxDX11MasterContext::GetCapabilities(SGfxCapabilities& capabilities)
 {
-    if (!m_Standin || !m_SwapChain)
+    if (!m_Standin)
         return;
-    m_Standin->Release(m_MainTarget);
-    m_MainTarget = 0;
-    if (m_Standin->ResizeBuffers(m_SwapChain, width, height) != NDx11Standin::RESULT_OK)
-        QEL_LOG_ERROR("Could not resize the swap chain to %dx%d", width, height);
-    m_MainTarget = m_Standin->CreateRenderTargetView(m_SwapChain);
-    int32_t bufferWidth = 0;
-    int32_t bufferHeight = 0;
-    if (m_Device && m_Standin->GetBufferSize(m_SwapChain, bufferWidth, bufferHeight))
-        m_Device->SetScreenSize(bufferWidth, bufferHeight);
+    capabilities.m_MaxTextureSize = kMaxTextureSize;
+    capabilities.m_MaxAnisotropy = kMaxAnisotropy;
+    capabilities.m_Vendor = static_cast<int32_t>(GetVendorFromPciId(m_Standin->GetAdapter().m_VendorId));
+    capabilities.m_MultisampleModes.Clear();
+    for (int32_t count = 1; count <= 32; count *= 2)
+    {
+        const uint32_t levels = m_Standin->CheckMultisampleQualityLevels(static_cast<uint32_t>(count));
+        if (levels > 0)
+            capabilities.m_MultisampleModes.Add(SGfxMultisampleMode{count, static_cast<int32_t>(levels)});
+    }
 }
 
-void CGfxDX11MasterContext::Present()
+CQelPtr<CGfxSwapChain> CGfxDX11MasterContext::CreateSwapChain(const SGfxSwapChainProperties& properties)
 {
-    if (m_Standin && m_SwapChain)
-        m_Standin->Present(m_SwapChain, m_SyncInterval);
+    if (!m_Standin)
+    {
+        QEL_LOG_ERROR("Failed creating swap chain");
+        return CQelPtr<CGfxSwapChain>();
+    }
+    SGfxSwapChainProperties chain = properties;
+    if (chain.m_Format == EGfxFormat::Unknown)
+        chain.m_Format = EGfxFormat::B8G8R8A8_UNORM;
+    NDx11Standin::SSwapChainDesc desc;
+    desc.m_Window = chain.m_Window;
+    desc.m_Width = chain.m_Width;
+    desc.m_Height = chain.m_Height;
+    desc.m_BufferCount = chain.m_BufferCount;
+    const uint32_t swapChain = m_Standin->CreateSwapChain(desc);
+    const uint32_t targetView = swapChain ? m_Standin->CreateRenderTargetView(swapChain) : 0;
+    if (!targetView)
+    {
+        m_Standin->Release(swapChain);
+        QEL_LOG_ERROR("Failed creating swap chain");
+        return CQelPtr<CGfxSwapChain>();
+    }
+    CQelPtr<CGfxRenderTarget> backBuffer = MakeBackBuffer(*this, chain);
+    return CQelPtr<CGfxSwapChain>(new CGfxDX11SwapChain(chain, backBuffer.Get(), *this, swapChain, targetView));
 }
 
-void CGfxDX11MasterContext::BuildSamplerStates(uint32_t level)
+CGfxDX11SwapChain::CGfxDX11SwapChain(const SGfxSwapChainProperties& properties, CGfxRenderTarget* backBuffer,
+                                     CGfxDX11MasterContext& master, uint32_t swapChain, uint32_t targetView)
+    : CGfxNullSwapChain(properties, backBuffer), m_Master(master), m_SwapChain(swapChain), m_TargetView(targetView)
 {
-    ReleaseSamplerStates();
-    const uint32_t anisotropy = level < MAX_ANISOTROPY ? level : MAX_ANISOTROPY;
-    for (int index = 0; index < SAMPLER_STATE_COUNT; ++index)
-        m_SamplerStates.push_back(m_Standin->CreateSamplerState(anisotropy));
 }
 
-void CGfxDX11MasterContext::ReleaseSamplerStates()
+CGfxDX11SwapChain::~CGfxDX11SwapChain()
 {
-    for (uint32_t sampler : m_SamplerStates)
-        m_Standin->Release(sampler);
-    m_SamplerStates.clear();
+    if (NDx11Standin::CDevice* device = m_Master.GetStandinDevice())
+    {
+        device->Release(m_TargetView);
+        device->Release(m_SwapChain);
+    }
+}
+
+bool CGfxDX11SwapChain::Recreate(const SGfxSwapChainProperties& properties)
+{
+    NDx11Standin::CDevice* device = m_Master.GetStandinDevice();
+    if (!device)
+        return false;
+    // The buffers cannot be resized while a view of them lives.
+    device->Release(m_TargetView);
+    m_TargetView = 0;
+    m_BackBuffer.Reset();
+    m_DepthTarget.Reset();
+    const EGfxFormat format = m_Properties.m_Format;
+    m_Properties = properties;
+    if (m_Properties.m_Format == EGfxFormat::Unknown)
+        m_Properties.m_Format = format;
+    if (device->ResizeBuffers(m_SwapChain, properties.m_Width, properties.m_Height) != NDx11Standin::RESULT_OK)
+        QEL_LOG_ERROR("Could not resize the swap chain to %dx%d", properties.m_Width, properties.m_Height);
+    m_TargetView = device->CreateRenderTargetView(m_SwapChain);
+    int32_t width = 0;
+    int32_t height = 0;
+    if (device->GetBufferSize(m_SwapChain, width, height))
+    {
+        m_Properties.m_Width = width;
+        m_Properties.m_Height = height;
+    }
+    m_BackBuffer = MakeBackBuffer(m_Master, m_Properties);
+    m_DepthTarget = m_BackBuffer;
+    return m_TargetView != 0;
+}
+
+bool CGfxDX11SwapChain::Present()
+{
+    NDx11Standin::CDevice* device = m_Master.GetStandinDevice();
+    return device && device->Present(m_SwapChain, IsVsync() ? 1 : 0) == NDx11Standin::RESULT_OK;
 }

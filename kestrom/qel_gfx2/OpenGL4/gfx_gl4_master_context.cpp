@@ -1,6 +1,5 @@
 #include "OpenGL4/gfx_gl4_master_context.h"
 
-#include "gfx_device.h"
 #include "log/qel_log.h"
 
 #include <GL/glew.h>
@@ -9,6 +8,13 @@
 namespace
 {
 constexpr int GL_REQUIRED_MAJOR = 4;
+
+void DrainGlErrors()
+{
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+}
 
 // Core contexts list their extensions differently; GLEW has to ask for every entry point itself.
 bool LoadGlFunctions()
@@ -22,52 +28,33 @@ bool LoadGlFunctions()
         return false;
     }
     // GLEW's probing may leave an error behind that the renderer would otherwise find as its own.
-    while (glGetError() != GL_NO_ERROR)
-    {
-    }
+    DrainGlErrors();
     return true;
 }
 
-// 1, 2, 4, ... up to the driver's maximum.
-CQelArray<uint32_t> ListSampleCounts()
+// The window when it still exists under its id.
+SDL_Window* FindLiveWindow(SDL_Window* window, uint32_t windowId)
 {
-    GLint maximum = 1;
-    glGetIntegerv(GL_MAX_SAMPLES, &maximum);
-    CQelArray<uint32_t> counts;
-    for (uint32_t count = 1; count <= static_cast<uint32_t>(maximum > 0 ? maximum : 1) && count <= 64; count *= 2)
-        counts.Add(count);
-    return counts;
-}
-
-uint32_t QueryMaxAnisotropy()
-{
-    if (!GLEW_EXT_texture_filter_anisotropic && !GLEW_ARB_texture_filter_anisotropic)
-        return 0;
-    GLfloat maximum = 0.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
-    while (glGetError() != GL_NO_ERROR)
-    {
-    }
-    return maximum > 0.0f ? static_cast<uint32_t>(maximum) : 0;
+    if (!window || windowId == 0)
+        return nullptr;
+    return SDL_GetWindowFromID(windowId) == window ? window : nullptr;
 }
 }  // namespace
-
-CGfxGL4MasterContext::CGfxGL4MasterContext() = default;
 
 CGfxGL4MasterContext::~CGfxGL4MasterContext()
 {
     Shutdown();
 }
 
-bool CGfxGL4MasterContext::Init(const SGfxRenderBackendInit& init)
+bool CGfxGL4MasterContext::Init(const SGfxDeviceSetup& setup)
 {
     Shutdown();
-    if (!init.m_Window)
+    if (!setup.m_Window)
     {
         QEL_LOG_ERROR("The OpenGL renderer needs a window");
         return false;
     }
-    m_Window = init.m_Window;
+    m_Window = setup.m_Window;
     m_WindowId = SDL_GetWindowID(m_Window);
     // The window's current context is used when it is new enough; a compatibility context of an older version (some
     // drivers give 3.x there while they offer 4.x core) is left to its owner and a core context is made instead.
@@ -119,34 +106,41 @@ bool CGfxGL4MasterContext::ActivateContext(int32_t& major)
     GLint reported = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &reported);
     // Before 3.0 the query is unknown and leaves an error behind.
-    while (glGetError() != GL_NO_ERROR)
-    {
-    }
+    DrainGlErrors();
     major = reported;
     return true;
 }
 
 bool CGfxGL4MasterContext::FinishInit()
 {
-    m_Device = std::make_unique<CGfxDevice>();
-    m_Device->SetSampleCounts(ListSampleCounts());
-    m_Device->SetMaxAnisotropy(QueryMaxAnisotropy());
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(m_Window, &width, &height);
-    m_Device->SetScreenSize(width, height);
-    // Drivers without swap control refuse; the frames are then shown as they come.
-    m_Device->SetVsyncApplier([](bool enabled) { SDL_GL_SetSwapInterval(enabled ? 1 : 0); });
-    glViewport(0, 0, width, height);
+    m_Capabilities = SGfxCapabilities();
+    GLint textureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
+    m_Capabilities.m_MaxTextureSize = textureSize;
+    if (GLEW_EXT_texture_filter_anisotropic || GLEW_ARB_texture_filter_anisotropic)
+    {
+        GLfloat anisotropy = 0.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+        m_Capabilities.m_MaxAnisotropy = anisotropy > 0.0f ? static_cast<int32_t>(anisotropy) : 0;
+    }
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    for (int32_t count = 1; count <= (maxSamples > 0 ? maxSamples : 1) && count <= 64; count *= 2)
+        m_Capabilities.m_MultisampleModes.Add(SGfxMultisampleMode{count, 1});
+    DrainGlErrors();
+    // Each swap chain carries its own context; samplers are pushed again with the buffer textures.
+    m_Capabilities.m_StateLostOnSwapChainSwitch = true;
+    m_Capabilities.m_SamplerRebindMask = GFX_BIND_GROUP_SAMPLERS | GFX_BIND_GROUP_BUFFER_TEXTURES;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     QEL_LOG_DEBUG("OpenGL renderer: %s, version %s", renderer ? renderer : "?", version ? version : "?");
+    // The render thread takes the context for its frames; a context is current on one thread at a time.
+    SDL_GL_MakeCurrent(m_Window, nullptr);
     return true;
 }
 
 void CGfxGL4MasterContext::Shutdown()
 {
-    m_Device.reset();
     if (m_Context && m_OwnsContext)
         SDL_GL_DeleteContext(m_Context);
     m_Context = nullptr;
@@ -157,32 +151,94 @@ void CGfxGL4MasterContext::Shutdown()
 
 SDL_Window* CGfxGL4MasterContext::GetLiveWindow() const
 {
-    if (!m_Window || m_WindowId == 0)
-        return nullptr;
-    return SDL_GetWindowFromID(m_WindowId) == m_Window ? m_Window : nullptr;
+    return FindLiveWindow(m_Window, m_WindowId);
 }
 
-void CGfxGL4MasterContext::ResizeMainView(int32_t width, int32_t height)
+CGfxRenderContextInterface* CGfxGL4MasterContext::CreateRenderContext()
 {
-    if (!m_Device)
+    return new CGfxGL4RenderContext;
+}
+
+CQelPtr<CGfxSwapChain> CGfxGL4MasterContext::CreateSwapChain(const SGfxSwapChainProperties& properties)
+{
+    SGfxSwapChainProperties chain = properties;
+    if (chain.m_Format == EGfxFormat::Unknown)
+        chain.m_Format = EGfxFormat::B8G8R8A8_UNORM;
+    SGfxPixelBufferProperties pixels = GetSwapChainPixels(chain);
+    pixels.m_BindFlags = GFX_BIND_RENDER_TARGET;
+    CQelPtr<CGfxRenderTarget> backBuffer = CreateTargetWithPixels(*this, pixels);
+    SDL_Window* window = properties.m_Window ? properties.m_Window : m_Window;
+    if (!window || !m_Context)
+    {
+        QEL_LOG_ERROR("Failed creating swap chain");
+        return CQelPtr<CGfxSwapChain>();
+    }
+    return CQelPtr<CGfxSwapChain>(new CGfxGL4SwapChain(chain, backBuffer.Get(), window, m_Context));
+}
+
+void CGfxGL4MasterContext::GetCapabilities(SGfxCapabilities& capabilities)
+{
+    capabilities = m_Capabilities;
+}
+
+void CGfxGL4RenderContext::SetSwapChain(CGfxSwapChain* swapChain)
+{
+    if (swapChain)
+    {
+        swapChain->RestoreContext();
         return;
-    m_Device->SetScreenSize(width, height);
-    if (!GetLiveWindow())
-        return;
-    MakeMainTargetCurrent();
-    glViewport(0, 0, width, height);
+    }
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    // The render thread was not started by SDL, so SDL's records of it are freed here, before it ends.
+    SDL_TLSCleanup();
 }
 
-void CGfxGL4MasterContext::Present()
+CGfxGL4SwapChain::CGfxGL4SwapChain(const SGfxSwapChainProperties& properties, CGfxRenderTarget* backBuffer,
+                                   SDL_Window* window, void* context)
+    : CGfxNullSwapChain(properties, backBuffer), m_Window(window), m_WindowId(window ? SDL_GetWindowID(window) : 0),
+      m_Context(context)
 {
-    SDL_Window* window = GetLiveWindow();
-    if (window && m_Context)
-        SDL_GL_SwapWindow(window);
 }
 
-void CGfxGL4MasterContext::MakeMainTargetCurrent()
+SDL_Window* CGfxGL4SwapChain::GetLiveWindow() const
 {
-    SDL_Window* window = GetLiveWindow();
-    if (window && m_Context && SDL_GL_GetCurrentContext() != m_Context)
+    return FindLiveWindow(m_Window, m_WindowId);
+}
+
+bool CGfxGL4SwapChain::Recreate(const SGfxSwapChainProperties& properties)
+{
+    const EGfxFormat format = m_Properties.m_Format;
+    m_Properties = properties;
+    if (m_Properties.m_Format == EGfxFormat::Unknown)
+        m_Properties.m_Format = format;
+    return true;
+}
+
+void CGfxGL4SwapChain::ReleaseContext()
+{
+    if (SDL_GL_GetCurrentContext() == m_Context)
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+}
+
+void CGfxGL4SwapChain::RestoreContext()
+{
+    if (SDL_Window* window = GetLiveWindow())
         SDL_GL_MakeCurrent(window, m_Context);
+}
+
+bool CGfxGL4SwapChain::Present()
+{
+    SDL_Window* window = GetLiveWindow();
+    if (!window || SDL_GL_MakeCurrent(window, m_Context) != 0)
+        return false;
+    const int32_t interval = IsVsync() ? 1 : 0;
+    // Drivers without swap control refuse; the frames are then shown as they come.
+    if (interval != m_AppliedInterval)
+    {
+        SDL_GL_SetSwapInterval(interval);
+        m_AppliedInterval = interval;
+    }
+    SDL_GL_SwapWindow(window);
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    return true;
 }

@@ -2,42 +2,38 @@
 
 #include "files/qel_paths.h"
 #include "files/virtualfilesystem.h"
-#include "gfx_device.h"
-#include "gfx_render_backend.h"
+#include "gfx_effect.h"
+#include "gfx_master_context.h"
 #include "gfx_render_context.h"
-#include "gfx_resources.h"
+#include "gfx_texture.h"
 #include "log/qel_log.h"
 #include "parser/token_tree.h"
 #include "qel_application.h"
 #include "qel_application_window.h"
 #include "qel_context_owner.h"
 #include "qel_game_setup.h"
+#include "qel_graphics_frame.h"
 #include "system/qelsysinfo.h"
 
+#include <iterator>
 #include <vector>
 
 namespace
 {
 const char kShaderFile[] = "gfx/FX/marrun/simple.shader";
 const char kEffectName[] = "Simple";
-constexpr uint32_t kConstantBufferSize = 64;
-constexpr uint32_t kQuadVertexCount = 4;
+constexpr int32_t kQuadVertexCount = 4;
 
-const std::vector<SGfxVertexElement>& GetVertexLayout()
-{
-    static const std::vector<SGfxVertexElement> layout = {
-        {"POSITION", GFX_VERTEX_FLOAT3, 0},
-        {"TEXCOORD", GFX_VERTEX_FLOAT2, 12},
-        {"COLOR", GFX_VERTEX_UBYTE4_NORM, 20},
-    };
-    return layout;
-}
+// Position, texture coordinate and colour of SMarrunLoadScreenVertex.
+const SGfxVertexInputLayout kVertexLayout[] = {
+    {.m_Offset = 0, .m_Format = EGfxFormat::R32G32B32_FLOAT, .m_Semantic = 0},
+    {.m_Offset = 12, .m_Format = EGfxFormat::R32G32_FLOAT, .m_Semantic = 2},
+    {.m_Offset = 20, .m_Format = EGfxFormat::R8G8B8A8_UNORM, .m_Semantic = 1},
+};
 
-CGfxDevice* GetDevice()
-{
-    CGfxRenderBackend* backend = GetRenderBackend();
-    return backend ? backend->GetDevice() : nullptr;
-}
+const float kIdentity[16] = {
+    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+};
 }  // namespace
 
 std::array<SMarrunLoadScreenVertex, 4> BuildLoadScreenQuad(float screenWidth, float screenHeight, float pictureWidth,
@@ -88,20 +84,18 @@ uint32_t HashLoadScreenCounter(uint64_t counter)
 CMarrunLoadScreenGraphics::CMarrunLoadScreenGraphics(const SQelWindowDescription& window) : m_Window(&window)
 {
     // The load screen's own GUI context is made here once the GUI core exists.
-    CGfxDevice* device = GetDevice();
-    if (!device)
+    if (!GetGfxMasterContext())
     {
         QEL_LOG_ERROR("The load screen has no graphics device to draw with");
         return;
     }
-    m_Effect = device->CreateEffect(kShaderFile, kEffectName, GetVertexLayout());
-    m_ConstantBuffer = device->CreateConstantBuffer(kConstantBufferSize);
+    m_Effect = GetOrCreateEffectFromArray(kShaderFile, kEffectName, kVertexLayout,
+                                          static_cast<int32_t>(std::size(kVertexLayout)), CQelArray<std::string>());
 }
 
 CMarrunLoadScreenGraphics::~CMarrunLoadScreenGraphics()
 {
     m_VertexBuffer.Reset();
-    m_ConstantBuffer.Reset();
     m_Effect.Reset();
     m_Texture.Reset();
 }
@@ -141,10 +135,10 @@ void CMarrunLoadScreenGraphics::PickPicture(const char* requested, uint64_t coun
             path = *folder + "/" + m_Candidates[static_cast<int32_t>(index)];
         }
         m_Texture = GetOrLoadTextureByPath(path.c_str());
-        if (m_Texture)
+        if (const CGfxPixelBuffer* pixels = m_Texture ? m_Texture->GetPixelBuffer() : nullptr)
         {
-            width = m_Texture->GetWidth();
-            height = m_Texture->GetHeight();
+            width = static_cast<int32_t>(pixels->GetProperties().m_Width);
+            height = static_cast<int32_t>(pixels->GetProperties().m_Height);
         }
     }
 
@@ -153,57 +147,49 @@ void CMarrunLoadScreenGraphics::PickPicture(const char* requested, uint64_t coun
     m_Width = width;
     m_Height = height;
 
-    if (!m_VertexBuffer)
+    CGfxMasterContext* device = GetGfxMasterContext();
+    if (!m_VertexBuffer && device)
     {
-        CGfxDevice* device = GetDevice();
-        if (!device)
-            return;
         const std::array<SMarrunLoadScreenVertex, 4> quad =
             BuildLoadScreenQuad(static_cast<float>(m_Window->m_Width), static_cast<float>(m_Window->m_Height),
                                 static_cast<float>(width), static_cast<float>(height));
-        m_VertexBuffer = device->CreateVertexBuffer(quad.data(), sizeof(SMarrunLoadScreenVertex), kQuadVertexCount);
+        SGfxVertexBufferProperties properties;
+        properties.m_Size = static_cast<int32_t>(sizeof(quad));
+        properties.m_Stride = static_cast<int32_t>(sizeof(SMarrunLoadScreenVertex));
+        m_VertexBuffer = device->CreateVertexBuffer(properties, quad.data(), properties.m_Size);
     }
 }
 
 void CMarrunLoadScreenGraphics::Render()
 {
-    QueueRenderThreadTask([] { MakeMainRenderTargetCurrent(); });
+    QueueWrappedRenderThreadTask([](CGfxRenderContext* context) {
+        if (context)
+            BindMainRenderTarget(*context);
+    });
     // The task keeps its own reference, so the texture outlives a task still waiting on the render thread.
     CQelPtr<CGfxTexture> texture = m_Texture;
     QueueRenderThreadTask([this, texture] { DrawGui(texture.Get()); });
-    if (CGfxRenderBackend* backend = GetRenderBackend())
-        backend->EndFrame();
+    EndGraphicsFrame();
 }
 
 void CMarrunLoadScreenGraphics::DrawPicture()
 {
-    CGfxRenderContext* context = GetRenderContext();
-    if (!context || !m_Effect || !m_VertexBuffer || !m_ConstantBuffer)
+    CGfxRenderContext* context = CGfxRenderContext::GetCurrent();
+    if (!context || !m_Effect || !m_VertexBuffer)
         return;
-    static const float kIdentity[16] = {
-        1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
-    };
-    static_assert(sizeof(kIdentity) == kConstantBufferSize);
-    CGfxStateCache& cache = context->GetStateCache();
-    context->UpdateBuffer(m_ConstantBuffer.Get(), kIdentity, sizeof(kIdentity));
-    cache.SetConstantBuffer(m_Effect->GetConstantBufferSlot(), m_ConstantBuffer.Get());
-    cache.SetVertexBuffer(0, m_VertexBuffer.Get());
-    cache.SetPrimitive(GFX_PRIMITIVE_TRIANGLE_STRIP);
-    cache.ApplyShaderState(m_Effect.Get());
-    if (m_Texture)
-        cache.SetTexture(m_Effect->GetTextureSlot(), m_Texture.Get());
-    cache.FlushDirtyBindings();
+    context->SetPrimitiveTopology(EGfxPrimitiveTopology::TriangleStrip);
+    context->ApplyShaderState(m_Effect.Get(), GFX_APPLY_ALL);
+    context->SetConstantData(kIdentity, static_cast<int32_t>(sizeof(kIdentity)), g_QelConstantBufferIndex, 0);
+    CGfxTexture* texture = m_Texture.Get();
+    context->SetQelTextures(0, &texture, 1);
+    CGfxVertexBuffer* vertices = m_VertexBuffer.Get();
+    context->GetBackEnd()->SetVertexBuffers(0, &vertices, 1, nullptr, nullptr);
     context->Draw(kQuadVertexCount, 0);
 }
 
 void CMarrunLoadScreenGraphics::DrawGui(CGfxTexture*)
 {
-    CGfxRenderContext* context = GetRenderContext();
-    if (!context)
-        return;
-    // The load screen's GUI context prepares and draws its layers inside the pass once the GUI core exists.
-    context->BeginPass();
-    context->EndPass();
+    // The load screen's GUI context prepares and draws its layers here once the GUI core exists.
 }
 
 void CMarrunFrontendGuiIdlerGfx::RenderFrame()
@@ -215,7 +201,10 @@ void CMarrunFrontendGuiIdlerGfx::RenderFrame()
         const float delta = static_cast<float>(application->GetFrameDelta());
         UpdateContexts(setup->GetContextOwner(), delta, delta, nullptr, 0, -1);
     }
-    QueueRenderThreadTask([] { MakeMainRenderTargetCurrent(); });
+    QueueWrappedRenderThreadTask([](CGfxRenderContext* context) {
+        if (context)
+            BindMainRenderTarget(*context);
+    });
     CQelPtr<CGfxTask> task = QueueRenderThreadTask([this] { DrawGui(); });
     task->Wait();
 }

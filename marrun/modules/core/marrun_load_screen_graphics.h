@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-class CGfxBuffer;
 class CGfxEffect;
 class CGfxTexture;
+class CGfxVertexBuffer;
 struct SQelWindowDescription;
 
 // One vertex of the picture quad: position, texture coordinate and colour, 24 bytes.
@@ -55,7 +55,8 @@ public:
     void PickPicture(const char* requested, uint64_t counter);
     // One frame: the GUI drawn through the render thread, then the frame presented.
     void Render();
-    // On the render thread: the picture quad.
+    // On the render thread: the picture quad, with identity constants and the picture in the first engine texture
+    // slot.
     void DrawPicture();
     // On the render thread: the load screen's GUI; the texture is not used.
     void DrawGui(CGfxTexture* texture);
@@ -63,8 +64,7 @@ public:
     const CQelArray<std::string>& GetCandidates() const { return m_Candidates; }
     CGfxTexture* GetTexture() const { return m_Texture.Get(); }
     CGfxEffect* GetEffect() const { return m_Effect.Get(); }
-    CGfxBuffer* GetVertexBuffer() const { return m_VertexBuffer.Get(); }
-    CGfxBuffer* GetConstantBuffer() const { return m_ConstantBuffer.Get(); }
+    CGfxVertexBuffer* GetVertexBuffer() const { return m_VertexBuffer.Get(); }
     int32_t GetPictureWidth() const { return m_Width; }
     int32_t GetPictureHeight() const { return m_Height; }
 
@@ -73,8 +73,7 @@ private:
     CQelArray<std::string> m_Candidates;
     CQelPtr<CGfxTexture> m_Texture;
     CQelPtr<CGfxEffect> m_Effect;
-    CQelPtr<CGfxBuffer> m_VertexBuffer;
-    CQelPtr<CGfxBuffer> m_ConstantBuffer;
+    CQelPtr<CGfxVertexBuffer> m_VertexBuffer;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
 };

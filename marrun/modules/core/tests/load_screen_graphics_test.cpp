@@ -1,12 +1,14 @@
 #include "../../../../kestrom/qel_gfx2/tests/dds_test_picture.h"
+#include "../../../../kestrom/qel_gfx2/tests/gfx_recording_backend.h"
 #include "application_test_support.h"
 #include "audio2_null.h"
 #include "files/qel_paths.h"
 #include "files/virtualfilesystem.h"
-#include "gfx_device.h"
-#include "gfx_render_backend.h"
+#include "gfx_effect.h"
+#include "gfx_master_context.h"
+#include "gfx_named_index.h"
 #include "gfx_render_context.h"
-#include "gfx_resources.h"
+#include "gfx_texture.h"
 #include "marrun_game_setup.h"
 #include "marrun_load_screen_graphics.h"
 #include "qel_application_window.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,13 +30,6 @@ SQelWindowDescription Window(int32_t width, int32_t height)
     window.m_Width = width;
     window.m_Height = height;
     return window;
-}
-
-std::vector<SMarrunLoadScreenVertex> VerticesOf(const CGfxBuffer* buffer)
-{
-    std::vector<SMarrunLoadScreenVertex> vertices(buffer->GetSize() / sizeof(SMarrunLoadScreenVertex));
-    std::memcpy(vertices.data(), buffer->GetBytes().data(), vertices.size() * sizeof(SMarrunLoadScreenVertex));
-    return vertices;
 }
 
 struct SCrop
@@ -55,14 +51,17 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(CMountedFolderTest::SetUp());
-        ConstructRenderBackend(new CGfxNullMasterContext, GFX_RENDER_TYPE_NULL);
-        ASSERT_TRUE(InitRenderBackend(SGfxRenderBackendInit()));
+        m_Device = std::make_unique<CRecordingDevice>();
+        SGfxSwapChainProperties swapChain;
+        swapChain.m_Width = 1280;
+        swapChain.m_Height = 720;
+        (*m_Device)->SetMainSwapChain((*m_Device)->CreateSwapChain(swapChain).Get());
         m_Dir.WriteFile("gfx/FX/marrun/simple.shader", "Simple\n");
     }
 
     void TearDown() override
     {
-        ReleaseRenderBackend();
+        m_Device.reset();
         VfsClearListCache();
         m_Dir.WriteFile("paths.settings", "");
         ReadPathsSettings();
@@ -78,7 +77,28 @@ protected:
             m_Dir.WriteFile("gfx/loadingscreens/" + name, MakeTestDds(size.first, size.second));
         ReadPathsSettings();
     }
+
+    // The vertices the buffer was made with.
+    std::vector<SMarrunLoadScreenVertex> VerticesOf(const CGfxVertexBuffer* buffer)
+    {
+        const std::vector<uint8_t> bytes = m_Device->Recording().BytesOf(buffer);
+        std::vector<SMarrunLoadScreenVertex> vertices(bytes.size() / sizeof(SMarrunLoadScreenVertex));
+        std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(SMarrunLoadScreenVertex));
+        return vertices;
+    }
+
+    std::unique_ptr<CRecordingDevice> m_Device;
 };
+
+int32_t WidthOf(const CGfxTexture* texture)
+{
+    return static_cast<int32_t>(texture->GetPixelBuffer()->GetProperties().m_Width);
+}
+
+int32_t HeightOf(const CGfxTexture* texture)
+{
+    return static_cast<int32_t>(texture->GetPixelBuffer()->GetProperties().m_Height);
+}
 }  // namespace
 
 TEST(LoadScreenQuad, CropsThePictureToTheScreenShape)
@@ -160,9 +180,10 @@ TEST_F(LoadScreen, PicksACandidateOfTheFolderByTheCounterHash)
         const std::string expected =
             "gfx/loadingscreens/" + candidates[static_cast<int32_t>(HashLoadScreenCounter(counter) % 3)];
         ASSERT_NE(screen.GetTexture(), nullptr) << m_Log.Dump();
-        EXPECT_EQ(screen.GetTexture()->GetKey().m_Path, expected) << counter;
-        EXPECT_EQ(screen.GetPictureWidth(), screen.GetTexture()->GetWidth());
-        EXPECT_EQ(screen.GetPictureHeight(), screen.GetTexture()->GetHeight());
+        // The cache shares the picture under its path.
+        EXPECT_EQ(screen.GetTexture(), GetOrLoadTextureByPath(expected.c_str()).Get()) << counter;
+        EXPECT_EQ(screen.GetPictureWidth(), WidthOf(screen.GetTexture()));
+        EXPECT_EQ(screen.GetPictureHeight(), HeightOf(screen.GetTexture()));
     }
     EXPECT_TRUE(m_Log.GetTexts(LOG_KESTROM_ERROR).empty()) << m_Log.Dump();
     // The counter of the clock picks one of them too.
@@ -179,7 +200,7 @@ TEST_F(LoadScreen, RequestedPathWinsOverTheFolder)
     screen.PickPicture("gfx/chosen.dds", 0);
     EXPECT_EQ(screen.GetCandidates().GetSize(), 1);
     ASSERT_NE(screen.GetTexture(), nullptr) << m_Log.Dump();
-    EXPECT_EQ(screen.GetTexture()->GetKey().m_Path, "gfx/chosen.dds");
+    EXPECT_EQ(screen.GetTexture(), GetOrLoadTextureByPath("gfx/chosen.dds").Get());
     EXPECT_EQ(screen.GetPictureWidth(), 40);
     EXPECT_EQ(screen.GetPictureHeight(), 30);
 }
@@ -207,6 +228,7 @@ TEST_F(LoadScreen, WithoutAPictureTheQuadIsBuiltFor1024By768)
         EXPECT_EQ(screen.GetPictureWidth(), 1024) << c.m_Name;
         EXPECT_EQ(screen.GetPictureHeight(), 768) << c.m_Name;
         ASSERT_NE(screen.GetVertexBuffer(), nullptr) << c.m_Name;
+        EXPECT_EQ(screen.GetVertexBuffer()->GetProperties().m_Stride, 24) << c.m_Name;
         const std::vector<SMarrunLoadScreenVertex> vertices = VerticesOf(screen.GetVertexBuffer());
         ASSERT_EQ(vertices.size(), 4u);
         EXPECT_EQ(std::memcmp(vertices.data(), expected.data(), sizeof(expected)), 0) << c.m_Name;
@@ -233,15 +255,16 @@ TEST_F(LoadScreen, APictureThatDoesNotLoadLeavesNoTextureAnd1024By768)
         const auto expected = BuildLoadScreenQuad(1280, 1024, 1024, 768);
         EXPECT_EQ(std::memcmp(VerticesOf(screen.GetVertexBuffer()).data(), expected.data(), sizeof(expected)), 0);
     }
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "gfx/missing.dds"), 2) << m_Log.Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find texture 'gfx/missing.dds'"), 1) << m_Log.Dump();
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not decode the picture 'gfx/loadingscreens/broken.dds'"), 1)
         << m_Log.Dump();
 
     // The quad is still drawn, without a texture.
-    screen.DrawPicture();
-    CGfxRenderContext* context = GetRenderContext();
-    EXPECT_EQ(context->GetDrawCount(), 1u);
-    EXPECT_EQ(context->GetLastDraw().m_Bindings.m_Textures[0].Get(), nullptr);
+    m_Device->Recording().TakeCalls();
+    QueueRenderThreadTask([&] { screen.DrawPicture(); })->Wait();
+    EXPECT_EQ(m_Device->Recording().Count("Draw 4 0"), 1);
+    ASSERT_EQ(m_Device->Recording().m_PushedTextures.size(), 64u);
+    EXPECT_EQ(m_Device->Recording().m_PushedTextures[g_QelTextureIndex.Get()], nullptr);
 }
 
 TEST_F(LoadScreen, QuadIsRebuiltOnlyWhenThePictureSizeChanges)
@@ -253,11 +276,11 @@ TEST_F(LoadScreen, QuadIsRebuiltOnlyWhenThePictureSizeChanges)
     CMarrunLoadScreenGraphics screen(window);
 
     screen.PickPicture("gfx/wide1.dds", 0);
-    CQelPtr<CGfxBuffer> first = screen.GetVertexBuffer();
+    CQelPtr<CGfxVertexBuffer> first = screen.GetVertexBuffer();
     ASSERT_TRUE(first);
     screen.PickPicture("gfx/wide2.dds", 0);
     EXPECT_EQ(screen.GetVertexBuffer(), first.Get());
-    EXPECT_EQ(screen.GetTexture()->GetKey().m_Path, "gfx/wide2.dds");
+    EXPECT_EQ(screen.GetTexture(), GetOrLoadTextureByPath("gfx/wide2.dds").Get());
 
     screen.PickPicture("gfx/tall.dds", 0);
     ASSERT_NE(screen.GetVertexBuffer(), nullptr);
@@ -274,49 +297,52 @@ TEST_F(LoadScreen, DrawPictureDrawsTheQuadWithTheEffectAndPicture)
     const SQelWindowDescription window = Window(1920, 1080);
     CMarrunLoadScreenGraphics screen(window);
     ASSERT_NE(screen.GetEffect(), nullptr) << m_Log.Dump();
-    EXPECT_EQ(screen.GetEffect()->GetShaderFile(), "gfx/FX/marrun/simple.shader");
-    EXPECT_EQ(screen.GetEffect()->GetName(), "Simple");
-    const std::vector<SGfxVertexElement>& layout = screen.GetEffect()->GetVertexLayout();
-    ASSERT_EQ(layout.size(), 3u);
-    EXPECT_EQ(layout[0].m_Offset, 0u);
-    EXPECT_EQ(layout[1].m_Offset, 12u);
-    EXPECT_EQ(layout[2].m_Offset, 20u);
-    ASSERT_NE(screen.GetConstantBuffer(), nullptr);
-    EXPECT_EQ(screen.GetConstantBuffer()->GetSize(), 64u);
+    const SGfxEffectProperties& effect = screen.GetEffect()->GetProperties();
+    EXPECT_EQ(effect.m_ShaderFile, "gfx/FX/marrun/simple.shader");
+    EXPECT_EQ(effect.m_EffectName, "Simple");
+    ASSERT_EQ(effect.m_InputLayout.GetSize(), 3);
+    EXPECT_EQ(effect.m_InputLayout[0].m_Offset, 0u);
+    EXPECT_EQ(effect.m_InputLayout[1].m_Offset, 12u);
+    EXPECT_EQ(effect.m_InputLayout[2].m_Offset, 20u);
+    EXPECT_EQ(effect.m_InputLayout[2].m_Format, EGfxFormat::R8G8B8A8_UNORM);
+    // A second screen shares the effect.
+    EXPECT_EQ(CMarrunLoadScreenGraphics(window).GetEffect(), screen.GetEffect());
 
     screen.PickPicture("gfx/picture.dds", 0);
-    screen.DrawPicture();
-    CGfxRenderContext* context = GetRenderContext();
-    ASSERT_EQ(context->GetDrawCount(), 1u) << m_Log.Dump();
-    const SGfxDrawRecord& draw = context->GetLastDraw();
-    EXPECT_EQ(draw.m_Effect.Get(), screen.GetEffect());
-    EXPECT_EQ(draw.m_Primitive, GFX_PRIMITIVE_TRIANGLE_STRIP);
-    EXPECT_EQ(draw.m_VertexCount, 4u);
-    EXPECT_EQ(draw.m_FirstVertex, 0u);
-    EXPECT_EQ(draw.m_PrimitiveCount, 2u);
-    EXPECT_EQ(draw.m_Bindings.m_VertexBuffers[0].Get(), screen.GetVertexBuffer());
-    EXPECT_EQ(draw.m_Bindings.m_ConstantBuffers[screen.GetEffect()->GetConstantBufferSlot()].Get(),
-              screen.GetConstantBuffer());
-    EXPECT_EQ(draw.m_Bindings.m_Textures[screen.GetEffect()->GetTextureSlot()].Get(), screen.GetTexture());
+    SGfxRecording& recording = m_Device->Recording();
+    recording.TakeCalls();
+    CGfxConstantBuffer* constants = nullptr;
+    QueueWrappedRenderThreadTask([&](CGfxRenderContext* context) {
+        screen.DrawPicture();
+        constants = context->GetConstantBufferSlot(g_QelConstantBufferIndex.Get());
+        EXPECT_EQ(context->GetEffect(), screen.GetEffect());
+        EXPECT_EQ(context->GetPrimitiveTopology(), EGfxPrimitiveTopology::TriangleStrip);
+    })->Wait();
+    EXPECT_EQ(recording.Count("Draw 4 0"), 1) << m_Log.Dump();
+    EXPECT_EQ(recording.m_BoundVertexBuffers, std::vector<CGfxVertexBuffer*>{screen.GetVertexBuffer()});
+    ASSERT_EQ(recording.m_PushedTextures.size(), 64u);
+    EXPECT_EQ(recording.m_PushedTextures[g_QelTextureIndex.Get()], screen.GetTexture());
+    ASSERT_NE(constants, nullptr);
+    EXPECT_EQ(recording.m_PushedConstantBuffers[g_QelConstantBufferIndex.Get()], constants);
+    const std::vector<uint8_t> bytes = recording.BytesOf(constants);
+    ASSERT_EQ(bytes.size(), 64u);
     float matrix[16];
-    std::memcpy(matrix, screen.GetConstantBuffer()->GetBytes().data(), sizeof(matrix));
+    std::memcpy(matrix, bytes.data(), sizeof(matrix));
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(matrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
 }
 
-TEST_F(LoadScreen, RenderDrawsTheGuiPassAndPresents)
+TEST_F(LoadScreen, RenderBindsTheMainTargetEndsTheFrameAndPresents)
 {
     const SQelWindowDescription window = Window(1280, 720);
     CMarrunLoadScreenGraphics screen(window);
     screen.PickPicture(nullptr, 0);
-    CGfxRenderBackend* backend = GetRenderBackend();
-    CGfxRenderContext* context = GetRenderContext();
     screen.Render();
     screen.Render();
-    EXPECT_EQ(backend->GetFrameCount(), 2u);
-    EXPECT_EQ(context->GetPassCount(), 2u);
-    EXPECT_FALSE(context->IsInPass());
-    EXPECT_TRUE(context->IsMainTargetCurrent());
+    CGfxMasterContext& device = **m_Device;
+    EXPECT_EQ(device.GetMainRenderContext()->GetEndedFrameCount(), 2u);
+    EXPECT_EQ(device.GetMainRenderContext()->GetRenderTarget(0), device.GetMainSwapChain()->GetBackBuffer());
+    EXPECT_EQ(m_Device->Recording().Count("Present on caller"), 2);
 }
 
 TEST_F(LoadScreen, MissingShaderOrDeviceDrawsNothingAndDoesNotCrash)
@@ -329,12 +355,13 @@ TEST_F(LoadScreen, MissingShaderOrDeviceDrawsNothingAndDoesNotCrash)
         EXPECT_EQ(screen.GetEffect(), nullptr);
         EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find the shader file 'gfx/FX/marrun/simple.shader'"), 1);
         screen.PickPicture("gfx/picture.dds", 0);
-        screen.DrawPicture();
+        m_Device->Recording().TakeCalls();
+        QueueRenderThreadTask([&] { screen.DrawPicture(); })->Wait();
         screen.Render();
-        EXPECT_EQ(GetRenderContext()->GetDrawCount(), 0u);
+        EXPECT_EQ(m_Device->Recording().Count("Draw 4 0"), 0);
     }
 
-    ReleaseRenderBackend();
+    m_Device.reset();
     CMarrunLoadScreenGraphics screen(window);
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "The load screen has no graphics device to draw with"), 1);
     screen.PickPicture("gfx/picture.dds", 0);
@@ -358,11 +385,13 @@ public:
     void SetContext(CMouse*, CKeyBoard*, CQelGameControllerGroup*) override {}
     void DrawGui() override
     {
-        CGfxRenderContext* context = GetRenderContext();
-        m_TargetCurrentWhenDrawn.push_back(context && context->IsMainTargetCurrent());
+        CGfxRenderContext* context = CGfxRenderContext::GetCurrent();
+        CGfxMasterContext* device = GetGfxMasterContext();
+        m_TargetBoundWhenDrawn.push_back(context && device &&
+                                         context->GetRenderTarget(0) == device->GetMainSwapChain()->GetBackBuffer());
     }
 
-    std::vector<bool> m_TargetCurrentWhenDrawn;
+    std::vector<bool> m_TargetBoundWhenDrawn;
 };
 
 class CCountingAudio : public NAudio2Null::CNullContext
@@ -386,7 +415,7 @@ TEST_F(LoadScreen, RenderFrameUpdatesTheContextsAndWaitsForTheGui)
     CGuiScreenGfx gfx;
     // Without a setup or an application there are no contexts to update; the GUI is still drawn.
     gfx.RenderFrame();
-    EXPECT_EQ(gfx.m_TargetCurrentWhenDrawn, std::vector<bool>{true});
+    EXPECT_EQ(gfx.m_TargetBoundWhenDrawn, std::vector<bool>{true});
 
     apptest::TCalls calls;
     apptest::CTestApplication application(calls);
@@ -398,5 +427,5 @@ TEST_F(LoadScreen, RenderFrameUpdatesTheContextsAndWaitsForTheGui)
     SetAudio2Instance(nullptr);
     EXPECT_EQ(audio->m_Updates, 2);
     delete audio;
-    EXPECT_EQ(gfx.m_TargetCurrentWhenDrawn, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(gfx.m_TargetBoundWhenDrawn, (std::vector<bool>{true, true, true}));
 }
