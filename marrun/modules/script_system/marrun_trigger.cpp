@@ -12,6 +12,7 @@
 #include "script_registrations.h"
 #include "script_system_setup.h"
 #include "script_tokens.h"
+#include "trigger_description.h"
 #include "trigger_registry.h"
 
 #include <atomic>
@@ -392,6 +393,48 @@ std::string CMarrunTrigger::GetFailedTooltipText(const CMarrunTopScope& top) con
 {
     CSavedEventTargets saved(&top);
     return WriteFailedTooltip(top.GetRoot(), nullptr, top, saved, false, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Descriptions
+
+bool CMarrunTrigger::Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                              CSavedEventTargets& saved, bool negate,
+                              NMarrunTriggerDescription::CVisitorInterface& visitor) const
+{
+    STriggerDescriptionRecord record;
+    record.m_Trigger = this;
+    record.m_Negate = negate;
+    if (visitor.WantsValues())
+        AddDescriptionValues(scope, prev, top, saved, negate, record);
+    const bool result = EvaluateChecked(scope, prev, top, saved);
+    visitor.AddLeaf(record, result != negate);
+    return result;
+}
+
+bool CAndTrigger::Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                           CSavedEventTargets& saved, bool negate,
+                           NMarrunTriggerDescription::CVisitorInterface& visitor) const
+{
+    return DescribeAsNode(scope, prev, top, saved, negate, visitor);
+}
+
+bool CAndTrigger::DescribeAsNode(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                                 CSavedEventTargets& saved, bool negate,
+                                 NMarrunTriggerDescription::CVisitorInterface& visitor) const
+{
+    STriggerDescriptionRecord record;
+    record.m_Trigger = this;
+    record.m_Negate = negate;
+    record.m_NodeKind = ETriggerDescriptionNodeKind::And;
+    if (visitor.WantsValues())
+        AddDescriptionValues(scope, prev, top, saved, negate, record);
+    NMarrunTriggerDescription::CVisitorInterface* node = visitor.AddNode(record);
+    bool result = true;
+    for (const CMarrunTrigger* child : m_Children)
+        result = child->Describe(scope, prev, top, saved, negate, *node) && result;
+    node->SetResult(result != negate);
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------------------

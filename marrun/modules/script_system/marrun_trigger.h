@@ -14,6 +14,12 @@ class CMarrunTopScope;
 class CReader;
 class CSavedEventTargets;
 struct SScriptToken;
+struct STriggerDescriptionRecord;
+
+namespace NMarrunTriggerDescription
+{
+class CVisitorInterface;
+}
 
 class CMarrunTrigger
 {
@@ -64,6 +70,16 @@ public:
     // The trigger's own line; empty for a trigger that shows only its children.
     virtual std::string GetTooltipLine(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
                                        CSavedEventTargets& saved, bool negate, int32_t indent) const;
+    // Hands the trigger's record and whether it is met (its result differs from negate) to the visitor as a leaf;
+    // the result.
+    virtual bool Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                          CSavedEventTargets& saved, bool negate,
+                          NMarrunTriggerDescription::CVisitorInterface& visitor) const;
+    // The replacements and scopes of the trigger's description, for visitors that want them.
+    virtual void AddDescriptionValues(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                                      CSavedEventTargets& saved, bool negate, STriggerDescriptionRecord& record) const
+    {
+    }
 
     // The entry of events, decisions, the interface and the AI: evaluated in the top scope's root with a fresh
     // scratch.
@@ -119,6 +135,15 @@ public:
     // Two or more children get an "and" (negated: "or") header line.
     std::string WriteTooltip(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
                              CSavedEventTargets& saved, bool negate, int32_t indent) const override;
+    // A node holding every child's description; all children are described, none is skipped.
+    bool Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                  CSavedEventTargets& saved, bool negate,
+                  NMarrunTriggerDescription::CVisitorInterface& visitor) const override;
+
+protected:
+    bool DescribeAsNode(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                        CSavedEventTargets& saved, bool negate,
+                        NMarrunTriggerDescription::CVisitorInterface& visitor) const;
 };
 
 // A branch of a trigger_if / trigger_else_if / trigger_else chain: when its limit holds, the AND of its children;

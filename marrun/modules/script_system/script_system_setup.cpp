@@ -14,6 +14,7 @@
 #include "script_tokens.h"
 #include "scripted_gui.h"
 #include "scripted_modifier.h"
+#include "scripted_trigger.h"
 #include "trigger_registry.h"
 
 #include <atomic>
@@ -181,9 +182,15 @@ CQelArray<SDatabaseObjectFunctions> GetScriptDatabaseList()
         {"CMarrunScriptedEffectTemplateDatabase", &CreateScriptedEffectTemplateDatabase, &AreTemplateDatabasesReady,
          &LoadScriptDatabase<&GetScriptedEffectTemplateDatabase>,
          &PostLoadScriptDatabase<&GetScriptedEffectTemplateDatabase>},
+        {"CMarrunScriptedTriggerTemplateDatabase", &CreateScriptedTriggerTemplateDatabase, &AreTemplateDatabasesReady,
+         &LoadScriptDatabase<&GetScriptedTriggerTemplateDatabase>,
+         &PostLoadScriptDatabase<&GetScriptedTriggerTemplateDatabase>},
         {"CMarrunScriptedModifierTemplateDatabase", &CreateScriptedModifierTemplateDatabase, &AreTemplateDatabasesReady,
          &LoadScriptDatabase<&GetScriptedModifierTemplateDatabase>,
          &PostLoadScriptDatabase<&GetScriptedModifierTemplateDatabase>},
+        {"CMarrunScriptedListTemplateDatabase", &CreateScriptedListTemplateDatabase, &AreTemplateDatabasesReady,
+         &LoadScriptDatabase<&GetScriptedListTemplateDatabase>,
+         &PostLoadScriptDatabase<&GetScriptedListTemplateDatabase>},
         {"CMarrunScriptedGuiDatabase", &CreateScriptedGuiDatabase, nullptr,
          &LoadScriptDatabase<&GetScriptedGuiDatabase>, &PostLoadScriptDatabase<&GetScriptedGuiDatabase>},
         {"CMarrunCustomTextDatabase", &CreateCustomTextDatabase, &IsCustomTextDatabaseReady,
@@ -200,7 +207,9 @@ CQelArray<SScriptNullObjectCreator> GetScriptNullObjectCreators()
     creators.Add(SScriptNullObjectCreator{"CMarrunNamedValue", &TQelNullObject<CMarrunNamedValue>::RunAllocationStep,
                                           &TQelNullObject<CMarrunNamedValue>::RunConstructionStep});
     creators.Add(MakeNullObjectCreator<CMarrunScriptedEffectTemplate>("CMarrunScriptedEffectTemplate"));
+    creators.Add(MakeNullObjectCreator<CMarrunScriptedTriggerTemplate>("CMarrunScriptedTriggerTemplate"));
     creators.Add(MakeNullObjectCreator<CMarrunScriptedModifierTemplate>("CMarrunScriptedModifierTemplate"));
+    creators.Add(MakeNullObjectCreator<CMarrunScriptedListTemplate>("CMarrunScriptedListTemplate"));
     creators.Add(MakeNullObjectCreator<CMarrunScriptedGui>("CMarrunScriptedGui"));
     creators.Add(MakeNullObjectCreator<CMarrunCustomTextType>("CMarrunCustomTextType"));
     return creators;

@@ -241,7 +241,7 @@ TEST(Trigger, FixtureFileErrorsAndTree)
     const std::unique_ptr<CAndTrigger> trigger = ReadBlock(ReadDataFile("triggers.txt"));
     EXPECT_EQ(Tree(*trigger), "and[test_always,trigger_if(limit[test_always])[test_always]->trigger_else_if(limit["
                               "test_country_id])[test_country_id]->trigger_else[test_always],test_interface,"
-                              "context_trigger(root)[test_country_id],context_trigger(value)[test_positive],"
+                              "context_trigger(root)[test_country_id],event_target_comparison_trigger,"
                               "test_positive,test_always]");
     const std::vector<std::string> expected = {
         "Error: \"Unknown trigger type: unknown_trigger, near line: 4\n\" in file: \"triggers.txt\" near line: 4\n",
@@ -254,8 +254,8 @@ TEST(Trigger, FixtureFileErrorsAndTree)
     };
     EXPECT_EQ(log.GetTexts(LOG_KESTROM_ERROR), expected) << log.Dump();
 
-    // Evaluated in country 4: the chain takes its else-if branch, the contexts switch to the root and to a value,
-    // and the trigger read in the wrong scope fails the whole block.
+    // Evaluated in country 4: the chain takes its else-if branch, the context switches to the root, the value
+    // compares with its math block, and the trigger read in the wrong scope fails the whole block.
     log.Clear();
     const CMarrunTopScope top = TopScope(Country(4));
     EXPECT_FALSE(trigger->Evaluate(top));
@@ -454,11 +454,11 @@ TEST(TriggerRegistry, LiveListStaysWholeAcrossThreads)
 
 TEST(Trigger, EvaluationAllocatesNothing)
 {
-    // Eight saved targets, each named by a context trigger, beside an if chain.
+    // Eight saved targets, each named by a context trigger, beside an if chain and a comparison with math.
     CMarrunTopScope top;
     top.SetRoot(Country(1));
     std::string block = "checks = { trigger_if = { limit = { test_always = no } } trigger_else = { test_country_id "
-                        "= 1 } 2.5 = { test_positive = yes } ";
+                        "= 1 } 2.5 = { value = 2 add = 0.5 } ";
     for (uint32_t index = 0; index < 8; ++index)
     {
         const std::string name = "allocation_target_" + std::to_string(index);
