@@ -4,6 +4,7 @@
 #include "log/qel_log.h"
 #include "parser/reader.h"
 #include "script_argument.h"
+#include "scripted_trigger.h"
 
 #include <new>
 
@@ -71,6 +72,18 @@ CMarrunEvent* CEventManager::CreateEvent(const char* name)
     }
     event->SetIdentity(id, name);
     return event;
+}
+
+void CEventManager::ReadScriptedTrigger(CReader& reader)
+{
+    CMarrunScriptedTriggerTemplateDatabase* templates = GetScriptedTriggerTemplateDatabase();
+    if (!templates)
+    {
+        CMarrunEventManager::ReadScriptedTrigger(reader);
+        return;
+    }
+    reader.ReadNext();
+    templates->ReadEntry(reader.GetKey().GetText(), reader);
 }
 
 void CEventManager::OnEventRead(CMarrunEvent* event, const std::string& path)

@@ -38,6 +38,8 @@ public:
 
     // An event already held under the name's id is rebuilt in place, so that pointers to it stay valid.
     CMarrunEvent* CreateEvent(const char* name) override;
+    // A scripted trigger defined in an event file joins the scripted trigger templates.
+    void ReadScriptedTrigger(CReader& reader) override;
     // Events that are shown lack nothing a window needs: a title, a desc and options.
     void OnEventRead(CMarrunEvent* event, const std::string& path) override;
 

@@ -3,6 +3,7 @@
 #include "marrun_top_scope.h"
 #include "marrun_trigger.h"
 #include "qel_testing.h"
+#include "scripted_trigger.h"
 #include "trigger_registry.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,18 @@ TEST_F(GameEventsTest, DuplicateIdsAreReportedInLoadOrderAndBothStay)
     // The first loaded is found.
     EXPECT_EQ(m_Manager.GetEvent(42)->GetName(), "42");
     EXPECT_EQ(m_Manager.GetEvent(1020001)->GetName(), "c.1");
+}
+
+TEST_F(GameEventsTest, ScriptedTriggersOfEventFilesJoinTheTemplates)
+{
+    CreateScriptedTriggerTemplateDatabase();
+    m_Manager.Reload(nullptr);
+    const CMarrunScriptedTriggerTemplateDatabase* templates = GetScriptedTriggerTemplateDatabase();
+    EXPECT_TRUE(templates->GetByKey("a_scripted_check")->IsValid());
+    // The name may be a scripted variable.
+    EXPECT_TRUE(templates->GetByKey("a_named_check")->IsValid());
+    EXPECT_EQ(m_Manager.GetEventCount(), 12);
+    DestroyScriptedTriggerTemplateDatabase();
 }
 
 TEST_F(GameEventsTest, MissingTextsOfShownEventsAreReported)
