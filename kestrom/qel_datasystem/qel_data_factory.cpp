@@ -152,6 +152,18 @@ bool RegisterDataLiteralConverter(const char* name, TQelDataLiteralConverter con
     return true;
 }
 
+bool RegisterGlobalDataPromote(const char* name, int32_t argumentCount, int32_t returnType,
+                               TQelDataConstPromote constPromote, TQelDataPromote promote)
+{
+    SQelDataPromoteDesc desc;
+    desc.m_Name = name;
+    desc.m_ArgumentCount = argumentCount;
+    desc.m_ReturnType = returnType;
+    desc.m_ConstPromote = constPromote;
+    desc.m_Promote = promote;
+    return RegisterGlobalDataPromote(desc);
+}
+
 bool RegisterGlobalDataGetter(const char* name, int32_t argumentCount, int32_t returnType,
                               TQelDataConstFunction function)
 {

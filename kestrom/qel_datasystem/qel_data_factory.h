@@ -228,6 +228,9 @@ bool RegisterDataType(const char* name)
     return RegisterDataFunction(id, accessSelf) && registered;
 }
 
+// A global promote with its argument count and result type, in its const and non-const forms.
+bool RegisterGlobalDataPromote(const char* name, int32_t argumentCount, int32_t returnType,
+                               TQelDataConstPromote constPromote, TQelDataPromote promote = nullptr);
 // A global value function with its argument count and result type.
 bool RegisterGlobalDataGetter(const char* name, int32_t argumentCount, int32_t returnType,
                               TQelDataConstFunction function);

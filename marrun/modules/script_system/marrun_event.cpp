@@ -360,23 +360,21 @@ void CMarrunEventManager::FinalizeEvents()
                          [](const SEventNamespace* a, const SEventNamespace* b) { return a->m_BaseId < b->m_BaseId; });
         std::stable_sort(m_Events.begin(), m_Events.end(),
                          [](const CMarrunEvent* a, const CMarrunEvent* b) { return a->GetId() < b->GetId(); });
-        m_IdIndex.Resize(m_Events.GetSize());
-        for (int32_t index = 0; index < m_Events.GetSize(); ++index)
+        auto index = std::make_unique<SIdIndex>();
+        for (int32_t position = 0; position < m_Events.GetSize(); ++position)
         {
-            m_IdIndex[index] = m_Events[index]->GetId();
-            if (index > 0 && m_IdIndex[index] == m_IdIndex[index - 1])
+            CMarrunEvent* event = m_Events[position];
+            // Of events sharing an id the first in order is found, as a search of the ordered ids would find it.
+            if (!index->m_Events.FindOrInsert(event->GetId(), event).second)
                 QEL_LOG_ERROR("Event %s and %s share the same id (after namespaces have been calculated)",
-                              m_Events[index]->GetName().c_str(), m_Events[index - 1]->GetName().c_str());
+                              event->GetName().c_str(), m_Events[position - 1]->GetName().c_str());
         }
+        m_IdIndex.store(index.get(), std::memory_order_release);
+        m_IdIndexes.Add(std::move(index));
     }
     // Outside the lock: the idler's listeners may look events up.
     if (CMarrunIdler* idler = GetCurrentMarrunIdler())
         idler->PostIdlerEvent(kTokenEventsReloaded, 0, nullptr);
-}
-
-int32_t CMarrunEventManager::LowerBound(int32_t id) const
-{
-    return static_cast<int32_t>(std::lower_bound(m_IdIndex.begin(), m_IdIndex.end(), id) - m_IdIndex.begin());
 }
 
 CMarrunEvent* CMarrunEventManager::GetEvent(int32_t id) const
@@ -387,9 +385,11 @@ CMarrunEvent* CMarrunEventManager::GetEvent(int32_t id) const
 
 CMarrunEvent* CMarrunEventManager::FindHeldEvent(int32_t id) const
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    const int32_t position = LowerBound(id);
-    return position < m_IdIndex.GetSize() && m_IdIndex[position] == id ? m_Events[position] : nullptr;
+    const SIdIndex* index = m_IdIndex.load(std::memory_order_acquire);
+    if (!index)
+        return nullptr;
+    CMarrunEvent* const* event = index->m_Events.FindValue(id);
+    return event ? *event : nullptr;
 }
 
 void CMarrunEventManager::AppendEvent(CMarrunEvent* event)
@@ -405,7 +405,7 @@ void CMarrunEventManager::DeleteEvents()
     for (CMarrunEvent* event : m_Events)
         delete event;
     m_Events.Clear();
-    m_IdIndex.Clear();
+    m_IdIndex.store(nullptr, std::memory_order_release);
 }
 
 int32_t CMarrunEventManager::GetEventCount() const

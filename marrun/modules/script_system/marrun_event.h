@@ -9,6 +9,7 @@
 #include "mean_time_to_happen.h"
 #include "parser/persistent.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -157,10 +158,18 @@ private:
     int32_t ComputeEventId(const char* name, bool onAction) const;
     // The statements of one file.
     class CEventFileReader;
-    int32_t LowerBound(int32_t id) const;
+
+    // The event of each id as FinalizeEvents left them; never changed once published.
+    struct SIdIndex
+    {
+        CQelUnorderedMap<int32_t, CMarrunEvent*> m_Events;
+    };
 
     CQelArray<CMarrunEvent*> m_Events;
-    CQelArray<int32_t> m_IdIndex;
+    // Lookups read the published index without a lock. An index is replaced only by FinalizeEvents (start-up and
+    // reloads), and a replaced one stays until the manager goes, since a lookup may still be searching it.
+    std::atomic<const SIdIndex*> m_IdIndex{nullptr};
+    CQelArray<std::unique_ptr<SIdIndex>> m_IdIndexes;
     // Values held by pointer: the list points at them, and the table moves its entries when it grows.
     CQelUnorderedMap<std::string, std::unique_ptr<SEventNamespace>> m_Namespaces;
     CQelArray<SEventNamespace*> m_NamespaceList;

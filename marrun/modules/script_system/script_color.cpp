@@ -10,6 +10,7 @@
 #include "qel_localize.h"
 #include "saved_event_targets.h"
 #include "script_registrations.h"
+#include "trigger_description.h"
 #include "trigger_registry.h"
 
 namespace
@@ -216,6 +217,13 @@ std::string CMarrunColorTrigger::GetTooltipLine(const CEventScope& scope, const 
                            color.GetAlpha() / 255.0f);
     return LocalizeWithTwoTexts(negate ? "MARRUN_COLOR_TRIGGER_NOT" : "MARRUN_COLOR_TRIGGER", "NAME", m_Color.GetText(),
                                 "EXAMPLE", MakeColoredText(sample, LocalizeKey("MARRUN_COLOR_EXAMPLE")));
+}
+
+void CMarrunColorTrigger::AddDescriptionValues(const CEventScope& scope, const CEventScope* prev,
+                                               const CMarrunTopScope& top, CSavedEventTargets& saved, bool negate,
+                                               STriggerDescriptionRecord& record) const
+{
+    record.m_Subject = scope.m_Scope;
 }
 
 void RegisterScriptColorTrigger()

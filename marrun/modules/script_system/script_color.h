@@ -64,6 +64,9 @@ public:
                     CSavedEventTargets& saved) const override;
     std::string GetTooltipLine(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
                                CSavedEventTargets& saved, bool negate, int32_t indent) const override;
+    // The colour scope is the record's subject.
+    void AddDescriptionValues(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                              CSavedEventTargets& saved, bool negate, STriggerDescriptionRecord& record) const override;
 
     const CMarrunScriptColor& GetScriptColor() const { return m_Color; }
 

@@ -310,18 +310,9 @@ void RegisterScriptDataTypes()
         RegisterDataFunction(row.m_Owner, desc);
     }
 
-    SQelDataPromoteDesc emptyScope;
-    emptyScope.m_Name = "EmptyScope";
-    emptyScope.m_ReturnType = topScope;
-    emptyScope.m_ConstPromote = &PromoteEmptyScope;
-    RegisterGlobalDataPromote(emptyScope);
-
+    RegisterGlobalDataPromote("EmptyScope", 0, topScope, &PromoteEmptyScope);
     // The local player's playable, as a promote and as a function under one name.
-    SQelDataPromoteDesc playerPromote;
-    playerPromote.m_Name = "MarrunPlayer";
-    playerPromote.m_ReturnType = GetDataTypeId<CMarrunPlayable>();
-    playerPromote.m_ConstPromote = &PromoteMarrunPlayer;
-    RegisterGlobalDataPromote(playerPromote);
+    RegisterGlobalDataPromote("MarrunPlayer", 0, GetDataTypeId<CMarrunPlayable>(), &PromoteMarrunPlayer);
     RegisterGlobalDataGetter("MarrunPlayer", 0, GetDataTypeId<const CMarrunPlayable*>(), &GetMarrunPlayer);
 }
 

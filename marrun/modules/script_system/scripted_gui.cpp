@@ -379,18 +379,8 @@ void RegisterScriptedGuiFunctions()
     const int32_t text = GetDataTypeId<std::string>();
     const int32_t boolean = GetDataTypeId<bool>();
 
-    SQelDataPromoteDesc getGui;
-    getGui.m_Name = "GetScriptedGui";
-    getGui.m_ArgumentCount = 1;
-    getGui.m_ReturnType = gui;
-    getGui.m_ConstPromote = &PromoteGetScriptedGui;
-    RegisterGlobalDataPromote(getGui);
-
-    SQelDataPromoteDesc guiScope;
-    guiScope.m_Name = "GuiScope";
-    guiScope.m_ReturnType = GetDataTypeId<CMarrunTopScope>();
-    guiScope.m_Promote = &PromoteGuiScope;
-    RegisterGlobalDataPromote(guiScope);
+    RegisterGlobalDataPromote("GetScriptedGui", 1, gui, &PromoteGetScriptedGui);
+    RegisterGlobalDataPromote("GuiScope", 0, GetDataTypeId<CMarrunTopScope>(), nullptr, &PromoteGuiScope);
 
     RegisterCommandCreator(MARRUN_TOKEN_SCRIPTED_GUI_COMMAND, &CreateScriptedGuiCommand);
     GetScriptedGuiContextNames();

@@ -9,6 +9,7 @@
 #include "saved_event_targets.h"
 #include "script_system_test_support.h"
 #include "settings/qel_script_names.h"
+#include "trigger_description.h"
 
 #include <gtest/gtest.h>
 
@@ -176,5 +177,10 @@ TEST_F(ScriptColorTest, TooltipShowsTheNameAndASampleInTheColour)
               "is crimson " + MakeColoredText(crimson, "sample"));
     EXPECT_EQ(trigger.GetTooltipLine(top.GetRoot(), nullptr, top, saved, true, 0),
               "is not crimson " + MakeColoredText(crimson, "sample"));
+    // Its description names the colour scope it was asked in.
+    STriggerDescriptionRecord record;
+    const CEventScope blue{CScopeObjectReference::MakeColor(0xFF0000FF), nullptr};
+    trigger.AddDescriptionValues(blue, nullptr, top, saved, false, record);
+    EXPECT_EQ(record.m_Subject, blue.m_Scope);
 }
 }  // namespace

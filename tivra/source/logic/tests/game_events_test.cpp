@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -180,6 +182,26 @@ TEST_F(GameEventsTest, AReloadRebuildsEventsInPlaceUnderTheirIds)
     EXPECT_EQ(m_Manager.GetNamespaces().GetSize(), 4);
     // A reload is no second definition.
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Overriding"), 0);
+}
+
+TEST_F(GameEventsTest, LookupsFromAnotherThreadGoOnWhileEventsReload)
+{
+    CMarrunEvent* const expected = m_Manager.GetEvent(1010001);
+    CMarrunEvent* const null = m_Manager.GetNullEvent();
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> wrong{0};
+    std::thread reader([&] {
+        while (!stop.load())
+        {
+            if (m_Manager.GetEvent(1010001) != expected || m_Manager.GetEvent(1010003) != null)
+                wrong.fetch_add(1);
+        }
+    });
+    for (int32_t reload = 0; reload < 20; ++reload)
+        m_Manager.Reload(nullptr);
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(GameEventsTest, GetEventAgreesWithAMapOfTheLoadedEvents)
