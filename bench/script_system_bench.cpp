@@ -1,14 +1,22 @@
 // The script system's hot paths: a trigger tree of value comparisons through event targets beside the same
-// comparisons written in C++, and lookups in the script name table from many threads beside a locked standard map.
+// comparisons written in C++, a block of script math beside the same 48.15 arithmetic in C++, and lookups in the
+// script name table from many threads beside a locked standard map.
 #include "event_target.h"
+#include "files/file.h"
 #include "marrun_top_scope.h"
 #include "marrun_trigger.h"
 #include "math/qel_fixed_point.h"
+#include "parser/lexer.h"
+#include "parser/reader.h"
 #include "saved_event_targets.h"
+#include "script_scope.h"
+#include "script_value_math.h"
 #include "settings/qel_script_names.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -107,6 +115,62 @@ void BM_CppComparisons(benchmark::State& state)
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Script math
+
+// Twelve operations: value, add, multiply, divide, min, max and round.
+const char* const kMathBlock = "math = { value = 12.5 add = 3.25 multiply = 1.5 divide = 2.25 min = 4 max = 100 add = "
+                               "0.125 multiply = 3 divide = 1.75 max = 50 min = -10 round = yes }";
+
+void BM_ScriptMathBlock(benchmark::State& state)
+{
+    CQelArray<uint8_t> bytes;
+    bytes.Assign(static_cast<int32_t>(std::strlen(kMathBlock)), reinterpret_cast<const uint8_t*>(kMathBlock));
+    CMemoryFile file(&bytes, FILE_MODE_TEXT, 0, false);
+    CTextLexer lexer(&file);
+    CReader reader(&lexer, false);
+    reader.ReadNext();
+    CMarrunScriptedValueMath math;
+    math.Read(reader);
+    const std::string location = " file: bench line: 1";
+    const SScopeContext context;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(math.Evaluate(context, nullptr, &location));
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The same operations on raw 48.15 numbers, with the same 128-bit products and quotients and their checks.
+void BM_CppMathBlock(benchmark::State& state)
+{
+    auto raw = [](double value) { return static_cast<int64_t>(value * 32768); };
+    int64_t operands[12] = {raw(12.5),  raw(3.25), raw(1.5),  raw(2.25), raw(4),   raw(100),
+                            raw(0.125), raw(3),    raw(1.75), raw(50),   raw(-10), 0};
+    benchmark::DoNotOptimize(operands);
+    auto saturate = [](__int128 value) {
+        return value > INT64_MAX ? INT64_MAX : value < INT64_MIN ? INT64_MIN : static_cast<int64_t>(value);
+    };
+    auto multiply = [&](int64_t v, int64_t x) { return saturate((__int128{v} * x) >> 15); };
+    auto divide = [&](int64_t v, int64_t x) { return x == 0 ? v : saturate((__int128{v} << 15) / x); };
+    for (auto _ : state)
+    {
+        int64_t v = operands[0];
+        v += operands[1];
+        v = multiply(v, operands[2]);
+        v = divide(v, operands[3]);
+        v = std::max(v, operands[4]);
+        v = std::min(v, operands[5]);
+        v += operands[6];
+        v = multiply(v, operands[7]);
+        v = divide(v, operands[8]);
+        v = std::min(v, operands[9]);
+        v = std::max(v, operands[10]);
+        const __int128 whole = v <= 0 ? (__int128{v} - 1 + 16384) >> 15 : (__int128{v} + 16384) >> 15;
+        v = static_cast<int64_t>(whole < INT32_MIN ? INT32_MIN : whole > INT32_MAX ? INT32_MAX : whole) * 32768;
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Script names
 
 constexpr int32_t kNames = 1000;
@@ -183,6 +247,8 @@ void BM_LockedStdMap(benchmark::State& state)
 
 BENCHMARK(BM_TriggerEvaluate);
 BENCHMARK(BM_CppComparisons);
+BENCHMARK(BM_ScriptMathBlock);
+BENCHMARK(BM_CppMathBlock);
 BENCHMARK(BM_FindScriptNameId)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_LockedStdMap)->Threads(1)->Threads(8)->UseRealTime();
 

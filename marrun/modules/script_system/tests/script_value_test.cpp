@@ -3,7 +3,6 @@
 #include "marrun_top_scope.h"
 #include "marrun_trigger.h"
 #include "named_value.h"
-#include "platform_child_process.h"
 #include "qel_deterministic_random.h"
 #include "qel_localize.h"
 #include "qel_testing.h"
@@ -43,23 +42,11 @@ const bool s_Registered = [] {
 
 const std::string kHere = "here";
 
-// The lines the model printed before END.
 std::vector<std::string> RunModel(const std::vector<std::string>& arguments)
 {
-    const std::string script = std::string(DRAVIK_TEST_DATA_DIR) + "/script_math_model.py";
-    std::vector<const char*> argv{"python3", script.c_str()};
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    std::vector<std::string> lines;
-    SPlatformChild child;
-    if (!PlatformSpawnWithOutput(argv.data(), child))
-        return lines;
-    std::string line;
-    while (PlatformReadChildLine(child, 60000, line) && line != "END")
-        lines.push_back(line);
-    PlatformStopChild(child);
-    return lines;
+    std::vector<std::string> withScript = {std::string(DRAVIK_TEST_DATA_DIR) + "/script_math_model.py"};
+    withScript.insert(withScript.end(), arguments.begin(), arguments.end());
+    return RunPythonLines(withScript);
 }
 
 std::vector<std::string> Split(const std::string& text, char separator)
