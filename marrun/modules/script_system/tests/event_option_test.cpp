@@ -1,5 +1,4 @@
 #include "marrun_event_option.h"
-
 #include "marrun_top_scope.h"
 #include "qel_localize.h"
 #include "qel_testing.h"
@@ -97,11 +96,13 @@ TEST_F(EventOptionTest, NamesShownFollowTheirTriggersAndTheSeed)
         {"", 0, ""},
         // One entry is shown whatever its trigger says.
         {"name = { text = opt_a trigger = { test_always = no } }", 0, "Agree"},
-        {"name = { text = opt_a trigger = { test_always = no } }\nname = { text = opt_b trigger = { test_always = yes } }",
+        {"name = { text = opt_a trigger = { test_always = no } }\nname = { text = opt_b trigger = { test_always = yes "
+         "} }",
          0, "Bargain"},
         // A plain name has an empty trigger, which holds.
         {"name = opt_a\nname = { text = opt_b trigger = { test_always = no } }", 2, "Agree"},
-        {"name = { text = opt_a trigger = { test_always = no } }\nname = { text = opt_b trigger = { test_always = no } }",
+        {"name = { text = opt_a trigger = { test_always = no } }\nname = { text = opt_b trigger = { test_always = no } "
+         "}",
          2, "Agree"},
         // The seed picks among the entries that hold: seed 0 hashes to 1,269,729,622 and seed 2 to 1,739,092,617.
         {"name = opt_a\nname = opt_b", 0, "Agree"},
