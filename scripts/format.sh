@@ -24,7 +24,7 @@ mode=${1:-changed}
 files=()
 case "$mode" in
   --all|--check)
-    while IFS= read -r f; do is_source "$f" && files+=("$f"); done < <(git ls-files)
+    while IFS= read -r f; do is_source "$f" && files+=("$f"); done < <(git ls-files | sort -u)
     ;;
   changed)
     while IFS= read -r f; do

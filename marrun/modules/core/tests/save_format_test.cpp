@@ -156,8 +156,7 @@ TEST_F(SaveFormatTest, TheHeaderHashMatchesAModelOfIt)
         SCOPED_TRACE(type);
         const std::string save = WriteSaveBytes(state, type, "key of the game");
         const fs::path path = dir.WriteFile("type" + std::to_string(type) + ".zarn", save);
-        const std::vector<std::string> lines =
-            RunPythonLines({OraclePath(), "hash", path.string(), "key of the game", "0"});
+        const std::vector<std::string> lines = RunPython({OraclePath(), "hash", path.string(), "key of the game", "0"});
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(save.substr(7, 8), lines[0]);
     }
@@ -307,8 +306,8 @@ TEST_F(SaveFormatTest, OlderSavesMadeElsewhereLoadAndPassTheirIntegrityTest)
         {
             SCOPED_TRACE(std::string(form) + " mark " + mark);
             const fs::path path = dir.GetPath() / (std::string(form) + mark + ".zarn");
-            const std::vector<std::string> lines = RunPythonLines(
-                {OraclePath(), "legacy", path.string(), form, mark, "game 1.0", std::to_string(checksumId)});
+            const std::vector<std::string> lines =
+                RunPython({OraclePath(), "legacy", path.string(), form, mark, "game 1.0", std::to_string(checksumId)});
             ASSERT_EQ(lines.size(), 1u);
             const std::string save = ReadRealFile(path);
             for (int32_t mode : {FILE_MODE_TEXT, FILE_MODE_RAW})
@@ -463,15 +462,15 @@ TEST_F(ContinueRecordTest, TheRecordIsFormattedJsonThatReadsBack)
     EXPECT_EQ(ReadRealFile(RecordPath()),
               "{\n\t\"title\":\t\"autosave\",\n\t\"desc\":\t\"X\",\n\t\"date\":\t\"2024-02-03 14:05:09\"\n}\n");
     EXPECT_FALSE(fs::exists(m_Dir.GetPath() / "continue_game.temp"));
-    const std::vector<std::string> lines = RunPythonLines({"-c",
-                                                           "import json, sys\n"
-                                                           "record = json.load(open(sys.argv[1]))\n"
-                                                           "print(list(record.items()))\n"
-                                                           "print('END')\n",
-                                                           RecordPath().string()});
+    const std::vector<std::string> lines = RunPython({"-c",
+                                                      "import json, sys\n"
+                                                      "record = json.load(open(sys.argv[1]))\n"
+                                                      "print(list(record.items()))\n"
+                                                      "print('END')\n",
+                                                      RecordPath().string()});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "[('title', 'autosave'), ('desc', 'X'), ('date', '2024-02-03 14:05:09')]");
-    const std::vector<std::string> tool = RunPythonLines({"-m", "json.tool", RecordPath().string()});
+    const std::vector<std::string> tool = RunPython({"-m", "json.tool", RecordPath().string()});
     EXPECT_EQ(tool.size(), 5u);
 
     // Quotes and line breaks go through the JSON escapes.

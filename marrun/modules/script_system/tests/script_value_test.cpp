@@ -46,7 +46,7 @@ std::vector<std::string> RunModel(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> withScript = {std::string(DRAVIK_TEST_DATA_DIR) + "/script_math_model.py"};
     withScript.insert(withScript.end(), arguments.begin(), arguments.end());
-    return RunPythonLines(withScript);
+    return RunPython(withScript);
 }
 
 std::vector<std::string> Split(const std::string& text, char separator)
