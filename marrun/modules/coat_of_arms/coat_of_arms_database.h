@@ -6,8 +6,8 @@
 #include "coat_of_arms_types.h"
 #include "containers/qel_robin_hood_table.h"
 #include "game_database.h"
-#include "marrun_color.h"
 #include "parser/persistent.h"
+#include "script_color.h"
 
 #include <string>
 
@@ -43,7 +43,7 @@ class CCoatOfArmsTemplateListsDatabase : public CPersistent, public TGameDatabas
 public:
     static constexpr const char* kFolder = "common/coat_of_arms/template_lists";
 
-    using TColorList = CCoatOfArmsWeightedList<CMarrunColor>;
+    using TColorList = CCoatOfArmsWeightedList<CMarrunScriptColor>;
     using TStringList = CCoatOfArmsWeightedList<std::string>;
     using TColorLists = CQelUnorderedMap<std::string, TColorList>;
     using TStringLists = CQelUnorderedMap<std::string, TStringList>;

@@ -2,7 +2,9 @@
 
 #include "coat_of_arms_database.h"
 #include "game_databases.h"
+#include "game_events.h"
 #include "named_color_database.h"
+#include "on_action_database.h"
 #include "script_system_setup.h"
 #include "scripted_trigger.h"
 
@@ -90,11 +92,15 @@ void AddGameDatabaseEntries(CQelArray<SDatabaseObjectFunctions>& list)
         MakeEntry<COmenDataBase>("COmenDataBase", nullptr),
         MakeEntry<CPartyImpactDataBase>("CPartyImpactDataBase", &Exist<CPartyTypeDataBase>),
         MakeEntry<CDiploChanceDatabase>("CDiploChanceDatabase", nullptr),
-        MakeEntry<CLawDatabase>("CLawDatabase", &Exist<CPartyImpactDataBase, COfficeDatabase, CTechnologyTableDataBase>),
+        MakeEntry<CLawDatabase>("CLawDatabase",
+                                &Exist<CPartyImpactDataBase, COfficeDatabase, CTechnologyTableDataBase>),
         MakeEntry<CCultureDatabase>("CCultureDatabase", &Exist<CEthnicityDatabase>),
         MakeEntry<CReligionDatabase>("CReligionDatabase", nullptr),
-        MakeEntry<CMilitaryTraditionDatabase>("CMilitaryTraditionDatabase", &Exist<CSubUnitDefinitionDataBase, CUnitAbilityDatabase, CCombatTacticDataBase, CTerrainTypeDatabase, CBuildingDataBase>),
-        MakeEntry<CUnitAbilityDatabase>("CUnitAbilityDatabase", &Exist<CSubUnitDefinitionDataBase, CPriceDatabase, CTechnologyTableDataBase>),
+        MakeEntry<CMilitaryTraditionDatabase>("CMilitaryTraditionDatabase",
+                                              &Exist<CSubUnitDefinitionDataBase, CUnitAbilityDatabase,
+                                                     CCombatTacticDataBase, CTerrainTypeDatabase, CBuildingDataBase>),
+        MakeEntry<CUnitAbilityDatabase>("CUnitAbilityDatabase",
+                                        &Exist<CSubUnitDefinitionDataBase, CPriceDatabase, CTechnologyTableDataBase>),
         MakeEntry<CEconomicPolicyDatabase>("CEconomicPolicyDatabase", &Exist<CPopTypeDataBase>),
         MakeEntry<CDiplomaticStanceDatabase>("CDiplomaticStanceDatabase", &Exist<COpinionTypeDatabase>),
         MakeEntry<CWarGoalTypeDatabase>("CWarGoalTypeDatabase", nullptr),

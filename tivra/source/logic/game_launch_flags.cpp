@@ -1,6 +1,7 @@
 #include "game_launch_flags.h"
 
 #include "marrun_frontend_idler_logic.h"
+#include "marrun_host_options.h"
 #include "marrun_launch_state.h"
 #include "system/qel_system_utils.h"
 

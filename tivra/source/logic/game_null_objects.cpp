@@ -3,6 +3,7 @@
 #include "country.h"
 #include "diplomacy_status.h"
 #include "game_databases.h"
+#include "game_events.h"
 #include "modifier_icons.h"
 
 namespace
@@ -10,7 +11,8 @@ namespace
 template <typename T>
 SGameNullObjectCreator MakeCreator(const char* typeName)
 {
-    return SGameNullObjectCreator{typeName, &TQelNullObject<T>::RunAllocationStep, &TQelNullObject<T>::RunConstructionStep};
+    return SGameNullObjectCreator{typeName, &TQelNullObject<T>::RunAllocationStep,
+                                  &TQelNullObject<T>::RunConstructionStep};
 }
 
 void AppendAll(CQelArray<SGameNullObjectCreator>& group, const SGameNullObjectCreator* creators, int32_t count)
@@ -49,7 +51,7 @@ CQelArray<SGameNullObjectCreator> GetGameNullObjectGroup()
         MakeCreator<CAIStrikeTeam>("CAIStrikeTeam"),
         MakeCreator<CEffectLocalization>("CEffectLocalization"),
         MakeCreator<CModifier>("CModifier"),
-        // PENDING_I20 MakeCreator<CEvent>("CEvent"),
+        MakeCreator<CEvent>("CEvent"),
         MakeCreator<CTrait>("CTrait"),
         MakeCreator<CIdea>("CIdea"),
         MakeCreator<CCharacter>("CCharacter"),

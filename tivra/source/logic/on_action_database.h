@@ -1,0 +1,16 @@
+// The game's on-actions, read from "common/on_action". Firing them comes with the on-action logic; until then each
+// on-action is kept by its key.
+#pragma once
+
+#include "game_database.h"
+#include "game_object.h"
+
+class COnAction : public TGameObject<COnAction>
+{
+};
+
+class COnActionDataBase : public TSingleObjectGameDatabase<COnActionDataBase, COnAction>
+{
+public:
+    COnActionDataBase() : TSingleObjectGameDatabase("common/on_action") {}
+};
