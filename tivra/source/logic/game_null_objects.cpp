@@ -15,10 +15,13 @@ SGameNullObjectCreator MakeCreator(const char* typeName)
                                   &TQelNullObject<T>::RunConstructionStep};
 }
 
-void AppendAll(CQelArray<SGameNullObjectCreator>& group, const SGameNullObjectCreator* creators, int32_t count)
+template <size_t TCount>
+CQelArray<SGameNullObjectCreator> MakeGroup(const SGameNullObjectCreator (&creators)[TCount])
 {
-    for (int32_t index = 0; index < count; ++index)
-        group.Add(creators[index]);
+    CQelArray<SGameNullObjectCreator> group;
+    for (const SGameNullObjectCreator& creator : creators)
+        group.Add(creator);
+    return group;
 }
 }  // namespace
 
@@ -36,9 +39,7 @@ CQelArray<SGameNullObjectCreator> GetApplicationNullObjectGroup()
         MakeCreator<COpinionType>("COpinionType"),
         {"CModifierIconType", &AllocateModifierIconNullObject, &BuildModifierIconNullObject},
     };
-    CQelArray<SGameNullObjectCreator> group;
-    AppendAll(group, creators, static_cast<int32_t>(sizeof(creators) / sizeof(creators[0])));
-    return group;
+    return MakeGroup(creators);
 }
 
 CQelArray<SGameNullObjectCreator> GetGameNullObjectGroup()
@@ -105,8 +106,7 @@ CQelArray<SGameNullObjectCreator> GetGameNullObjectGroup()
         MakeCreator<CScriptedTest>("CScriptedTest"),
         MakeCreator<CAIGoal>("CAIGoal"),
     };
-    CQelArray<SGameNullObjectCreator> group;
-    AppendAll(group, creators, static_cast<int32_t>(sizeof(creators) / sizeof(creators[0])));
+    CQelArray<SGameNullObjectCreator> group = MakeGroup(creators);
     for (const SScriptNullObjectCreator& creator : GetScriptNullObjectCreators())
         group.Add(creator);
     return group;
@@ -119,9 +119,7 @@ CQelArray<SGameNullObjectCreator> GetLateNullObjectGroup()
         MakeCreator<CCountry>("CCountry"),
         MakeCreator<CWar>("CWar"),
     };
-    CQelArray<SGameNullObjectCreator> group;
-    AppendAll(group, creators, static_cast<int32_t>(sizeof(creators) / sizeof(creators[0])));
-    return group;
+    return MakeGroup(creators);
 }
 
 void AllocateNullObjects(const CQelArray<SGameNullObjectCreator>& group)

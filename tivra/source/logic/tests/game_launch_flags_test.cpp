@@ -1,9 +1,11 @@
 #include "game_launch_flags.h"
+
 #include "game_setup.h"
 #include "marrun_launch_state.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,16 @@ struct SLaunchCase
 {
     std::vector<const char*> m_Flags;
     bool m_Recognised;
-    SLaunchExpectation m_Expected;
+    // Sets what differs from the start.
+    std::function<void(SLaunchExpectation&)> m_Expect;
 };
+
+// The usual effect of a flag that starts the game at once.
+void SkipsFrontEnd(SLaunchExpectation& expected)
+{
+    expected.m_SkipChecksum = true;
+    expected.m_SkipFrontEnd = true;
+}
 
 class GameLaunchFlagsTest : public ::testing::Test
 {
@@ -54,49 +64,101 @@ protected:
 
 TEST_F(GameLaunchFlagsTest, EveryFlagSetsItsSwitchesAndNothingElse)
 {
+    using E = SLaunchExpectation;
     const SLaunchCase cases[] = {
-        {{"threads=8"}, true, {}},
-        {{"userdir=/home/me/saves"}, true, {.m_OutText = "/home/me/saves"}},
-        {{"prerun=warmup"}, true, {.m_PreRun = "warmup"}},
-        {{"run=second"}, true, {.m_Run = "second"}},
-        {{"initonly=AAA,BBB"}, true, {.m_SkipChecksum = true, .m_OnlyCountries = {"AAA", "BBB"}}},
-        {{"initonly=AAA", "initonly=CCC,DDD"}, true, {.m_SkipChecksum = true, .m_OnlyCountries = {"CCC", "DDD"}}},
-        {{"play=ABC"}, true, {.m_SkipChecksum = true, .m_SkipFrontEnd = true, .m_PlayCountry = "ABC"}},
-        {{"scriptdebug"}, true, {}},
-        {{"nothreadload"}, true, {.m_ThreadedLoading = false}},
-        {{"skip_checksum"}, true, {.m_SkipChecksum = true}},
-        {{"skip"}, true, {.m_SkipChecksum = true, .m_SkipFrontEnd = true}},
-        {{"test"}, true, {.m_Test = true}},
-        {{"test_save"}, true, {.m_TestSave = true}},
-        {{"end_after_test"}, true, {.m_EndAfterTest = true}},
-        {{"handsoff"}, true, {.m_SkipChecksum = true, .m_SkipFrontEnd = true, .m_Observer = true}},
-        {{"observe"}, true, {.m_SkipChecksum = true, .m_SkipFrontEnd = true, .m_Observer = true}},
-        {{"asserts"}, true, {}},
-        {{"load_daily_save"}, true, {.m_DailySave = true}},
-        {{"benchmark"}, true, {.m_SkipChecksum = true, .m_SkipFrontEnd = true, .m_Benchmark = true}},
+        {{"threads=8"}, true, [](E&) {}},
+        {{"userdir=/home/me/saves"}, true, [](E& e) { e.m_OutText = "/home/me/saves"; }},
+        {{"prerun=warmup"}, true, [](E& e) { e.m_PreRun = "warmup"; }},
+        {{"run=second"}, true, [](E& e) { e.m_Run = "second"; }},
+        {{"initonly=AAA,BBB"},
+         true,
+         [](E& e) {
+             e.m_SkipChecksum = true;
+             e.m_OnlyCountries = {"AAA", "BBB"};
+         }},
+        {{"initonly=AAA", "initonly=CCC,DDD"},
+         true,
+         [](E& e) {
+             e.m_SkipChecksum = true;
+             e.m_OnlyCountries = {"CCC", "DDD"};
+         }},
+        {{"play=ABC"},
+         true,
+         [](E& e) {
+             SkipsFrontEnd(e);
+             e.m_PlayCountry = "ABC";
+         }},
+        {{"scriptdebug"}, true, [](E&) {}},
+        {{"nothreadload"}, true, [](E& e) { e.m_ThreadedLoading = false; }},
+        {{"skip_checksum"}, true, [](E& e) { e.m_SkipChecksum = true; }},
+        {{"skip"}, true, &SkipsFrontEnd},
+        {{"test"}, true, [](E& e) { e.m_Test = true; }},
+        {{"test_save"}, true, [](E& e) { e.m_TestSave = true; }},
+        {{"end_after_test"}, true, [](E& e) { e.m_EndAfterTest = true; }},
+        {{"handsoff"},
+         true,
+         [](E& e) {
+             SkipsFrontEnd(e);
+             e.m_Observer = true;
+         }},
+        {{"observe"},
+         true,
+         [](E& e) {
+             SkipsFrontEnd(e);
+             e.m_Observer = true;
+         }},
+        {{"asserts"}, true, [](E&) {}},
+        {{"load_daily_save"}, true, [](E& e) { e.m_DailySave = true; }},
+        {{"benchmark"},
+         true,
+         [](E& e) {
+             SkipsFrontEnd(e);
+             e.m_Benchmark = true;
+         }},
         {{"profile"},
          true,
-         {.m_SkipChecksum = true, .m_SkipFrontEnd = true, .m_Benchmark = true, .m_BenchmarkKind = 1}},
+         [](E& e) {
+             SkipsFrontEnd(e);
+             e.m_Benchmark = true;
+             e.m_BenchmarkKind = 1;
+         }},
         {{"benchmark=2"},
          true,
-         {.m_SkipChecksum = true, .m_SkipFrontEnd = true, .m_Benchmark = true, .m_BenchmarkKind = 2}},
-        {{"benchmark=x7"}, true, {.m_SkipChecksum = true, .m_SkipFrontEnd = true, .m_Benchmark = true}},
+         [](E& e) {
+             SkipsFrontEnd(e);
+             e.m_Benchmark = true;
+             e.m_BenchmarkKind = 2;
+         }},
+        {{"benchmark=x7"},
+         true,
+         [](E& e) {
+             SkipsFrontEnd(e);
+             e.m_Benchmark = true;
+         }},
         {{"benchmark=12abc"},
          true,
-         {.m_SkipChecksum = true, .m_SkipFrontEnd = true, .m_Benchmark = true, .m_BenchmarkKind = 12}},
-        {{"randomlog_gamecommands"}, true, {.m_LogGameCommands = true}},
+         [](E& e) {
+             SkipsFrontEnd(e);
+             e.m_Benchmark = true;
+             e.m_BenchmarkKind = 12;
+         }},
+        {{"randomlog_gamecommands"}, true, [](E& e) { e.m_LogGameCommands = true; }},
         // Together.
         {{"play=ABC", "observe"},
          true,
-         {.m_SkipChecksum = true, .m_SkipFrontEnd = true, .m_Observer = true, .m_PlayCountry = "ABC"}},
+         [](E& e) {
+             SkipsFrontEnd(e);
+             e.m_Observer = true;
+             e.m_PlayCountry = "ABC";
+         }},
         // Exact flags match exactly; prefix flags need a value.
-        {{"tests"}, false, {}},
-        {{"test2"}, false, {}},
-        {{"play="}, false, {}},
-        {{"benchmark="}, false, {}},
-        {{"Skip"}, false, {}},
-        {{""}, false, {}},
-        {{"nographics"}, false, {}},
+        {{"tests"}, false, [](E&) {}},
+        {{"test2"}, false, [](E&) {}},
+        {{"play="}, false, [](E&) {}},
+        {{"benchmark="}, false, [](E&) {}},
+        {{"Skip"}, false, [](E&) {}},
+        {{""}, false, [](E&) {}},
+        {{"nographics"}, false, [](E&) {}},
     };
     for (const SLaunchCase& test : cases)
     {
@@ -111,7 +173,8 @@ TEST_F(GameLaunchFlagsTest, EveryFlagSetsItsSwitchesAndNothingElse)
         }
         const SGameLaunchState& game = GetGameLaunchState();
         const SMarrunLaunchState& shared = GetMarrunLaunchState();
-        const SLaunchExpectation& expected = test.m_Expected;
+        SLaunchExpectation expected;
+        test.m_Expect(expected);
         EXPECT_EQ(recognised, test.m_Recognised) << flags;
         EXPECT_EQ(game.m_SkipChecksum, expected.m_SkipChecksum) << flags;
         EXPECT_EQ(shared.m_AutoStart, expected.m_SkipFrontEnd) << flags;

@@ -1,14 +1,14 @@
-#include "game_build_info.h"
-#include "game_settings.h"
 #include "game_setup.h"
-#include "qel_build_revision.h"
-#include "qel_runner.h"
-#include "gameapplication.h"
 
 #include "files/checksum.h"
 #include "files/virtualfilesystem.h"
+#include "game_build_info.h"
+#include "game_settings.h"
+#include "gameapplication.h"
 #include "log/qel_log.h"
+#include "qel_build_revision.h"
 #include "qel_crash_report_settings.h"
+#include "qel_runner.h"
 #include "qel_testing.h"
 #include "settings/qel_commandline.h"
 
@@ -38,7 +38,8 @@ TEST(GameSetupTest, FourRevisionRecordsOfOneRepository)
 {
     CGameSetup setup;
     std::vector<SBuildRevision> revisions;
-    revisions.push_back(SBuildRevision{"kept"});
+    revisions.emplace_back();
+    revisions.back().m_Name = "kept";
     setup.GetBuildRevisions(revisions);
     ASSERT_EQ(revisions.size(), 5u);
     EXPECT_EQ(revisions[0].m_Name, "kept");

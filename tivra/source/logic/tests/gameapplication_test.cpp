@@ -1,15 +1,15 @@
+#include "gameapplication.h"
+
 #include "achievements_manager.h"
 #include "coat_of_arms_database.h"
 #include "country.h"
 #include "defines_registry.h"
 #include "files/virtualfilesystem.h"
-#include "settings/qel_console_command.h"
 #include "game_console_idlers.h"
 #include "game_database_lists.h"
 #include "game_databases.h"
 #include "game_interface_lock.h"
 #include "game_launch_flags.h"
-#include "gameapplication.h"
 #include "kestrom_reload_manager.h"
 #include "marrun_gamestate.h"
 #include "marrun_players.h"
@@ -17,6 +17,7 @@
 #include "qel_file_watch_reloader.h"
 #include "qel_localize.h"
 #include "qel_testing.h"
+#include "settings/qel_console_command.h"
 #include "world_data.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,17 @@ protected:
         DestroyGameDatabases();
         InstallReloadManager(nullptr);
         CMountedFolderTest::TearDown();
+    }
+
+    // The application with the database made and loaded and the content folders watched.
+    template <typename TDatabase>
+    CGameApplication& MakeWatching(bool debugMode)
+    {
+        CGameApplication& application = Make(debugMode);
+        TGameDatabaseInstance<TDatabase>::Create();
+        TGameDatabaseInstance<TDatabase>::Load();
+        application.RegisterReloadWatchers();
+        return application;
     }
 
     CGameApplication& Make(bool debugMode)
@@ -162,10 +174,7 @@ TEST_F(GameApplicationTest, WithoutDebugModeANamedColourChangeReloadsNothingAndA
 TEST_F(GameApplicationTest, InDebugModeACoatOfArmsChangeReloadsOnceUnderBothLocksAndEndsAchievements)
 {
     m_Dir.WriteFile("common/coat_of_arms/coat_of_arms/arms.txt", "AAA = { }\n");
-    CGameApplication& application = Make(true);
-    TGameDatabaseInstance<CCoatOfArmsDatabase>::Create();
-    TGameDatabaseInstance<CCoatOfArmsDatabase>::Load();
-    application.RegisterReloadWatchers();
+    MakeWatching<CCoatOfArmsDatabase>(true);
     CAchievementsManager::Get().SetCleanData(true);
 
     int32_t reloads = 0;
@@ -189,10 +198,7 @@ TEST_F(GameApplicationTest, InDebugModeACoatOfArmsChangeReloadsOnceUnderBothLock
 TEST_F(GameApplicationTest, GenesAndEthnicitiesReloadAlsoWithoutDebugMode)
 {
     m_Dir.WriteFile("common/genes/genes.txt", "gene_height = { }\n");
-    CGameApplication& application = Make(false);
-    TGameDatabaseInstance<CGeneDatabase>::Create();
-    TGameDatabaseInstance<CGeneDatabase>::Load();
-    application.RegisterReloadWatchers();
+    MakeWatching<CGeneDatabase>(false);
     CAchievementsManager::Get().SetCleanData(true);
     m_Dir.WriteFile("common/genes/genes.txt", "gene_height = { }\ngene_width = { }\n");
     VfsClearListCache();
@@ -204,10 +210,7 @@ TEST_F(GameApplicationTest, GenesAndEthnicitiesReloadAlsoWithoutDebugMode)
 TEST_F(GameApplicationTest, ContentIsNotReloadedWhileAMultiplayerGameRuns)
 {
     m_Dir.WriteFile("common/genes/genes.txt", "gene_height = { }\n");
-    CGameApplication& application = Make(true);
-    TGameDatabaseInstance<CGeneDatabase>::Create();
-    TGameDatabaseInstance<CGeneDatabase>::Load();
-    application.RegisterReloadWatchers();
+    MakeWatching<CGeneDatabase>(true);
     CConsoleCommandRegistry& console = CConsoleCommandRegistry::CreateGlobal();
     console.SetMultiplayerOrIronmanLock(true);
     m_Dir.WriteFile("common/genes/genes.txt", "gene_height = { }\ngene_width = { }\n");
@@ -266,7 +269,12 @@ TEST_F(GameApplicationTest, EachStateSwitchMakesItsConsoleIdler)
              auto* join = dynamic_cast<CJoinServerConsoleIdler*>(idler);
              return join && join->m_Address == "127.0.0.1:1633";
          }},
-        {"join by entry", [&] { application.JoinServerEntry(SMarrunServerEntry{.m_Name = "lan"}, ""); },
+        {"join by entry",
+         [&] {
+             SMarrunServerEntry entry;
+             entry.m_Name = "lan";
+             application.JoinServerEntry(entry, "");
+         },
          MARRUN_IDLER_JOIN_SERVER,
          [](CIdler* idler) {
              auto* join = dynamic_cast<CJoinServerConsoleIdler*>(idler);
