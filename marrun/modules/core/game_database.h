@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // One entry of a database start-up list.
@@ -82,7 +83,8 @@ public:
 
     // Allocates the database, publishes it, fills its memory with zero bytes and builds it in place: the pointer
     // already refers to the object while the constructor runs. A database made before is destroyed first.
-    static void Create()
+    template <typename... TArgs>
+    static void Create(TArgs&&... args)
     {
         Destroy();
         void* memory = ::operator new(sizeof(TDatabase));
@@ -90,7 +92,7 @@ public:
         s_Instance = static_cast<TDatabase*>(memory);
         try
         {
-            ::new (memory) TDatabase();
+            ::new (memory) TDatabase(std::forward<TArgs>(args)...);
         }
         catch (...)
         {

@@ -37,6 +37,11 @@ bool IsGovernmentDatabaseReady()
     return ideas && ideas->GetCount() > 0;
 }
 
+void CreateOnActionDatabase()
+{
+    TGameDatabaseInstance<COnActionDataBase>::Create(TGameDatabaseInstance<CEventManager>::Get());
+}
+
 void AddAll(CQelArray<SDatabaseObjectFunctions>& list, const SDatabaseObjectFunctions* entries, int32_t count)
 {
     for (int32_t index = 0; index < count; ++index)
@@ -86,7 +91,8 @@ void AddGameDatabaseEntries(CQelArray<SDatabaseObjectFunctions>& list)
         MakeEntry<CTraitDatabase>("CTraitDatabase", &Exist<CGeneDatabase>),
         MakeEntry<CGovernmentDataBase>("CGovernmentDataBase", &IsGovernmentDatabaseReady),
         MakeEntry<CEventManager>("CEventManager", nullptr),
-        MakeEntry<COnActionDataBase>("COnActionDataBase", nullptr),
+        {"COnActionDataBase", &CreateOnActionDatabase, nullptr, &TGameDatabaseInstance<COnActionDataBase>::Load,
+         &TGameDatabaseInstance<COnActionDataBase>::Link},
         MakeEntry<CProvinceTerrainDatabase>("CProvinceTerrainDatabase", &Exist<CTerrainTypeDatabase>),
         MakeEntry<CTradeGoodsDataBase>("CTradeGoodsDataBase", &Exist<CTechnologyTableDataBase>),
         MakeEntry<COmenDataBase>("COmenDataBase", nullptr),

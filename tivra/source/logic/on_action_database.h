@@ -9,8 +9,17 @@ class COnAction : public TGameObject<COnAction>
 {
 };
 
+class CEventManager;
+
 class COnActionDataBase : public TSingleObjectGameDatabase<COnActionDataBase, COnAction>
 {
 public:
-    COnActionDataBase() : TSingleObjectGameDatabase("common/on_action") {}
+    // On-actions name the events they fire, which the event manager holds.
+    explicit COnActionDataBase(const CEventManager* events)
+        : TSingleObjectGameDatabase("common/on_action"), m_Events(events)
+    {
+    }
+
+private:
+    const CEventManager* m_Events;
 };
