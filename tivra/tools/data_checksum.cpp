@@ -17,7 +17,8 @@ bool Compute(bool debugStart, std::string& digest, std::string& error)
 {
     CChecksum checksum(kGameVersion);
     if (debugStart)
-        checksum.GetDataDigest().update(kDevelopChecksumMarker, static_cast<uint32_t>(std::strlen(kDevelopChecksumMarker)));
+        checksum.GetDataDigest().update(kDevelopChecksumMarker,
+                                        static_cast<uint32_t>(std::strlen(kDevelopChecksumMarker)));
     if (!ComputeGameChecksum(checksum, "checksum_manifest.txt", error))
         return false;
     digest = checksum.GetDataDigestText();

@@ -1,9 +1,9 @@
 // Read-only null objects that database lookups return for unknown keys; any write to one faults.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <concepts>
 #include <cstring>
 #include <new>
 #include <tuple>
@@ -44,8 +44,11 @@ inline bool IsConstructingNullObject()
 
 // Whether T declares a validity test of its own (in any base).
 template <typename T>
-concept CQelHasValidityTest = requires(const T& object) {
-    { object.IsValid() } -> std::same_as<bool>;
+concept CQelHasValidityTest = requires(const T& object)
+{
+    {
+        object.IsValid()
+        } -> std::same_as<bool>;
 };
 
 // A sibling base of the null object: a type without a validity test gets one that answers false and that only code

@@ -139,8 +139,8 @@ bool CCoatOfArmsTemplateListsDatabase::ReadMember(CReader& reader, int32_t key)
     return false;
 }
 
-const CCoatOfArmsTemplateListsDatabase::TColorList* CCoatOfArmsTemplateListsDatabase::GetColorList(
-    const std::string& name) const
+const CCoatOfArmsTemplateListsDatabase::TColorList*
+CCoatOfArmsTemplateListsDatabase::GetColorList(const std::string& name) const
 {
     const TColorList* list = m_ColorLists.FindValue(name);
     if (!list)
@@ -148,8 +148,8 @@ const CCoatOfArmsTemplateListsDatabase::TColorList* CCoatOfArmsTemplateListsData
     return list;
 }
 
-const CCoatOfArmsTemplateListsDatabase::TStringList* CCoatOfArmsTemplateListsDatabase::FindTemplateList(
-    const std::string& name) const
+const CCoatOfArmsTemplateListsDatabase::TStringList*
+CCoatOfArmsTemplateListsDatabase::FindTemplateList(const std::string& name) const
 {
     return m_TemplateLists.FindValue(name);
 }

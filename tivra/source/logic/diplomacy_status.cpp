@@ -51,8 +51,7 @@ bool CDiplomacyOpinion::ReadMember(CReader& reader, int32_t key)
     return true;
 }
 
-CDiplomacyStatus::CDiplomacyStatus()
-    : m_LastDiplomatSent(MakeFirstDayOfYearOne()), m_LastWar(MakeFirstDayOfYearOne())
+CDiplomacyStatus::CDiplomacyStatus() : m_LastDiplomatSent(MakeFirstDayOfYearOne()), m_LastWar(MakeFirstDayOfYearOne())
 {
 }
 
@@ -106,9 +105,7 @@ bool CDiplomacyStatus::ReadMember(CReader& reader, int32_t key)
 {
     switch (key)
     {
-    case kOpinion:
-        m_Opinions.Add(CDiplomacyOpinion());
-        return m_Opinions[m_Opinions.GetSize() - 1].Read(reader);
+    case kOpinion: m_Opinions.Add(CDiplomacyOpinion()); return m_Opinions[m_Opinions.GetSize() - 1].Read(reader);
     case kLastSendDiplomat: return m_LastDiplomatSent.Read(reader);
     case kLastWar: return m_LastWar.Read(reader);
     case kWarScore: return reader.GetIntValue(m_WarScore);

@@ -270,7 +270,8 @@ public:
     CAmbitionDataBase() : TSingleObjectGameDatabase("common/ambitions") {}
 };
 
-class CCharacterInteractionDatabase : public TSingleObjectGameDatabase<CCharacterInteractionDatabase, CCharacterInteraction>
+class CCharacterInteractionDatabase
+    : public TSingleObjectGameDatabase<CCharacterInteractionDatabase, CCharacterInteraction>
 {
 public:
     CCharacterInteractionDatabase() : TSingleObjectGameDatabase("common/character_interactions") {}

@@ -41,8 +41,8 @@ CQelEnumValueSetting<uint32_t>* MakeAutosaveSetting()
 {
     // name, value, display key
     static const SQelEnumOption<uint32_t> kChoices[] = {
-        {"NEVER", 0, "NEVER"},         {"MONTHLY", 1, "MONTHLY"},     {"HALFYEAR", 2, "HALFYEAR"},
-        {"YEARLY", 3, "YEARLY"},       {"FIVE_YEAR", 4, "FIVE_YEAR"}, {"NO_AUTOSAVE", 5, "NO_AUTOSAVE"},
+        {"NEVER", 0, "NEVER"},   {"MONTHLY", 1, "MONTHLY"},     {"HALFYEAR", 2, "HALFYEAR"},
+        {"YEARLY", 3, "YEARLY"}, {"FIVE_YEAR", 4, "FIVE_YEAR"}, {"NO_AUTOSAVE", 5, "NO_AUTOSAVE"},
     };
     auto* setting = new CQelEnumValueSetting<uint32_t>("autosave", "SETTING_AUTOSAVE", false);
     setting->SetOptions(3, kChoices, static_cast<int32_t>(sizeof(kChoices) / sizeof(kChoices[0])));
@@ -95,7 +95,8 @@ CQelPtr<CQelValueSetting<float>> g_WindowMoveTimeSetting = ListGameSetting(
     "game", 0,
     new CQelValueSetting<float>("windowmovetime", "SETTING_WINDOW_MOVE_TIME", 0.2f, 0.02f, 0.02f, 1.0f, false));
 CQelPtr<CQelValueSetting<float>> g_RadialStayTimeSetting = ListGameSetting(
-    "game", 0, new CQelValueSetting<float>("radialstaytime", "SETTING_RADIAL_STAY_TIME", 1.0f, 0.1f, 0.1f, 10.0f, false));
+    "game", 0,
+    new CQelValueSetting<float>("radialstaytime", "SETTING_RADIAL_STAY_TIME", 1.0f, 0.1f, 0.1f, 10.0f, false));
 CQelPtr<CQelValueSetting<float>> g_CameraSpeedSetting = ListGameSetting(
     "game", 0, new CQelValueSetting<float>("camera_speed", "SETTING_CAMERA_SPEED", 15.0f, 1.0f, 5.0f, 95.0f, false));
 CQelPtr<CQelBoolSetting> g_CenteredZoomInSetting =

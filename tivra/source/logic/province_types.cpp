@@ -9,7 +9,8 @@ CPopType::CPopType() : m_Price(GetNullObject<CPrice>())
 {
 }
 
-CPop::CPop() : m_Type(GetNullObject<CPopType>()), m_Religion(GetNullObject<CReligion>()), m_Culture(GetNullObject<CCulture>())
+CPop::CPop()
+    : m_Type(GetNullObject<CPopType>()), m_Religion(GetNullObject<CReligion>()), m_Culture(GetNullObject<CCulture>())
 {
 }
 

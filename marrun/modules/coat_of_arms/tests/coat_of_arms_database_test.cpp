@@ -1,4 +1,5 @@
 #include "coat_of_arms_database.h"
+
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>

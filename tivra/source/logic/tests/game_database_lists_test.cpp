@@ -1,5 +1,6 @@
-#include "files/virtualfilesystem.h"
 #include "game_database_lists.h"
+
+#include "files/virtualfilesystem.h"
 #include "game_databases.h"
 #include "qel_testing.h"
 #include "script_system_setup.h"
@@ -100,9 +101,8 @@ TEST_F(GameDatabaseListsTest, ListsAAndBLoadInTheirOrder)
 {
     CQelArray<SDatabaseObjectFunctions> listA;
     AddPreGraphicsDatabaseEntries(listA);
-    const std::vector<std::string> names = {"CNamedColorDatabase",        "CCountryDefinitionDatabase",
-                                            "CPopTypeDataBase",           "CPriceDatabase",
-                                            "CSubUnitDefinitionDataBase", "CCountryFlagDatabase",
+    const std::vector<std::string> names = {"CNamedColorDatabase", "CCountryDefinitionDatabase", "CPopTypeDataBase",
+                                            "CPriceDatabase",      "CSubUnitDefinitionDataBase", "CCountryFlagDatabase",
                                             "CTerrainTypeDatabase"};
     std::vector<std::string> expected = Prefixed("load ", names);
     const std::vector<std::string> links = Prefixed("link ", names);
@@ -128,26 +128,46 @@ TEST_F(GameDatabaseListsTest, TheMainListLoadsEachDatabaseOnceWhatItNeedsIsLoade
     // The laws wait for the offices; the military traditions for the abilities and tactics; the stances for the
     // opinion types.
     const std::vector<std::string> gameOrder = {
-        "CTechnologyTableDataBase",    "CIdeaDataBase",
-        "CBuildingDataBase",           "CAIObjectiveDatabase",
-        "CDeathReasonDatabase",        "CTutorialObjectiveDatabase",
-        "CEffectLocalizationDatabase", "CStaticModifierDatabase",
-        "CGeneDatabase",               "CEthnicityDatabase",
-        "CTraitDatabase",              "CGovernmentDataBase",
-        "CEventManager",               "COnActionDataBase",
-        "CProvinceTerrainDatabase",    "CTradeGoodsDataBase",
-        "COmenDataBase",               "CPartyImpactDataBase",
-        "CDiploChanceDatabase",        "CCultureDatabase",
-        "CReligionDatabase",           "CUnitAbilityDatabase",
-        "CEconomicPolicyDatabase",     "CWarGoalTypeDatabase",
-        "CCombatTacticDataBase",       "CMilitaryTraditionDatabase",
-        "COpinionTypeDatabase",        "CDiplomaticStanceDatabase",
-        "COfficeDatabase",             "CLawDatabase",
-        "CTitleDatabase",              "CGovernorPolicyDataBase",
-        "CInventionDataBase",          "CAmbitionDataBase",
-        "CCharacterInteractionDatabase", "CCountryFlagColorDatabase",
-        "CCoatOfArmsTemplateListsDatabase", "CCoatOfArmsDatabase",
-        "CSubjectTypeDatabase",        "CScriptedTestDatabase",
+        "CTechnologyTableDataBase",
+        "CIdeaDataBase",
+        "CBuildingDataBase",
+        "CAIObjectiveDatabase",
+        "CDeathReasonDatabase",
+        "CTutorialObjectiveDatabase",
+        "CEffectLocalizationDatabase",
+        "CStaticModifierDatabase",
+        "CGeneDatabase",
+        "CEthnicityDatabase",
+        "CTraitDatabase",
+        "CGovernmentDataBase",
+        "CEventManager",
+        "COnActionDataBase",
+        "CProvinceTerrainDatabase",
+        "CTradeGoodsDataBase",
+        "COmenDataBase",
+        "CPartyImpactDataBase",
+        "CDiploChanceDatabase",
+        "CCultureDatabase",
+        "CReligionDatabase",
+        "CUnitAbilityDatabase",
+        "CEconomicPolicyDatabase",
+        "CWarGoalTypeDatabase",
+        "CCombatTacticDataBase",
+        "CMilitaryTraditionDatabase",
+        "COpinionTypeDatabase",
+        "CDiplomaticStanceDatabase",
+        "COfficeDatabase",
+        "CLawDatabase",
+        "CTitleDatabase",
+        "CGovernorPolicyDataBase",
+        "CInventionDataBase",
+        "CAmbitionDataBase",
+        "CCharacterInteractionDatabase",
+        "CCountryFlagColorDatabase",
+        "CCoatOfArmsTemplateListsDatabase",
+        "CCoatOfArmsDatabase",
+        "CSubjectTypeDatabase",
+        "CScriptedTestDatabase",
         "CAIActionPlanGoalDatabase",
     };
     ASSERT_EQ(gameOrder.size(), 41u);

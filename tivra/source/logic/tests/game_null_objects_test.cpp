@@ -1,9 +1,10 @@
+#include "game_null_objects.h"
+
 #include "country.h"
 #include "diplomacy_status.h"
 #include "game_databases.h"
 #include "game_defines.h"
 #include "game_events.h"
-#include "game_null_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,8 @@ struct SNullObjectCase
 };
 
 template <typename T>
-SNullObjectCase Case(const char* type, std::function<bool()> references = [] { return true; })
+SNullObjectCase Case(
+    const char* type, std::function<bool()> references = [] { return true; })
 {
     return SNullObjectCase{type, None<T>(), NullIsValid<T>(), std::move(references)};
 }
@@ -73,7 +75,8 @@ SNullObjectCase Case(const char* type, std::function<bool()> references = [] { r
 std::vector<SNullObjectCase> MakeCases()
 {
     return {
-        Case<CRegion>("CRegion", [] { return None<CRegion>()->GetKey() == "null" && None<CRegion>()->GetIndex() == -1; }),
+        Case<CRegion>("CRegion",
+                      [] { return None<CRegion>()->GetKey() == "null" && None<CRegion>()->GetIndex() == -1; }),
         Case<CAreaDefinition>("CAreaDefinition",
                               [] {
                                   return None<CAreaDefinition>()->m_Region == None<CRegion>() &&
@@ -260,7 +263,8 @@ std::vector<SNullObjectCase> MakeCases()
         Case<CWar>("CWar",
                    [] {
                        const CWar* war = None<CWar>();
-                       return war->m_Goal == None<CWarGoal>() && war->m_AttackerStrategy == None<CDefaultAIWarStrategy>() &&
+                       return war->m_Goal == None<CWarGoal>() &&
+                              war->m_AttackerStrategy == None<CDefaultAIWarStrategy>() &&
                               war->m_DefenderStrategy == None<CDefaultAIWarStrategy>() &&
                               war->m_OriginalAttacker == None<CCountry>()->GetId();
                    }),

@@ -3,9 +3,9 @@
 #include "diplomacy_status.h"
 #include "files/file.h"
 #include "parser/keyword_table.h"
-#include "parser/token_tree.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
+#include "parser/token_tree.h"
 #include "parser/writer.h"
 #include "qel_testing.h"
 

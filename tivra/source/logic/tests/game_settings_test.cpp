@@ -1,5 +1,6 @@
-#include "files/virtualfilesystem.h"
 #include "game_settings.h"
+
+#include "files/virtualfilesystem.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,10 @@ protected:
         return ReadRealFile(m_UserDir.GetPath() / "qel_settings.txt");
     }
 
-    static std::string Golden(const char* name) { return ReadRealFile(fs::path(DRAVIK_TEST_DATA_DIR) / "settings" / name); }
+    static std::string Golden(const char* name)
+    {
+        return ReadRealFile(fs::path(DRAVIK_TEST_DATA_DIR) / "settings" / name);
+    }
 
     CScopedTempDir m_UserDir;
     CQelSettingsManager m_Manager;
