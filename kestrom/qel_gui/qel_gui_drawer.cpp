@@ -4,7 +4,6 @@
 #include "gfx_effect.h"
 #include "gfx_master_context.h"
 #include "gfx_render_context.h"
-#include "log/qel_log.h"
 #include "qel_gui_enums.h"
 #include "qel_gui_widget_services.h"
 
@@ -55,12 +54,7 @@ bool CQelGuiDrawer::Init()
     // The one place the GUI asks the effect cache for its effect.
     m_Effect = GetOrCreateEffectFromArray(QEL_GUI_SHADER_FILE, QEL_GUI_DEFAULT_EFFECT, kVertexLayout,
                                           static_cast<int32_t>(std::size(kVertexLayout)), CQelArray<std::string>());
-    if (!m_Effect && !m_ReportedMissingEffect)
-    {
-        m_ReportedMissingEffect = true;
-        QEL_LOG_ERROR("GUI drawer: no effect '%s' in '%s'; the GUI is not drawn", QEL_GUI_DEFAULT_EFFECT,
-                      QEL_GUI_SHADER_FILE);
-    }
+    // The effect cache has logged why there is none; the drawer then collects its frames without drawing them.
     return HasEffect();
 }
 

@@ -48,8 +48,8 @@ public:
     CQelGuiDrawer(const CQelGuiDrawer&) = delete;
     CQelGuiDrawer& operator=(const CQelGuiDrawer&) = delete;
 
-    // Once the graphics device exists: takes the GUI effect from the effect cache. False (logged once) when there
-    // is none; the drawer then collects its frames without drawing them.
+    // Once the graphics device exists: takes the GUI effect from the effect cache. False when there is none; the
+    // drawer then collects its frames without drawing them.
     bool Init();
     bool HasEffect() const { return m_Effect.Get() != nullptr; }
 
@@ -86,7 +86,6 @@ private:
     CVector2f m_ScreenSize;
     SQelGuiClipRect m_ClipRect;
     bool m_Clipping = false;
-    bool m_ReportedMissingEffect = false;
     int32_t m_FrameQuads = 0;
     int32_t m_FrameBatches = 0;
     int32_t m_FrameDraws = 0;

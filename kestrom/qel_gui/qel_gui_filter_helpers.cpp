@@ -277,11 +277,11 @@ bool CQelGuiAttachToWidgetEventFilterHelper::FilterEvent(CQelGuiWidget* widget, 
 void SetAttachTo(CQelGuiWidget* widget, const QelGui::SAttachToWidget& settings)
 {
     CQelGuiContext* context = widget->GetContext();
-    QelGui::SAttachToWidget* existing = FindExtraValue<QelGui::SAttachToWidget>(widget->GetExtraValues());
-    if (existing && existing->m_TargetId == settings.m_TargetId && existing->m_Target == settings.m_Target)
-        return;
-    if (existing)
+    // Pointers into the extra values last only until the next value is added or removed.
+    if (QelGui::SAttachToWidget* existing = FindExtraValue<QelGui::SAttachToWidget>(widget->GetExtraValues()))
     {
+        if (existing->m_TargetId == settings.m_TargetId && existing->m_Target == settings.m_Target)
+            return;
         if (!existing->m_TargetId.empty())
         {
             context->UnwatchWidgetIdAppear(existing->m_TargetId, widget);
@@ -290,12 +290,8 @@ void SetAttachTo(CQelGuiWidget* widget, const QelGui::SAttachToWidget& settings)
         StopWatchingTargetVisibility(widget, *existing);
         // The old target's helper would go on placing the widget after its settings changed.
         RemoveExtraValue<TAttachWrapper>(widget->GetExtraValues());
-        *existing = settings;
     }
-    else
-    {
-        SetExtraValue<QelGui::SAttachToWidget>(widget->GetExtraValues(), settings);
-    }
+    SetExtraValue<QelGui::SAttachToWidget>(widget->GetExtraValues(), settings);
     const std::string id = settings.m_TargetId;
     if (id.empty())
         return;
@@ -314,6 +310,7 @@ void OnAttachTargetRegistered(CQelGuiWidget* widget, CQelGuiWidget* target)
     settings->m_Target = target;
     if (!target)
         return;
+    const std::string id = settings->m_TargetId;
     if (settings->m_InheritVisibility != 0)
     {
         target->GetVisibilityCallbacks().Add(
@@ -324,7 +321,7 @@ void OnAttachTargetRegistered(CQelGuiWidget* widget, CQelGuiWidget* target)
         TAttachWrapper{CQelPtr<CQelGuiAttachToWidgetEventFilterHelper>(
             new CQelGuiAttachToWidgetEventFilterHelper(target, widget))});
     // A disappear watch is used up when it fires; a target that registers again must be watched again.
-    WatchAttachTargetDisappear(widget, settings->m_TargetId);
+    WatchAttachTargetDisappear(widget, id);
     PositionAttached(widget);
     int32_t index = -1;
     if (CQelGuiWidget* parent = widget->GetParent(); parent && target->GetParent() == parent)

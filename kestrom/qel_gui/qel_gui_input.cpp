@@ -242,6 +242,9 @@ bool CQelGuiContext::HandleMouseInput(const SQelInputEvent& record)
         }
         CQelGuiEvent query(EQelGuiEventKind::DragQuery);
         m_Pressed = DispatchEvent(eventRoot, start, query);
+        // A widget destroyed by its own handler is neither pressed nor captures the mouse.
+        if (m_Pressed && m_Pressed->IsPendingDeletion())
+            m_Pressed = nullptr;
         CQelGuiMouseEvent event(EQelGuiEventKind::MousePress, position, buttons, button, modifiers, hit);
         CQelGuiWidget* taker = DispatchEvent(eventRoot, start, event);
         accepted = event.IsAccepted();
@@ -249,7 +252,7 @@ bool CQelGuiContext::HandleMouseInput(const SQelInputEvent& record)
         {
             handling = taker;
             ReorderWindows(taker, true);
-            if (taker->GrabsMouse())
+            if (taker->GrabsMouse() && !taker->IsPendingDeletion())
                 m_Capture = taker;
         }
         m_PressTime = m_Clock->GetElapsed();
