@@ -63,6 +63,8 @@ protected:
         return records.IsEmpty();
     }
 
+    // Outlives the context, whose teardown still delivers events through it.
+    CShortcutTaker m_Taker;
     CTestMouse m_Mouse;
     CTestKeyboard m_Keyboard;
     std::unique_ptr<CQelGuiContext> m_Context;
@@ -114,7 +116,7 @@ TEST_F(GuiShortcuts, FunctionHandlesAreReusedAndCalledInThePlainPhase)
 
 TEST_F(GuiShortcuts, WidgetBindingsRespectVisibilityEnablingModalityAndTyping)
 {
-    CShortcutTaker taker;
+    CShortcutTaker& taker = m_Taker;
     CProbeWidget* first = MakeProbe(*m_Context, m_Context->GetDefaultLayer(), "first", {0, 0, 10, 10}, nullptr);
     CProbeWidget* second = MakeProbe(*m_Context, m_Context->GetDefaultLayer(), "second", {0, 0, 10, 10}, nullptr);
     first->AddEventFilter(&taker);
@@ -182,7 +184,7 @@ TEST_F(GuiShortcuts, WidgetBindingsRespectVisibilityEnablingModalityAndTyping)
 
 TEST_F(GuiShortcuts, TheFocusedWidgetsChainIsAskedFirst)
 {
-    CShortcutTaker taker;
+    CShortcutTaker& taker = m_Taker;
     CProbeWidget* panel = MakeProbe(*m_Context, m_Context->GetDefaultLayer(), "panel", {0, 0, 50, 50}, nullptr);
     CProbeWidget* field = MakeProbe(*m_Context, panel, "field", {0, 0, 10, 10}, nullptr);
     CProbeWidget* inPanel = MakeProbe(*m_Context, panel, "inPanel", {20, 0, 10, 10}, nullptr);
