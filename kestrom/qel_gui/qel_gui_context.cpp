@@ -332,8 +332,7 @@ void CQelGuiContext::RemoveEventFilter(CQelGuiWidget* widget, CQelGuiEventFilter
         return;
     }
     MarkRemoved(widget->GetEventFilters(), filter, id);
-    if (std::find(m_FilterListsToCompact.begin(), m_FilterListsToCompact.end(), widget) ==
-        m_FilterListsToCompact.end())
+    if (std::find(m_FilterListsToCompact.begin(), m_FilterListsToCompact.end(), widget) == m_FilterListsToCompact.end())
         m_FilterListsToCompact.Add(widget);
 }
 
@@ -592,9 +591,9 @@ void CQelGuiContext::RenderWidget(CQelGuiWidget* widget, const CVector2f& parent
         }
         m_Drawer->PushClipRect(clip);
     }
-    const bool overlaps = !hadClip || !(rect.x + rect.width < previous.m_X || rect.x > previous.m_X + previous.m_Width ||
-                                        rect.y + rect.height < previous.m_Y ||
-                                        rect.y > previous.m_Y + previous.m_Height);
+    const bool overlaps =
+        !hadClip || !(rect.x + rect.width < previous.m_X || rect.x > previous.m_X + previous.m_Width ||
+                      rect.y + rect.height < previous.m_Y || rect.y > previous.m_Y + previous.m_Height);
     if (overlaps)
     {
         widget->Draw(rect);

@@ -8,13 +8,13 @@ namespace
 {
 // By kind number.
 const char* const kKindNames[] = {
-    "None",          "SetParent",        "ChildAdded",          "ChildRemoved",        "DataContextChanged",
-    "LayoutHints",   "StackChanged",     "Move",                "Resize",              "Show",
-    "Hide",          "ParentMoved",      "MouseMove",           "MousePress",          "MouseRelease",
-    "MouseDouble",   "MouseWheel",       "MouseEnter",          "MouseLeave",          "HierarchyEnter",
-    "HierarchyLeave", "FocusIn",         "FocusOut",            "KeyPress",            "KeyRelease",
-    "TextInput",     "Timer",            "Shortcut",            "Tooltip",             "DragQuery",
-    "DragStart",     "DragEnter",        "DragLeave",           "DragMove",            "Drop",
+    "None",           "SetParent",    "ChildAdded", "ChildRemoved", "DataContextChanged",
+    "LayoutHints",    "StackChanged", "Move",       "Resize",       "Show",
+    "Hide",           "ParentMoved",  "MouseMove",  "MousePress",   "MouseRelease",
+    "MouseDouble",    "MouseWheel",   "MouseEnter", "MouseLeave",   "HierarchyEnter",
+    "HierarchyLeave", "FocusIn",      "FocusOut",   "KeyPress",     "KeyRelease",
+    "TextInput",      "Timer",        "Shortcut",   "Tooltip",      "DragQuery",
+    "DragStart",      "DragEnter",    "DragLeave",  "DragMove",     "Drop",
     "DragCompleted",
 };
 

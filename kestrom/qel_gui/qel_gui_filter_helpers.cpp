@@ -141,7 +141,8 @@ void CQelGuiPositionPercentEventFilterHelper::Reapply()
 {
     if (!m_Widget)
         return;
-    if (const SQelGuiPositionPercentType* value = FindExtraValue<SQelGuiPositionPercentType>(m_Widget->GetExtraValues()))
+    if (const SQelGuiPositionPercentType* value =
+            FindExtraValue<SQelGuiPositionPercentType>(m_Widget->GetExtraValues()))
         SetPercentPosition(m_Widget, *value);
 }
 
@@ -165,10 +166,9 @@ void SetPercentPosition(CQelGuiWidget* widget, const CQelGuiPercentValue<2, floa
     const CVector2f point = ComputePercent(widget, stored);
     if (!widget->HasPercentPosition() && widget->GetParent())
     {
-        SetExtraValue<TPositionWrapper>(
-            widget->GetExtraValues(),
-            TPositionWrapper{CQelPtr<CQelGuiPositionPercentEventFilterHelper>(
-                new CQelGuiPositionPercentEventFilterHelper(widget))});
+        SetExtraValue<TPositionWrapper>(widget->GetExtraValues(),
+                                        TPositionWrapper{CQelPtr<CQelGuiPositionPercentEventFilterHelper>(
+                                            new CQelGuiPositionPercentEventFilterHelper(widget))});
         widget->SetPercentPositionFlag(true);
     }
     SetExtraValue<SQelGuiPositionPercentType>(widget->GetExtraValues(), stored);
@@ -216,8 +216,8 @@ bool CQelGuiWidgetResizeParentEventFilterHelper::FilterEvent(CQelGuiWidget* widg
         CQelGuiWidget* parent = m_Widget->GetParent();
         if (parent)
         {
-            const int32_t anchor = widget == parent ? static_cast<CQelGuiResizeEvent&>(event).m_Anchor
-                                                    : parent->GetWidgetAnchor();
+            const int32_t anchor =
+                widget == parent ? static_cast<CQelGuiResizeEvent&>(event).m_Anchor : parent->GetWidgetAnchor();
             parent->Resize(m_Widget->GetSize(), anchor, true, true);
         }
     }
@@ -316,10 +316,9 @@ void OnAttachTargetRegistered(CQelGuiWidget* widget, CQelGuiWidget* target)
         target->GetVisibilityCallbacks().Add(
             widget, [widget](CQelGuiWidget* changed) { OnAttachTargetVisibilityChanged(widget, changed); });
     }
-    SetExtraValue<TAttachWrapper>(
-        widget->GetExtraValues(),
-        TAttachWrapper{CQelPtr<CQelGuiAttachToWidgetEventFilterHelper>(
-            new CQelGuiAttachToWidgetEventFilterHelper(target, widget))});
+    SetExtraValue<TAttachWrapper>(widget->GetExtraValues(),
+                                  TAttachWrapper{CQelPtr<CQelGuiAttachToWidgetEventFilterHelper>(
+                                      new CQelGuiAttachToWidgetEventFilterHelper(target, widget))});
     // A disappear watch is used up when it fires; a target that registers again must be watched again.
     WatchAttachTargetDisappear(widget, id);
     PositionAttached(widget);
@@ -363,10 +362,9 @@ void PositionAttached(CQelGuiWidget* widget)
     };
     int32_t ownAnchor = settings->m_WidgetAnchor;
     int32_t targetAnchor = settings->m_ParentAnchor;
-    const CVector2f correction =
-        ComputeOnScreenCorrection(settings->m_HorizontalBehavior, settings->m_VerticalBehavior,
-                                  topLeftFor(ownAnchor, targetAnchor), scaledSize, ownAnchor, targetAnchor,
-                                  widget->GetContext()->GetScreenSize());
+    const CVector2f correction = ComputeOnScreenCorrection(settings->m_HorizontalBehavior, settings->m_VerticalBehavior,
+                                                           topLeftFor(ownAnchor, targetAnchor), scaledSize, ownAnchor,
+                                                           targetAnchor, widget->GetContext()->GetScreenSize());
     const CVector2f screen = topLeftFor(ownAnchor, targetAnchor) + correction;
     const CQelGuiWidget* parent = widget->GetParent();
     widget->StorePosition(parent ? parent->MapFromScreen(screen) : screen);
@@ -443,8 +441,8 @@ void AddEventSignal(CQelGuiWidget* widget, const std::string& targetId, EQelGuiE
     wrapper->m_Helper->m_Signals.Add({targetId, nullptr, kind});
     CQelGuiContext* context = widget->GetContext();
     context->UnwatchWidgetIdDisappear(targetId, widget);
-    context->WatchWidgetIdDisappear(targetId, widget,
-                                    [widget, targetId](CQelGuiWidget*) { OnSignalTargetUnregistered(widget, targetId); });
+    context->WatchWidgetIdDisappear(
+        targetId, widget, [widget, targetId](CQelGuiWidget*) { OnSignalTargetUnregistered(widget, targetId); });
     context->UnwatchWidgetIdAppear(targetId, widget);
     context->WatchWidgetIdAppear(targetId, widget, [widget, targetId](CQelGuiWidget* target) {
         OnSignalTargetRegistered(widget, targetId, target);

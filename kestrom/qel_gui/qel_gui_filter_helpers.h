@@ -6,8 +6,8 @@
 #include "containers/qel_array.h"
 #include "containers/qel_refcount.h"
 #include "math/qel_vector.h"
-#include "qel_gui_event.h"
 #include "qel_gui_enums.h"
+#include "qel_gui_event.h"
 #include "qel_gui_values.h"
 
 #include <cstdint>

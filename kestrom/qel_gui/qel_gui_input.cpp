@@ -116,7 +116,7 @@ void CQelGuiContext::HandleInput(CQelArray<SQelInputEvent>& records)
                 if (m_MouseHistoryCapacity > 0)
                 {
                     m_MouseHistory[static_cast<int32_t>(m_MouseHistoryHead)] = {static_cast<float>(record.m_X),
-                                                                               static_cast<float>(record.m_Y)};
+                                                                                static_cast<float>(record.m_Y)};
                     m_MouseHistoryHead = (m_MouseHistoryHead + 1) % m_MouseHistoryCapacity;
                     if (m_MouseHistoryCount < m_MouseHistoryCapacity)
                         ++m_MouseHistoryCount;
@@ -446,8 +446,8 @@ void CQelGuiContext::TryStartDrag(const CVector2f& position, int32_t buttons, in
     }
 }
 
-void CQelGuiContext::SetDragSource(CQelGuiWidget* widget, const CVector2f& position, int32_t buttons,
-                                   int32_t modifiers, bool dropped)
+void CQelGuiContext::SetDragSource(CQelGuiWidget* widget, const CVector2f& position, int32_t buttons, int32_t modifiers,
+                                   bool dropped)
 {
     if (!m_DragSource)
     {
@@ -493,8 +493,7 @@ void CQelGuiContext::UpdateDragTarget(const CVector2f& position, int32_t buttons
     SetDropTarget(target, position, buttons, modifiers);
 }
 
-void CQelGuiContext::SetDropTarget(CQelGuiWidget* widget, const CVector2f& position, int32_t buttons,
-                                   int32_t modifiers)
+void CQelGuiContext::SetDropTarget(CQelGuiWidget* widget, const CVector2f& position, int32_t buttons, int32_t modifiers)
 {
     CQelGuiWidget* target = widget;
     while (target && !target->IsDropTarget())

@@ -7,8 +7,7 @@
 
 namespace
 {
-float Shift(int32_t anchor, int32_t nearCode, int32_t farCode, int32_t centreCode, float nearChange,
-            float farChange)
+float Shift(int32_t anchor, int32_t nearCode, int32_t farCode, int32_t centreCode, float nearChange, float farChange)
 {
     if (anchor == farCode)
         return -farChange;

@@ -140,8 +140,8 @@ void GetShortcutText(const CQelArray<SQelGuiKeyBinding>& bindings, std::string& 
     std::string text;
     KeyName(binding.m_KeyCode, text);
     const int32_t code = binding.m_KeyCode;
-    const bool printable = (code & (1 << 30)) == 0 && code > 0 && code < 128 && code != 8 && code != 9 &&
-                           code != 13 && code != 27 && code != 127;
+    const bool printable = (code & (1 << 30)) == 0 && code > 0 && code < 128 && code != 8 && code != 9 && code != 13 &&
+                           code != 27 && code != 127;
     if (text.empty() && printable)
         text = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(code))));
     const std::string keyKey = "KEY_" + text;
@@ -502,7 +502,8 @@ void CQelGuiShortcutManager::HandleKeyEvent(CQelGuiWidget* focus, CQelGuiKeyEven
             handles.Add(callback->m_Handle);
         for (uint32_t handle : handles)
         {
-            if (handle >= static_cast<uint32_t>(m_Handles.GetSize()) || m_Handles[static_cast<int32_t>(handle)] != shortcut)
+            if (handle >= static_cast<uint32_t>(m_Handles.GetSize()) ||
+                m_Handles[static_cast<int32_t>(handle)] != shortcut)
                 continue;
             TShortcutFunction function;
             for (const std::unique_ptr<SCallback>& callback : shortcut->m_Callbacks)

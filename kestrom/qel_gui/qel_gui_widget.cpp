@@ -190,9 +190,7 @@ bool CQelGuiWidget::HandleEvent(CQelGuiEvent& event)
     case EQelGuiEventKind::DragLeave: OnDragLeave(static_cast<CQelGuiDragDropEvent&>(event)); break;
     case EQelGuiEventKind::DragMove: OnDragMove(static_cast<CQelGuiDragDropEvent&>(event)); break;
     case EQelGuiEventKind::Drop: OnDrop(static_cast<CQelGuiDragDropEvent&>(event)); break;
-    case EQelGuiEventKind::DragCompleted:
-        OnDragCompleted(static_cast<CQelGuiDragDropCompletedEvent&>(event));
-        break;
+    case EQelGuiEventKind::DragCompleted: OnDragCompleted(static_cast<CQelGuiDragDropCompletedEvent&>(event)); break;
     default: return false;
     }
     return true;
@@ -358,7 +356,8 @@ void CQelGuiWidget::OfferToProxies(TEvent& event, TCall call)
 
 void CQelGuiWidget::OnDragStart(CQelGuiDragStartEvent& event)
 {
-    OfferToProxies(event, [this](CQelGuiDragDropProxy& proxy, CQelGuiDragStartEvent& e) { proxy.OnDragStart(this, e); });
+    OfferToProxies(event,
+                   [this](CQelGuiDragDropProxy& proxy, CQelGuiDragStartEvent& e) { proxy.OnDragStart(this, e); });
 }
 
 void CQelGuiWidget::OnDragEnter(CQelGuiDragDropEvent& event)
@@ -630,8 +629,7 @@ void CQelGuiWidget::SetStateFlag(uint8_t flag, bool on)
 
 void CQelGuiWidget::SetBehaviorFlag(uint8_t flag, bool on)
 {
-    m_BehaviorFlags =
-        on ? static_cast<uint8_t>(m_BehaviorFlags | flag) : static_cast<uint8_t>(m_BehaviorFlags & ~flag);
+    m_BehaviorFlags = on ? static_cast<uint8_t>(m_BehaviorFlags | flag) : static_cast<uint8_t>(m_BehaviorFlags & ~flag);
 }
 
 bool CQelGuiWidget::PropagateHidden(bool parentHidden)

@@ -30,8 +30,8 @@ SStateTable& GetTable()
     return *s_Table;
 }
 
-const char* const kKindNames[] = {"_show",        "_hide", "_mouse_enter", "_mouse_leave", "_mouse_hierarchy_enter",
-                                  "_mouse_hierarchy_leave"};
+const char* const kKindNames[] = {
+    "_show", "_hide", "_mouse_enter", "_mouse_leave", "_mouse_hierarchy_enter", "_mouse_hierarchy_leave"};
 
 void FreeSlot(SStateTable& table, int32_t index)
 {
@@ -93,10 +93,9 @@ void RegisterWidgetState(const SQelGuiWidgetState& state, TQelGuiWidgetStateCall
                          TQelGuiWidgetStateCallback finishingAction)
 {
     SStateTable& table = GetTable();
-    const int32_t existing =
-        state.m_Kind == EQelGuiWidgetStateKind::Custom
-            ? FindWidgetStateByName(state.m_Widget, state.m_Name)
-            : FindWidgetState(state.m_Widget, state.m_Kind);
+    const int32_t existing = state.m_Kind == EQelGuiWidgetStateKind::Custom
+                                 ? FindWidgetStateByName(state.m_Widget, state.m_Name)
+                                 : FindWidgetState(state.m_Widget, state.m_Kind);
     auto registered = std::make_unique<SRegisteredState>(
         SRegisteredState{state, std::move(startingAction), std::move(finishingAction)});
     if (registered->m_State.m_Name.empty())

@@ -40,11 +40,21 @@ void Print(const std::string& line)
 bool IsPrinted(EQelGuiEventKind kind)
 {
     static const std::set<EQelGuiEventKind> s_Kinds = {
-        EQelGuiEventKind::MousePress,          EQelGuiEventKind::MouseRelease,        EQelGuiEventKind::MouseEnter,
-        EQelGuiEventKind::MouseLeave,          EQelGuiEventKind::MouseHierarchyEnter, EQelGuiEventKind::MouseHierarchyLeave,
-        EQelGuiEventKind::FocusIn,             EQelGuiEventKind::FocusOut,            EQelGuiEventKind::KeyPress,
-        EQelGuiEventKind::TextInput,           EQelGuiEventKind::DragStart,           EQelGuiEventKind::DragEnter,
-        EQelGuiEventKind::DragLeave,           EQelGuiEventKind::Drop,                EQelGuiEventKind::DragCompleted,
+        EQelGuiEventKind::MousePress,
+        EQelGuiEventKind::MouseRelease,
+        EQelGuiEventKind::MouseEnter,
+        EQelGuiEventKind::MouseLeave,
+        EQelGuiEventKind::MouseHierarchyEnter,
+        EQelGuiEventKind::MouseHierarchyLeave,
+        EQelGuiEventKind::FocusIn,
+        EQelGuiEventKind::FocusOut,
+        EQelGuiEventKind::KeyPress,
+        EQelGuiEventKind::TextInput,
+        EQelGuiEventKind::DragStart,
+        EQelGuiEventKind::DragEnter,
+        EQelGuiEventKind::DragLeave,
+        EQelGuiEventKind::Drop,
+        EQelGuiEventKind::DragCompleted,
     };
     return s_Kinds.count(kind) != 0;
 }
@@ -79,7 +89,10 @@ public:
     void OnMousePress(CQelGuiMouseEvent& event) override { event.Accept(); }
     void OnMouseRelease(CQelGuiMouseEvent& event) override { event.Accept(); }
     void OnTextInput(CQelGuiTextInputEvent& event) override { event.SetAccepted(m_TakesText); }
-    void OnKeyPress(CQelGuiKeyEvent& event) override { event.SetAccepted(m_TakesText && event.m_KeyCode != SDLK_ESCAPE); }
+    void OnKeyPress(CQelGuiKeyEvent& event) override
+    {
+        event.SetAccepted(m_TakesText && event.m_KeyCode != SDLK_ESCAPE);
+    }
     void Draw(const SRectf& rect) override
     {
         if (CQelGuiDrawer* drawer = GetContext()->GetDrawer())

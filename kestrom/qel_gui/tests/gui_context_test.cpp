@@ -161,8 +161,8 @@ TEST_F(GuiContext, AWidgetDestroyedDuringDeliveryIsForgottenAndFreedAtTheEndOfTh
     EXPECT_EQ(m_Context.GetHoveredWidget(), panel);
     EXPECT_EQ(m_Context.GetFocusWidget(), nullptr);
     EXPECT_EQ(m_Context.GetCaptureWidget(), nullptr);
-    EXPECT_EQ(m_Events.Take(), (std::vector<std::string>{"button:MousePress", "button:MouseLeave",
-                                                         "button:FocusOut", "panel:MouseRelease"}));
+    EXPECT_EQ(m_Events.Take(), (std::vector<std::string>{"button:MousePress", "button:MouseLeave", "button:FocusOut",
+                                                         "panel:MouseRelease"}));
 }
 
 TEST_F(GuiContext, DrawingRunsOnTheRenderThreadWhileTheMainThreadWaits)

@@ -47,9 +47,9 @@ TEST_F(GuiInput, HoverSendsEnterLeaveAndHierarchyEventsInOrder)
     EXPECT_EQ(m_Events.Take(),
               (std::vector<std::string>{"panel:MouseLeave", "child:MouseEnter", "child:HierarchyEnter"}));
     Feed({Move(310, 10)});
-    EXPECT_EQ(m_Events.Take(), (std::vector<std::string>{"child:MouseLeave", "child:HierarchyLeave",
-                                                         "panel:HierarchyLeave", "other:MouseEnter",
-                                                         "other:HierarchyEnter"}));
+    EXPECT_EQ(m_Events.Take(),
+              (std::vector<std::string>{"child:MouseLeave", "child:HierarchyLeave", "panel:HierarchyLeave",
+                                        "other:MouseEnter", "other:HierarchyEnter"}));
     Feed({Move(700, 500)});
     EXPECT_EQ(m_Context.GetHoveredWidget(), nullptr) << "the root is never hovered";
     m_Events.Take();
@@ -69,8 +69,8 @@ TEST_F(GuiInput, DestroyingTheHoveredWidgetLeavesItsWholeChain)
     Feed({Move(20, 20)});
     m_Events.Take();
     DestroyWidgetTree(child);
-    EXPECT_EQ(m_Events.Take(), (std::vector<std::string>{"child:MouseLeave", "child:HierarchyLeave",
-                                                         "panel:HierarchyLeave"}));
+    EXPECT_EQ(m_Events.Take(),
+              (std::vector<std::string>{"child:MouseLeave", "child:HierarchyLeave", "panel:HierarchyLeave"}));
     EXPECT_EQ(m_Context.GetHoveredWidget(), nullptr);
     Feed({});
 }
@@ -225,9 +225,8 @@ public:
     }
     void OnDrop(CQelGuiWidget* widget, CQelGuiDragDropEvent& event) override
     {
-        const std::string* cargo = event.m_Data->m_Payload.IsEmpty()
-                                       ? nullptr
-                                       : event.m_Data->m_Payload[0].GetAs<std::string>();
+        const std::string* cargo =
+            event.m_Data->m_Payload.IsEmpty() ? nullptr : event.m_Data->m_Payload[0].GetAs<std::string>();
         m_Steps.push_back(widget->GetName() + ":drop " + (cargo ? *cargo : "nothing"));
         event.SetAccepted(m_AcceptDrop);
     }

@@ -90,10 +90,9 @@ TEST_F(GuiShortcuts, FilesGiveEachNameItsCombinations)
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find shortcuts file 'gui/missing.shortcuts'"), 1);
     Manager().AddKeyBinding("unknown", "f1", false, false, false);
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Shortcut name 'unknown' does not exist"), 1);
-    EXPECT_EQ(Manager().AddShortcutCallback("unknown", [](uint32_t, const std::string&, int32_t, uint32_t) {
-        return true;
-    }),
-              0u);
+    EXPECT_EQ(
+        Manager().AddShortcutCallback("unknown", [](uint32_t, const std::string&, int32_t, uint32_t) { return true; }),
+        0u);
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Failed finding shortcutname 'unknown'"), 1);
 }
 
