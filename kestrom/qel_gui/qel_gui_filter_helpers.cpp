@@ -322,17 +322,8 @@ void OnAttachTargetRegistered(CQelGuiWidget* widget, CQelGuiWidget* target)
     // A disappear watch is used up when it fires; a target that registers again must be watched again.
     WatchAttachTargetDisappear(widget, id);
     PositionAttached(widget);
-    int32_t index = -1;
-    if (CQelGuiWidget* parent = widget->GetParent(); parent && target->GetParent() == parent)
-    {
-        const CQelArray<CQelGuiWidget*>& siblings = parent->GetChildren();
-        for (int32_t position = 0; position < siblings.GetSize(); ++position)
-        {
-            if (siblings[position] == target)
-                index = position;
-        }
-    }
-    RestackByAttach(widget, index);
+    const bool sibling = widget->GetParent() && target->GetParent() == widget->GetParent();
+    RestackByAttach(widget, sibling ? target->IndexInParent() : -1);
 }
 
 void OnAttachTargetUnregistered(CQelGuiWidget* widget)
@@ -392,9 +383,7 @@ void RestackByAttach(CQelGuiWidget* widget, int32_t targetIndex)
         return;
     }
     const CQelArray<CQelGuiWidget*>& siblings = parent->GetChildren();
-    int32_t index = 0;
-    while (siblings[index] != target)
-        ++index;
+    const int32_t index = target->IndexInParent();
     if (index + 1 >= siblings.GetSize())
         widget->BringToFront();
     else if (siblings[index + 1] != widget)

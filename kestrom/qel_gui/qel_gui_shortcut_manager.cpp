@@ -297,25 +297,40 @@ void CQelGuiShortcutManager::ReleaseHandle(uint32_t handle)
     m_FreeHandles.push_back(handle);
 }
 
-uint32_t CQelGuiShortcutManager::AddShortcutCallback(const std::string& name, TShortcutFunction function)
+CQelGuiShortcutManager::SNamedShortcut* CQelGuiShortcutManager::FindForBinding(const std::string& name)
 {
     std::unique_ptr<SNamedShortcut>* found = m_Shortcuts.FindValue(name);
     if (!found)
     {
         QEL_LOG_ERROR("Failed finding shortcutname '%s'", name.c_str());
-        return 0;
+        return nullptr;
     }
+    return found->get();
+}
+
+CQelGuiShortcutManager::SNamedShortcut* CQelGuiShortcutManager::FindByHandle(uint32_t handle) const
+{
+    if (handle >= static_cast<uint32_t>(m_Handles.GetSize()))
+        return nullptr;
+    return m_Handles[static_cast<int32_t>(handle)];
+}
+
+uint32_t CQelGuiShortcutManager::AddShortcutCallback(const std::string& name, TShortcutFunction function)
+{
+    SNamedShortcut* shortcut = FindForBinding(name);
+    if (!shortcut)
+        return 0;
     const uint32_t handle = TakeHandle();
-    m_Handles[static_cast<int32_t>(handle)] = found->get();
-    (*found)->m_Callbacks.Add(std::make_unique<SCallback>(SCallback{std::move(function), handle}));
+    m_Handles[static_cast<int32_t>(handle)] = shortcut;
+    shortcut->m_Callbacks.Add(std::make_unique<SCallback>(SCallback{std::move(function), handle}));
     return handle;
 }
 
 void CQelGuiShortcutManager::RemoveShortcutCallback(uint32_t handle)
 {
-    if (handle >= static_cast<uint32_t>(m_Handles.GetSize()) || !m_Handles[static_cast<int32_t>(handle)])
+    SNamedShortcut* shortcut = FindByHandle(handle);
+    if (!shortcut)
         return;
-    SNamedShortcut* shortcut = m_Handles[static_cast<int32_t>(handle)];
     CQelArray<std::unique_ptr<SCallback>>& callbacks = shortcut->m_Callbacks;
     for (int32_t index = callbacks.GetSize() - 1; index >= 0; --index)
     {
@@ -334,14 +349,11 @@ uint32_t CQelGuiShortcutManager::AddWidgetShortcut(CQelGuiWidget* widget, const 
 {
     if (!widget)
         return 0;
-    std::unique_ptr<SNamedShortcut>* found = m_Shortcuts.FindValue(name);
-    if (!found)
-    {
-        QEL_LOG_ERROR("Failed finding shortcutname '%s'", name.c_str());
+    SNamedShortcut* shortcut = FindForBinding(name);
+    if (!shortcut)
         return 0;
-    }
     const uint32_t handle = TakeHandle();
-    m_Handles[static_cast<int32_t>(handle)] = found->get();
+    m_Handles[static_cast<int32_t>(handle)] = shortcut;
     auto entry = std::make_unique<SWidgetShortcut_PImpl>();
     SWidgetShortcut_PImpl* raw = entry.get();
     raw->m_Handle = handle;
@@ -350,15 +362,15 @@ uint32_t CQelGuiShortcutManager::AddWidgetShortcut(CQelGuiWidget* widget, const 
         return SendShortcutEvent(h, text, keyCode, modifiers, raw);
     };
     widget->GetDestroyCallbacks().Add(raw, [this, handle](CQelGuiWidget* gone) { RemoveWidgetShortcut(gone, handle); });
-    (*found)->m_WidgetCallbacks.Add(std::move(entry));
+    shortcut->m_WidgetCallbacks.Add(std::move(entry));
     return handle;
 }
 
 void CQelGuiShortcutManager::RemoveWidgetShortcut(CQelGuiWidget* widget, uint32_t handle)
 {
-    if (handle >= static_cast<uint32_t>(m_Handles.GetSize()) || !m_Handles[static_cast<int32_t>(handle)])
+    SNamedShortcut* shortcut = FindByHandle(handle);
+    if (!shortcut)
         return;
-    SNamedShortcut* shortcut = m_Handles[static_cast<int32_t>(handle)];
     CQelArray<std::unique_ptr<SWidgetShortcut_PImpl>>& entries = shortcut->m_WidgetCallbacks;
     for (int32_t index = entries.GetSize() - 1; index >= 0; --index)
     {
@@ -537,9 +549,8 @@ bool CQelGuiShortcutManager::HasKeyBinding(const std::string& name, int32_t keyC
 void CQelGuiShortcutManager::GetHandleShortcutText(uint32_t handle, std::string& keyText,
                                                    std::string& modifiersText) const
 {
-    if (handle >= static_cast<uint32_t>(m_Handles.GetSize()) || !m_Handles[static_cast<int32_t>(handle)])
-        return;
-    GetShortcutText(m_Handles[static_cast<int32_t>(handle)]->m_Bindings, keyText, modifiersText);
+    if (const SNamedShortcut* shortcut = FindByHandle(handle))
+        GetShortcutText(shortcut->m_Bindings, keyText, modifiersText);
 }
 
 const CQelGuiShortcutManager::SNamedShortcut* CQelGuiShortcutManager::FindShortcut(const std::string& name) const

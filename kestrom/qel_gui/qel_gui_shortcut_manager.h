@@ -103,6 +103,10 @@ public:
     const CQelArray<SShortcutsFile>& GetFiles() const { return m_Files; }
 
 private:
+    // The named shortcut, logged when there is none.
+    SNamedShortcut* FindForBinding(const std::string& name);
+    // The shortcut of a live handle; null otherwise.
+    SNamedShortcut* FindByHandle(uint32_t handle) const;
     uint32_t TakeHandle();
     void ReleaseHandle(uint32_t handle);
     bool SendShortcutEvent(uint32_t handle, const std::string& text, int32_t keyCode, uint32_t modifiers,

@@ -468,17 +468,25 @@ void CQelGuiWidget::SetParent(CQelGuiWidget* parent)
     SendThroughContext(changed);
 }
 
+int32_t CQelGuiWidget::IndexInParent() const
+{
+    if (!m_Parent)
+        return -1;
+    const CQelArray<CQelGuiWidget*>& siblings = m_Parent->m_Children;
+    for (int32_t index = 0; index < siblings.GetSize(); ++index)
+    {
+        if (siblings[index] == this)
+            return index;
+    }
+    return -1;
+}
+
 void CQelGuiWidget::BringToFront()
 {
     if (!m_Parent || m_Parent->m_Children.GetSize() < 2)
         return;
     CQelArray<CQelGuiWidget*>& siblings = m_Parent->m_Children;
-    int32_t former = -1;
-    for (int32_t index = 0; index < siblings.GetSize(); ++index)
-    {
-        if (siblings[index] == this)
-            former = index;
-    }
+    const int32_t former = IndexInParent();
     const int32_t last = siblings.GetSize() - 1;
     if (former < 0 || former == last)
         return;
@@ -493,12 +501,7 @@ void CQelGuiWidget::SendToBack()
     if (!m_Parent || m_Parent->m_Children.GetSize() < 2)
         return;
     CQelArray<CQelGuiWidget*>& siblings = m_Parent->m_Children;
-    int32_t former = -1;
-    for (int32_t index = 0; index < siblings.GetSize(); ++index)
-    {
-        if (siblings[index] == this)
-            former = index;
-    }
+    const int32_t former = IndexInParent();
     if (former <= 0)
         return;
     siblings.EraseAt(former);

@@ -192,6 +192,8 @@ public:
     void BringToFront();
     void SendToBack();
     void StackBehind(CQelGuiWidget* sibling);
+    // The widget's index among its parent's children; -1 without parent.
+    int32_t IndexInParent() const;
     bool HasChild(const CQelGuiWidget* other, bool recursive) const;
     bool IsChildOf(const CQelGuiWidget* ancestor, bool recursive) const;
     int32_t CountWidgets() const;
