@@ -26,6 +26,7 @@ CMarrunCommandDispatcher::~CMarrunCommandDispatcher()
 {
     DeleteCommands(m_Outgoing);
     DeleteCommands(m_SendList);
+    DeleteCommands(m_Holding);
     DeleteCommands(m_TakenExecution);
     DeleteCommands(m_PendingExecution);
 }
@@ -34,6 +35,25 @@ void CMarrunCommandDispatcher::QueueOutgoing(CMarrunCommandBase* command)
 {
     std::lock_guard<std::mutex> lock(m_QueueMutex);
     m_Outgoing.Add(command);
+}
+
+void CMarrunCommandDispatcher::QueueOutgoingHoldingQueueMutex(CMarrunCommandBase* command)
+{
+    m_Outgoing.Add(command);
+}
+
+void CMarrunCommandDispatcher::HoldOutgoingCommands()
+{
+    for (CMarrunCommandBase* command : m_Outgoing)
+        m_Holding.Add(command);
+    m_Outgoing.Clear();
+}
+
+void CMarrunCommandDispatcher::ReleaseHeldCommands()
+{
+    for (CMarrunCommandBase* command : m_Holding)
+        m_Outgoing.Add(command);
+    m_Holding.Clear();
 }
 
 int32_t CMarrunCommandDispatcher::GetOutgoingCount()

@@ -26,6 +26,13 @@ public:
 
     // Appends under the queue mutex; the dispatcher owns the command.
     void QueueOutgoing(CMarrunCommandBase* command);
+    // The same for a caller that holds the queue mutex.
+    void QueueOutgoingHoldingQueueMutex(CMarrunCommandBase* command);
+    // The hot-join step, under the queue mutex: the waiting outgoing commands go to the holding list, so that the
+    // commands posted next are sent before them; ReleaseHeldCommands puts them back after those.
+    void HoldOutgoingCommands();
+    void ReleaseHeldCommands();
+    int32_t GetHeldCount() const { return m_Holding.GetSize(); }
 
     // One dispatch step for a role; the session thread holds the dispatcher mutex.
     void DispatchLocal();
@@ -56,6 +63,8 @@ private:
     CMarrunSession& m_Session;
     CQelArray<CMarrunCommandBase*> m_Outgoing;
     CQelArray<CMarrunCommandBase*> m_SendList;
+    // Empty outside the hot-join step.
+    CQelArray<CMarrunCommandBase*> m_Holding;
     CQelArray<CMarrunCommandBase*> m_TakenExecution;
     CQelArray<CMarrunCommandBase*> m_PendingExecution;
     std::mutex m_QueueMutex;

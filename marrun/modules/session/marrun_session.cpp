@@ -220,10 +220,8 @@ std::string CMarrunSession::GetServerIdText()
 
 // Posting ---------------------------------------------------------------------------------------------------------
 
-bool CMarrunSession::PostCommand(CMarrunCommandBase* command, bool forced)
+bool CMarrunSession::PassesPostRule(CMarrunCommandBase* command, bool forced)
 {
-    if (!command)
-        return false;
     bool restricted;
     {
         std::lock_guard<std::mutex> lock(m_SettingsMutex);
@@ -236,7 +234,22 @@ bool CMarrunSession::PostCommand(CMarrunCommandBase* command, bool forced)
         return false;
     }
     command->m_Sender = static_cast<int32_t>(GetMachineId());
+    return true;
+}
+
+bool CMarrunSession::PostCommand(CMarrunCommandBase* command, bool forced)
+{
+    if (!command || !PassesPostRule(command, forced))
+        return false;
     m_Dispatcher->QueueOutgoing(command);
+    return true;
+}
+
+bool CMarrunSession::PostCommandHoldingQueueMutex(CMarrunCommandBase* command)
+{
+    if (!command || !PassesPostRule(command, false))
+        return false;
+    m_Dispatcher->QueueOutgoingHoldingQueueMutex(command);
     return true;
 }
 
@@ -414,6 +427,12 @@ void CMarrunSession::SetPreparationLobby(bool preparationLobby)
         if (IMatchmakingContext* matchmaking = GetMatchmaking())
             matchmaking->SetStatus(preparationLobby ? MATCHMAKING_STATUS_LOBBY : MATCHMAKING_STATUS_IN_GAME);
     }
+}
+
+void CMarrunSession::SetRestrictCommands(bool restrict)
+{
+    std::lock_guard<std::mutex> lock(m_SettingsMutex);
+    m_Settings.m_RestrictCommands = restrict;
 }
 
 void CMarrunSession::SetExecuteCommands(bool execute)
@@ -794,7 +813,16 @@ void CMarrunSession::UpdateConnectionState()
         }
         break;
     }
-    case EMarrunConnectionState::DisconnectStart: StartDisconnect(m_TaskTimeoutMs); break;
+    case EMarrunConnectionState::DisconnectStart:
+        // What this machine took in before the disconnect still runs, and is still relayed by a host: the commands
+        // a machine posts right before it leaves (a departing host's removal of itself) would be lost otherwise.
+        if (IsExecutingCommands() && m_ExecutionMutex.try_lock())
+        {
+            ExecuteQueuedCommands(true);
+            m_ExecutionMutex.unlock();
+        }
+        StartDisconnect(m_TaskTimeoutMs);
+        break;
     case EMarrunConnectionState::DisconnectInProgress:
     {
         const bool busy = m_NetContext && m_NetContext->IsBusy();
@@ -896,6 +924,7 @@ bool CMarrunSession::AnnounceServer()
     announcement.m_Dedicated = settings.m_DedicatedServer;
     announcement.m_Description = settings.m_GameDescription;
     announcement.m_Public = !settings.m_Private;
+    announcement.m_Members = 1 + m_Connections->GetActiveConnections();
     return matchmaking->Announce(announcement) && matchmaking->ShowServer();
 }
 
@@ -963,9 +992,10 @@ void CMarrunSession::SyncServerInformation(int32_t machineId, bool postWithQueue
     information.m_Type = settings.m_Private ? MARRUN_SERVER_PRIVATE : MARRUN_SERVER_PUBLIC;
     information.m_EnabledDlc = GetDLCManager().GetActiveDLCNames();
     command->m_Receiver = machineId;
-    // Both forms append under the queue mutex, which a caller holding the dispatcher mutex may take too.
-    (void)postWithQueueLock;
-    PostCommand(command);
+    if (postWithQueueLock)
+        PostCommand(command);
+    else
+        PostCommandHoldingQueueMutex(command);
 }
 
 void CMarrunSession::SetServerInformation(const CMarrunServerInformation& information)
