@@ -111,8 +111,18 @@ TEST_F(MatchmakingTest, AShownGameIsAnnouncedOnceAndResolvesToItsHost)
     EXPECT_EQ(transport.m_Port, 40123);
     EXPECT_EQ(transport.m_IPv4[0], 127);
 
+    // The lobby id of the connect arguments comes without a kind and names the same game.
+    SNetAddress connectLobby;
+    connectLobby.m_Id = created.m_Address.m_Id;
+    SNetAddress viaId;
+    ASSERT_TRUE(client.ResolveServerAddress(connectLobby, viaId));
+    EXPECT_EQ(viaId.m_Port, 40123);
+
+    EXPECT_EQ(client.GetServerStatus(connectLobby), 0);
     host.SetStatus(MATCHMAKING_STATUS_IN_GAME);
     EXPECT_EQ(client.ListLobbies()[0].m_Status, MATCHMAKING_STATUS_IN_GAME);
+    EXPECT_EQ(client.GetServerStatus(created.m_Address), MATCHMAKING_STATUS_IN_GAME);
+    EXPECT_EQ(client.GetServerStatus(SNetAddress()), 0);
 
     // Hidden, the game is gone from the folder.
     EXPECT_TRUE(host.HideServer());

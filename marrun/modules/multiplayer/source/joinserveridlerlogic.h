@@ -62,8 +62,13 @@ public:
     bool IsGoingToFrontEnd() const { return m_GoToFrontEnd.load(); }
     const SNetAddress& GetServerAddress() const { return m_ServerAddress; }
     CMarrunServerBrowser& GetServerBrowser() { return m_ServerBrowser; }
-    // The clock of the lookups; the high-performance clock unless set.
-    void SetClock(double (*clock)()) { m_Clock = clock; }
+    // The clock of the lookups and of the time spent, which starts again from now; the high-performance clock
+    // unless set.
+    void SetClock(double (*clock)())
+    {
+        m_Clock = clock;
+        m_StartTime = clock();
+    }
 
 private:
     void FindServerInResults();

@@ -34,6 +34,7 @@ public:
         session.m_MachineId.store(machineId);
         session.m_SessionState.store(state);
         session.m_ConnectionState.store(EMarrunConnectionState::None);
+        session.m_ConnectResultCallback = nullptr;
     }
 };
 
@@ -238,14 +239,23 @@ protected:
     void SetUp() override
     {
         CMarrunSessionTestAccess::Set(Session(), EMarrunSessionRole::Local, 1, Disconnected());
+        DiscardPosted();
         Session().SetExecuteCommands(true);
     }
     void TearDown() override
     {
+        CMarrunSessionTestAccess::Set(Session(), EMarrunSessionRole::Local, 1, Disconnected());
+        DiscardPosted();
+        Session().SetRestrictCommands(false);
+        Session().SetPreparationLobby(false);
+    }
+    // Whatever an earlier test left posted goes without running.
+    static void DiscardPosted()
+    {
         Session().SetExecuteCommands(false);
         Session().SetRecordCommands(false);
-        Session().SetRestrictCommands(false);
-        CMarrunSessionTestAccess::Set(Session(), EMarrunSessionRole::Local, 1, Disconnected());
+        Session().SetReplayPending(false);
+        RunPosted();
     }
     static EMarrunSessionState Disconnected() { return EMarrunSessionState::Disconnected; }
     static CMarrunSession& Session() { return GetMarrunSession(); }
