@@ -1,5 +1,6 @@
 // The in-game multiplayer logic and hosting: the start of a game, hosting when it was asked for, the session's
 // notifications, the answer to hosting, kicking and leaving a hosted game.
+#include "files/virtualfilesystem.h"
 #include "marrun_game_setup.h"
 #include "multiplayer_test_support.h"
 #include "qel_context_owner.h"
@@ -204,6 +205,9 @@ TEST_F(IngameLogicTest, NotificationsOfTheSessionChangeTheRoster)
 
 TEST_F(IngameLogicTest, AFinishedHostingPutsTheLocalPlayerBackWithItsChoices)
 {
+    CScopedTempDir user{"dravik_mp_host"};
+    ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+    ASSERT_TRUE(VfsSetUserDir(user.GetPath().string().c_str()));
     MakeMultiplayerAccessible();
     EnterGame(nullptr);
     Session().SetReplayPending(false);
@@ -222,6 +226,20 @@ TEST_F(IngameLogicTest, AFinishedHostingPutsTheLocalPlayerBackWithItsChoices)
     // Once from the observer command, which hands its playable on, and once posted.
     EXPECT_EQ(m_Log.Count(kLogMultiplayer, "Setting playable: -1 for machine ID: 1"), 2) << m_Log.Dump();
     EXPECT_NE(m_App.FindPlayer(1)->m_Flags & MARRUN_PLAYER_FLAG_OBSERVER, 0);
+
+    // The set-up and, for a host, the start of a multiplayer game are told to the telemetry.
+    BeHost();
+    SendMultiplayerStartTelemetry("playthrough-7");
+    const std::string telemetry = ReadRealFile(user.GetPath() / "logs" / "telemetry.log");
+    EXPECT_NE(telemetry.find(R"("event":"mp_setup","variant":"","fields":{"variant":"","mp_id":"",)"
+                             R"("setup_error":"0","setup_error_code":"success"})"),
+              std::string::npos)
+        << telemetry;
+    EXPECT_NE(telemetry.find(R"("fields":{"variant":"","mp_id":"","players":"1","relayed_players":"0","mods":"0",)"
+                             R"("playthrough_id":"playthrough-7"})"),
+              std::string::npos)
+        << telemetry;
+    VfsShutdown();
 }
 
 TEST_F(IngameLogicTest, AFailedHostingLeavesItsErrorForTheInterface)

@@ -308,3 +308,27 @@ TEST_F(JoinServerTest, LeavingForTheFrontEndDestroysARunningTransfer)
     EXPECT_EQ(GetFileTransferManager().GetTransferCount(), 0);
     EXPECT_EQ(m_App.m_Requests, (std::vector<std::string>{"GoToFrontEnd"}));
 }
+
+TEST_F(JoinServerTest, ADownloadThatStallsLeadsBackWithItsMessage)
+{
+    CMarrunJoinServerIdlerLogic logic(Lobby(72), "");
+    SMarrunFileTransferKey key;
+    key.m_FileName = "hotjoin_4";
+    key.m_Size = 10;
+    SMarrunFileTransferInitMessage init(key);
+    logic.HandleEvent(init);
+    logic.Update();
+    CMarrunFileTransferManager& manager = GetFileTransferManager();
+    {
+        std::lock_guard<std::recursive_mutex> lock(manager.GetMutex());
+        ASSERT_EQ(manager.GetTransferCount(), 1);
+        // The host stays silent longer than a transfer waits.
+        manager.GetTransferAt(0)->SetTimeouts(0.0, -1.0);
+    }
+    logic.Update();
+    logic.Update();
+    EXPECT_EQ(manager.GetTransferCount(), 0);
+    EXPECT_EQ(m_App.m_Requests, (std::vector<std::string>{"GoToFrontEnd"}));
+    EXPECT_EQ(m_Log.Count(kLogMultiplayer, "The savegame of the game could not be received"), 1) << m_Log.Dump();
+    EXPECT_EQ(m_App.GetMessageQueue().GetQueuedCount(), 1);
+}
