@@ -147,6 +147,16 @@ SMarrunMessageData MakeMultiplayerPopup(const char* titleKey, const char* textKe
     return data;
 }
 
+SMarrunMessageData MakeSessionLostPopup(const char* titleKey, const char* textKey, const std::string& name)
+{
+    SMarrunMessageData data = MakeMultiplayerPopup(titleKey, textKey, name);
+    data.m_AcceptText = LocalizeKey("MARRUN_MULTIPLAYER_GUI_HOST_LEFT_ACCEPT");
+    data.m_DeclineText = LocalizeKey("MARRUN_MULTIPLAYER_GUI_HOST_LEFT_DECLINE");
+    data.m_OnAccept = &ReturnToLocalSession;
+    data.m_OnDecline = &SendGotoFrontend;
+    return data;
+}
+
 void QueueMultiplayerPopup(const SMarrunMessageData& data)
 {
     if (CMarrunApplication* application = GetMarrunApplication())
@@ -275,15 +285,8 @@ void CRemovePlayerCommand::Execute()
             if (hostLeft)
             {
                 if (showPopup)
-                {
-                    SMarrunMessageData popup = MakeMultiplayerPopup("MARRUN_MULTIPLAYER_GUI_HOST_LEFT",
-                                                                    "MARRUN_MULTIPLAYER_GUI_HOST_LEFT_DESC", name);
-                    popup.m_AcceptText = LocalizeKey("MARRUN_MULTIPLAYER_GUI_HOST_LEFT_ACCEPT");
-                    popup.m_DeclineText = LocalizeKey("MARRUN_MULTIPLAYER_GUI_HOST_LEFT_DECLINE");
-                    popup.m_OnAccept = &ReturnToLocalSession;
-                    popup.m_OnDecline = &SendGotoFrontend;
-                    QueueMultiplayerPopup(popup);
-                }
+                    QueueMultiplayerPopup(MakeSessionLostPopup("MARRUN_MULTIPLAYER_GUI_HOST_LEFT",
+                                                               "MARRUN_MULTIPLAYER_GUI_HOST_LEFT_DESC", name));
                 players->DeleteAllPlayersExceptLocal();
             }
             else
@@ -328,13 +331,8 @@ void CKickPlayerCommand::Execute()
         return;
     CMarrunRosterLock roster(MARRUN_GAME_STATE_SITE);
     MARRUN_MP_INFO("Kicking player with machine ID: %d IsLocalPlayer: %s", m_MachineId, YesNo(true));
-    SMarrunMessageData popup = MakeMultiplayerPopup("MARRUN_MULTIPLAYER_GUI_PLAYER_KICKED_SELF",
-                                                    "MARRUN_MULTIPLAYER_GUI_PLAYER_KICKED_SELF_DESC");
-    popup.m_AcceptText = LocalizeKey("MARRUN_MULTIPLAYER_GUI_HOST_LEFT_ACCEPT");
-    popup.m_DeclineText = LocalizeKey("MARRUN_MULTIPLAYER_GUI_HOST_LEFT_DECLINE");
-    popup.m_OnAccept = &ReturnToLocalSession;
-    popup.m_OnDecline = &SendGotoFrontend;
-    QueueMultiplayerPopup(popup);
+    QueueMultiplayerPopup(MakeSessionLostPopup("MARRUN_MULTIPLAYER_GUI_PLAYER_KICKED_SELF",
+                                               "MARRUN_MULTIPLAYER_GUI_PLAYER_KICKED_SELF_DESC"));
     if (CMarrunPlayers* players = roster.GetPlayers())
         players->DeleteAllPlayersExceptLocal();
     CMarrunSession& session = GetMarrunSession();

@@ -308,6 +308,8 @@ bool PostControlCommand(CMarrunCommandBase* command, uint8_t attributes, int32_t
 // A popup of the family: localised title and text (with NAME when given), the default or given button texts,
 // keep open while the in-game idler runs.
 SMarrunMessageData MakeMultiplayerPopup(const char* titleKey, const char* textKey, const std::string& name = {});
+// The popup of a machine that lost its session: play on alone (ReturnToLocalSession) or go to the front end.
+SMarrunMessageData MakeSessionLostPopup(const char* titleKey, const char* textKey, const std::string& name = {});
 // Appends the description to the application's message queue.
 void QueueMultiplayerPopup(const SMarrunMessageData& data);
 // "yes" or "no".

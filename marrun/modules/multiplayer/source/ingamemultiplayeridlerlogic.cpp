@@ -7,17 +7,11 @@
 #include "marrun_session.h"
 #include "marrun_session_data.h"
 #include "marrun_session_log.h"
-#include "platform_time.h"
 #include "source/controlcommands.h"
 #include "source/multiplayer.h"
 
 namespace
 {
-double ReadHighPerformanceClock()
-{
-    return static_cast<double>(PlatformMonotonicNanoseconds()) / 1e9;
-}
-
 bool IsHostOrLocal(const CMarrunSession& session)
 {
     const EMarrunSessionRole role = session.GetRole();
@@ -27,7 +21,7 @@ bool IsHostOrLocal(const CMarrunSession& session)
 
 CMarrunMultiplayerIngameIdlerLogic::CMarrunMultiplayerIngameIdlerLogic(const SMarrunHostOptions* hostOptions)
     : m_PendingHostOptions(hostOptions ? std::make_unique<SMarrunHostOptions>(*hostOptions) : nullptr),
-      m_Clock(&ReadHighPerformanceClock)
+      m_Clock(&GetMultiplayerClockSeconds)
 {
     GetMarrunSession().AddListener(this, [this](EMarrunSessionEventNotification event, uint32_t machineId) {
         OnSessionNotification(event, machineId);

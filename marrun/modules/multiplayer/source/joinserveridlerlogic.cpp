@@ -7,7 +7,6 @@
 #include "marrun_save_format.h"
 #include "marrun_session.h"
 #include "marrun_session_log.h"
-#include "platform_time.h"
 #include "qel_context_owner.h"
 #include "qel_game_setup.h"
 #include "qel_localize.h"
@@ -22,17 +21,6 @@
 
 namespace
 {
-double ReadHighPerformanceClock()
-{
-    return static_cast<double>(PlatformMonotonicNanoseconds()) / 1e9;
-}
-
-IMatchmakingContext* FindMatchmaking()
-{
-    CQelGameSetup* setup = GetGameSetup();
-    return setup ? setup->GetContextOwner().GetMatchmakingContext() : nullptr;
-}
-
 // The online-account back end waits for its social interface; the others are always ready.
 bool IsNetworkBackendReady()
 {
@@ -108,7 +96,7 @@ SMarrunJoinError GetJoinError(EMarrunSessionConnectResponse response, EMarrunSes
 }
 
 CMarrunJoinServerIdlerLogic::CMarrunJoinServerIdlerLogic(const SNetAddress& address, const std::string& password)
-    : m_ServerAddress(address), m_Password(password), m_Clock(&ReadHighPerformanceClock)
+    : m_ServerAddress(address), m_Password(password), m_Clock(&GetMultiplayerClockSeconds)
 {
     m_StartTime = m_Clock();
     // This platform's layer raises no invitations.
@@ -116,7 +104,7 @@ CMarrunJoinServerIdlerLogic::CMarrunJoinServerIdlerLogic(const SNetAddress& addr
 }
 
 CMarrunJoinServerIdlerLogic::CMarrunJoinServerIdlerLogic(const std::string& serverText, const std::string& password)
-    : m_ServerText(serverText), m_Password(password), m_Clock(&ReadHighPerformanceClock)
+    : m_ServerText(serverText), m_Password(password), m_Clock(&GetMultiplayerClockSeconds)
 {
     m_ServerBrowser.SetCallbacks();
     m_StartTime = m_Clock();
@@ -321,7 +309,7 @@ void CMarrunJoinServerIdlerLogic::SendJoinTelemetry(bool error, const char* erro
     if (errorCode)
         AddTelemetryEventField(batch, "join_error_code", errorCode);
     AddTelemetryEventField(batch, "join_type", m_Invited.load() ? "invited" : "self_joined");
-    IMatchmakingContext* matchmaking = FindMatchmaking();
+    IMatchmakingContext* matchmaking = GetPlatformMatchmaking();
     const int32_t status = matchmaking ? matchmaking->GetServerStatus(m_ServerAddress) : 0;
     if (status == MATCHMAKING_STATUS_LOBBY)
         AddTelemetryEventField(batch, "joint_point", "lobby");

@@ -12,6 +12,7 @@
 #include "marrun_session.h"
 #include "marrun_session_log.h"
 #include "marrun_telemetry.h"
+#include "platform_time.h"
 #include "qel_application.h"
 #include "qel_context_owner.h"
 #include "qel_game_setup.h"
@@ -27,12 +28,18 @@ namespace
 std::mutex s_LastHostErrorMutex;
 std::string s_LastHostError;
 
-IMatchmakingContext* FindMatchmaking()
+}  // namespace
+
+IMatchmakingContext* GetPlatformMatchmaking()
 {
     CQelGameSetup* setup = GetGameSetup();
     return setup ? setup->GetContextOwner().GetMatchmakingContext() : nullptr;
 }
-}  // namespace
+
+double GetMultiplayerClockSeconds()
+{
+    return static_cast<double>(PlatformMonotonicNanoseconds()) / 1e9;
+}
 
 uint64_t GetMultiplayerTelemetryHandle()
 {
@@ -41,7 +48,7 @@ uint64_t GetMultiplayerTelemetryHandle()
 
 std::string GetPlatformUserName()
 {
-    IMatchmakingContext* matchmaking = FindMatchmaking();
+    IMatchmakingContext* matchmaking = GetPlatformMatchmaking();
     return matchmaking ? matchmaking->GetLocalPlayerName() : std::string();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+class IMatchmakingContext;
 struct SMarrunHostOptions;
 
 constexpr const char* MARRUN_PRODUCT_DIRECTORY_KEY = "ulvane";
@@ -36,3 +37,7 @@ void FillApplicationIdentity(SMarrunSessionSettings& settings);
 std::string GetPlatformUserName();
 // The online-services session of telemetry events.
 uint64_t GetMultiplayerTelemetryHandle();
+// The game setup's matchmaking context; null without one.
+IMatchmakingContext* GetPlatformMatchmaking();
+// Seconds of the high-performance clock, for the waits of hosting and joining.
+double GetMultiplayerClockSeconds();

@@ -9,6 +9,7 @@
 #include "qel_game_setup.h"
 #include "qel_localize.h"
 #include "qel_matchmaking.h"
+#include "source/multiplayer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,12 +30,6 @@ SIncomingServers& GetIncoming()
 {
     static SIncomingServers s_Incoming;
     return s_Incoming;
-}
-
-IMatchmakingContext* FindMatchmaking()
-{
-    CQelGameSetup* setup = GetGameSetup();
-    return setup ? setup->GetContextOwner().GetMatchmakingContext() : nullptr;
 }
 
 // Byte strings: the first differing byte as unsigned, then the shorter first.
@@ -134,7 +129,7 @@ void CMarrunServerBrowser::SetCallbacks()
         return;
     m_CallbacksRemoved = false;
     MARRUN_MP_INFO("Setting callbacks to matchmaking interface");
-    IMatchmakingContext* matchmaking = FindMatchmaking();
+    IMatchmakingContext* matchmaking = GetPlatformMatchmaking();
     if (!matchmaking)
         return;
     SMatchmakingServerListCallbacks callbacks;
@@ -151,7 +146,7 @@ void CMarrunServerBrowser::RemoveCallbacks()
         return;
     m_CallbacksRemoved = true;
     MARRUN_MP_INFO("Removing callbacks to matchmaking interface");
-    if (IMatchmakingContext* matchmaking = FindMatchmaking())
+    if (IMatchmakingContext* matchmaking = GetPlatformMatchmaking())
         matchmaking->SetServerListCallbacks(SMatchmakingServerListCallbacks());
     m_ChangeCallback = nullptr;
 }
@@ -170,7 +165,7 @@ void CMarrunServerBrowser::Refresh()
     if (IsFilterSet(MARRUN_SERVER_FILTER_SAME_VERSION) && application)
         version = application->GetApplicationChecksumText();
     m_Entries.Clear();
-    IMatchmakingContext* matchmaking = FindMatchmaking();
+    IMatchmakingContext* matchmaking = GetPlatformMatchmaking();
     if (!matchmaking)
         return;
     SMatchmakingServerListRequest request;

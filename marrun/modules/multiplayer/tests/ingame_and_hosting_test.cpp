@@ -1,7 +1,6 @@
 // The in-game multiplayer logic and hosting: the start of a game, hosting when it was asked for, the session's
 // notifications, the answer to hosting, kicking and leaving a hosted game.
 #include "files/virtualfilesystem.h"
-#include "marrun_game_setup.h"
 #include "multiplayer_test_support.h"
 #include "qel_context_owner.h"
 #include "qel_localize.h"
@@ -19,20 +18,6 @@ namespace
 {
 constexpr uint32_t kLogMultiplayer = 0x10004;
 
-double s_Now = 0.0;
-double TestClock()
-{
-    return s_Now;
-}
-
-class CIngameSetup : public CMarrunGameSetup
-{
-public:
-    const char* GetName() const override { return "Ingame"; }
-    const char* GetArchiveName() const override { return "ingame.qel"; }
-    void GetBuildRevisions(std::vector<SBuildRevision>&) const override {}
-};
-
 // The game's part of the logic: it takes no idler events here.
 class CGameIngameLogic : public CMarrunMultiplayerIngameIdlerLogic
 {
@@ -49,7 +34,7 @@ protected:
         CMultiplayerTest::SetUp();
         SetLobbyFolder(m_Lobbies.GetPath().string());
         ChooseNetworkBackend(m_Setup.GetContextOwner(), nullptr);
-        s_Now = 0.0;
+        s_TestNow = 0.0;
     }
     void TearDown() override
     {
@@ -69,7 +54,7 @@ protected:
     int32_t Outgoing() { return Session().GetDispatcher().GetOutgoingCount(); }
 
     CScopedTempDir m_Lobbies{"dravik_mp_ingame"};
-    CIngameSetup m_Setup;
+    CTestGameSetup m_Setup;
     CRecordingIdler* m_Idler = nullptr;
 };
 }  // namespace
@@ -83,7 +68,7 @@ TEST_F(IngameLogicTest, HostingIsRetriedEveryFiveSecondsUntilMultiplayerCanBeRea
     m_Log.Clear();
     for (int32_t second = 0; second <= 16; ++second)
     {
-        s_Now = second;
+        s_TestNow = second;
         if (second == 12)
             MakeMultiplayerAccessible();
         logic->Update();

@@ -3,9 +3,7 @@
 #include "files/qel_zip.h"
 #include "files/virtualfilesystem.h"
 #include "marrun_file_transfer.h"
-#include "marrun_game_setup.h"
 #include "multiplayer_test_support.h"
-#include "platform_socket.h"
 #include "qel_context_owner.h"
 #include "qel_matchmaking.h"
 #include "source/hotjoincommands.h"
@@ -23,20 +21,6 @@ namespace
 {
 constexpr uint32_t kLogMultiplayer = 0x10004;
 
-double s_Now = 0.0;
-double TestClock()
-{
-    return s_Now;
-}
-
-class CJoinSetup : public CMarrunGameSetup
-{
-public:
-    const char* GetName() const override { return "Join"; }
-    const char* GetArchiveName() const override { return "join.qel"; }
-    void GetBuildRevisions(std::vector<SBuildRevision>&) const override {}
-};
-
 class JoinServerTest : public CMultiplayerTest
 {
 protected:
@@ -46,7 +30,7 @@ protected:
         ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
         ASSERT_TRUE(VfsSetUserDir(m_User.GetPath().string().c_str()));
         SetLobbyFolder(m_Lobbies.GetPath().string());
-        s_Now = 0.0;
+        s_TestNow = 0.0;
         Session().SetSettings(SMarrunSessionSettings());
     }
     void TearDown() override
@@ -78,16 +62,10 @@ protected:
     }
     void WriteGame(uint64_t id, const std::string& name)
     {
-        SLobbyRecord record;
-        record.m_LobbyId = id;
-        record.m_ProcessId = PlatformGetProcessId();
-        record.m_IPv4[0] = 127;
-        record.m_IPv4[3] = 1;
-        record.m_Port = 4000;
-        record.m_ServerName = name;
-        record.m_Version = m_App.GetApplicationChecksumText();
-        record.m_Status = MATCHMAKING_STATUS_IN_GAME;
-        m_Lobbies.WriteFile(std::to_string(id) + ".lobby", WriteLobbyRecord(record));
+        WriteLobbyGame(m_Lobbies, {.m_Id = id,
+                                   .m_Name = name,
+                                   .m_Status = MATCHMAKING_STATUS_IN_GAME,
+                                   .m_Version = m_App.GetApplicationChecksumText()});
     }
     // The archive of a hot join holding the save under the name.
     static CQelArray<uint8_t> Zip(const std::string& name, const std::string& save)
@@ -186,7 +164,7 @@ TEST_F(JoinServerTest, AJoinWithoutAnyServerGoesBackAtOnce)
 
 TEST_F(JoinServerTest, AServerNamedByItsTextIsLookedForEveryTenSeconds)
 {
-    CJoinSetup setup;
+    CTestGameSetup setup;
     ChooseNetworkBackend(setup.GetContextOwner(), nullptr);
     InitMatchmakingContext(setup.GetContextOwner(), true);
     IMatchmakingContext* matchmaking = setup.GetContextOwner().GetMatchmakingContext();
@@ -202,12 +180,12 @@ TEST_F(JoinServerTest, AServerNamedByItsTextIsLookedForEveryTenSeconds)
 
     // Not before ten seconds have passed.
     WriteGame(62, "The wanted game");
-    s_Now = 9.5;
+    s_TestNow = 9.5;
     logic.Update();
     matchmaking->ProcessEvents();
     logic.Update();
     EXPECT_EQ(m_Log.Count(0x10008, "Trying to auto-connect to server"), 1);
-    s_Now = 10.0;
+    s_TestNow = 10.0;
     logic.Update();
     EXPECT_EQ(m_Log.Count(0x10008, "Time spent connecting: "), 2);
     EXPECT_EQ(m_Log.Count(0x10008, "10.000000"), 1);

@@ -6,6 +6,7 @@
 #include "marrun_application.h"
 #include "marrun_command.h"
 #include "marrun_command_dispatcher.h"
+#include "marrun_game_setup.h"
 #include "marrun_host_options.h"
 #include "marrun_idler.h"
 #include "marrun_message_queue.h"
@@ -13,6 +14,8 @@
 #include "marrun_server_entry.h"
 #include "marrun_session.h"
 #include "parser/writer.h"
+#include "platform_socket.h"
+#include "qel_matchmaking.h"
 #include "qel_testing.h"
 #include "source/controlcommands.h"
 
@@ -190,6 +193,50 @@ public:
     SMarrunServerEntry m_JoinedEntry;
     int32_t m_TakeOvers = 0;
 };
+
+// A game setup, so that the multiplayer code finds the matchmaking context through it.
+class CTestGameSetup : public CMarrunGameSetup
+{
+public:
+    const char* GetName() const override { return "MultiplayerTest"; }
+    const char* GetArchiveName() const override { return "multiplayer_test.qel"; }
+    void GetBuildRevisions(std::vector<SBuildRevision>&) const override {}
+};
+
+// The seconds a test's clock shows, and the clock.
+inline double s_TestNow = 0.0;
+inline double TestClock()
+{
+    return s_TestNow;
+}
+
+// A game that this process announces in the lobby folder.
+struct STestGame
+{
+    uint64_t m_Id = 0;
+    std::string m_Name;
+    int32_t m_Members = 1;
+    int32_t m_Limit = 8;
+    bool m_Password = false;
+    int32_t m_Status = MATCHMAKING_STATUS_LOBBY;
+    std::string m_Version;
+};
+inline void WriteLobbyGame(const CScopedTempDir& folder, const STestGame& game)
+{
+    SLobbyRecord record;
+    record.m_LobbyId = game.m_Id;
+    record.m_ProcessId = PlatformGetProcessId();
+    record.m_IPv4[0] = 127;
+    record.m_IPv4[3] = 1;
+    record.m_Port = 4000;
+    record.m_ServerName = game.m_Name;
+    record.m_Members = game.m_Members;
+    record.m_PlayerLimit = game.m_Limit;
+    record.m_PasswordProtected = game.m_Password;
+    record.m_Status = game.m_Status;
+    record.m_Version = game.m_Version;
+    folder.WriteFile(std::to_string(game.m_Id) + ".lobby", WriteLobbyRecord(record));
+}
 
 // The command as another machine sends it: written as a package and read back, its sender set as the host sets it
 // from the connection.

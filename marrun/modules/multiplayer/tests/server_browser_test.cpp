@@ -1,7 +1,5 @@
 // The server browser over lobby records in the matchmaking's folder: filters, sorting, the text filter and joining.
-#include "marrun_game_setup.h"
 #include "multiplayer_test_support.h"
-#include "platform_socket.h"
 #include "qel_context_owner.h"
 #include "qel_matchmaking.h"
 #include "source/serverbrowser.h"
@@ -15,14 +13,6 @@ using namespace mptest;
 
 namespace
 {
-class CBrowserSetup : public CMarrunGameSetup
-{
-public:
-    const char* GetName() const override { return "Browser"; }
-    const char* GetArchiveName() const override { return "browser.qel"; }
-    void GetBuildRevisions(std::vector<SBuildRevision>&) const override {}
-};
-
 class ServerBrowserTest : public CMultiplayerTest
 {
 protected:
@@ -43,19 +33,7 @@ protected:
     void WriteGame(uint64_t id, const std::string& name, int32_t members, int32_t limit, bool password, int32_t status,
                    const std::string& version)
     {
-        SLobbyRecord record;
-        record.m_LobbyId = id;
-        record.m_ProcessId = PlatformGetProcessId();
-        record.m_IPv4[0] = 127;
-        record.m_IPv4[3] = 1;
-        record.m_Port = 4000;
-        record.m_ServerName = name;
-        record.m_Members = members;
-        record.m_PlayerLimit = limit;
-        record.m_PasswordProtected = password;
-        record.m_Status = status;
-        record.m_Version = version;
-        m_Lobbies.WriteFile(std::to_string(id) + ".lobby", WriteLobbyRecord(record));
+        WriteLobbyGame(m_Lobbies, {id, name, members, limit, password, status, version});
     }
     // The results of the last refresh arrive with the matchmaking's events and are taken over by the update.
     void Deliver(CMarrunServerBrowser& browser)
@@ -72,7 +50,7 @@ protected:
     }
 
     CScopedTempDir m_Lobbies{"dravik_mp_lobbies"};
-    CBrowserSetup m_Setup;
+    CTestGameSetup m_Setup;
     std::string m_Version;
 };
 }  // namespace
