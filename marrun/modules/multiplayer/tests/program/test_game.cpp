@@ -30,12 +30,14 @@
 #include "source/joinserveridlerlogic.h"
 #include "source/multiplayer.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -208,7 +210,11 @@ std::string PlayersLine()
         return line;
     CMarrunPlayers& list = application->LockPlayerListForWrite();
     for (const CMarrunPlayer* player : list.GetPlayers())
-        line += " " + std::to_string(player->m_Id) + ":" + std::to_string(player->m_Flags);
+    {
+        char entry[32];
+        std::snprintf(entry, sizeof(entry), " %d:%u", player->m_Id, static_cast<unsigned>(player->m_Flags));
+        line += entry;
+    }
     application->UnlockPlayerList();
     return line;
 }
@@ -328,6 +334,9 @@ public:
 
     void UpdateApplication() override
     {
+        // Frames without graphics follow each other at once; a short pause keeps three players from taking every
+        // processor of a machine that runs other tests too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ReadInput();
         StepStream();
         CMarrunApplication::UpdateApplication();
