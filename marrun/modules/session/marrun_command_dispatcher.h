@@ -32,6 +32,11 @@ public:
     // commands posted next are sent before them; ReleaseHeldCommands puts them back after those.
     void HoldOutgoingCommands();
     void ReleaseHeldCommands();
+    // The hot-join step, under the dispatcher mutex: the outgoing commands are dispatched now and go ahead of every
+    // command waiting for execution, which a client may have sent during the step. Executed after them, such a
+    // command is sent to a joining machine after its acceptance and is replayed there; ahead of them it would reach
+    // it before and be lost, as the save does not hold it either.
+    void DispatchAheadOfExecution(bool host);
     int32_t GetHeldCount() const { return m_Holding.GetSize(); }
 
     // One dispatch step for a role; the session thread holds the dispatcher mutex.
@@ -39,6 +44,7 @@ public:
     void DispatchClient();
     void DispatchHost();
     void DispatchHostCommand(CMemoryFile& file, CWriter& writer, CMarrunCommandBase* command);
+    void DispatchLocalCommand(CMemoryFile& file, CWriter& writer, CMarrunCommandBase* command);
     // Writes the command as one package, deletes it and reads a fresh copy back; null when none could be read.
     CMarrunCommandBase* LoopBack(CMemoryFile& file, CWriter& writer, CMarrunCommandBase* command);
     // One package on channel 0 to the command's receiver; the command stays with the caller.

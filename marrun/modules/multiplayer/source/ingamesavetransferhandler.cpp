@@ -191,6 +191,7 @@ void CMarrunIngameSaveTransferHandler::StartHotJoinCycle()
         m_SaveTask = StartLongTask([this]() { CreateSaveForTransfer(); });
         dispatcher.ReleaseHeldCommands();
     }
+    dispatcher.DispatchAheadOfExecution(session.GetRole() == EMarrunSessionRole::Host);
     if (m_SaveWritten.load())
         return;
     m_HeldExecution = std::move(execution);

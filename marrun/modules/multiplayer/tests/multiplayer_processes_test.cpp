@@ -3,6 +3,7 @@
 // forged commands, a kick and a departing host.
 #include "files/qel_md5.h"
 #include "platform_child_process.h"
+#include "qel_net.h"
 #include "qel_testing.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,14 @@ constexpr auto kLineBound = std::chrono::seconds(120);
 class CGameProcess
 {
 public:
-    CGameProcess(const std::string& name, const fs::path& userFolder, std::vector<std::string> arguments)
+    // The player's name, and the port it hosts on, come from the settings file of its user folder.
+    CGameProcess(const std::string& name, const fs::path& userFolder, uint16_t port, std::vector<std::string> arguments)
         : m_Name(name), m_UserFolder(userFolder)
     {
+        WriteRealFile(userFolder / "qel_settings.txt",
+                      "\"System\"={\n\t\"multiplayer_port\"={\n\t\tversion=0\n\t\tvalue=" + std::to_string(port) +
+                          "\n\t}\n}\n\"Player\"={\n\t\"player_name\"={\n\t\tversion=0\n\t\tvalue=\"" + name +
+                          "\"\n\t}\n}\n");
         std::vector<std::string> all = {DRAVIK_MULTIPLAYER_TEST_GAME, "-nographics", "-userdir=" + userFolder.string(),
                                         "-taskthreads=2"};
         all.insert(all.end(), arguments.begin(), arguments.end());
@@ -135,6 +141,18 @@ private:
     bool m_Ended = false;
 };
 
+// A port no one listens on now, as the system hands it out.
+uint16_t FindFreePort()
+{
+    CNetContext* context = CreateNetContext(NET_BACKEND_SOCKETS, SNetCallbacks());
+    if (!context)
+        return 0;
+    SNetAddress address;
+    const bool listening = context->Listen(SNetHostSettings{}) && context->GetServerAddress(address);
+    ReleaseNetContext(context);
+    return listening ? address.m_Port : 0;
+}
+
 std::string Md5Of(const std::string& bytes)
 {
     MD5 digest;
@@ -164,13 +182,18 @@ protected:
 
     std::unique_ptr<CGameProcess> Start(const std::string& name, std::vector<std::string> arguments)
     {
-        auto process = std::make_unique<CGameProcess>(name, m_Folders.GetPath() / name, std::move(arguments));
+        if (m_Port == 0)
+            m_Port = FindFreePort();
+        EXPECT_NE(m_Port, 0);
+        auto process = std::make_unique<CGameProcess>(name, m_Folders.GetPath() / name, m_Port, std::move(arguments));
         EXPECT_TRUE(process->IsStarted()) << name;
         return process;
     }
 
     CScopedTempDir m_Runtime{"dravik_mp_runtime"};
     CScopedTempDir m_Folders{"dravik_mp_users"};
+    // The host listens on it; the others only join.
+    uint16_t m_Port = 0;
 };
 }  // namespace
 
@@ -280,6 +303,7 @@ TEST_F(MultiplayerProcessesTest, HostJoinHotJoinCommandsKickAndDepartingHost)
     // The host leaves: the first client sees it go and carries on alone as machine 1.
     host->Send("leave");
     EXPECT_FALSE(first->WaitForText("================ The host has left ================").empty()) << first->Dump();
+    EXPECT_FALSE(first->WaitForText("host has closed the game.").empty()) << first->Dump();
     first->Send("await machine=1 local=1 players=1 executing=1");
     ASSERT_FALSE(first->WaitForPrefix("AWAITED").empty()) << first->Dump();
     first->Send("post 1 9100");

@@ -131,19 +131,32 @@ TEST_F(SaveTransferHandlerTest, MachinesQueuedTogetherShareOneSaveAndLaterOnesGe
     EXPECT_FLOAT_EQ(handler.GetProgress(3), -1.0f);
 }
 
-TEST_F(SaveTransferHandlerTest, CommandsWaitingBeforeTheStepAreSentAfterTheHotJoinCommands)
+TEST_F(SaveTransferHandlerTest, CommandsThatCameBeforeTheStepOrDuringItRunAfterTheHotJoinCommands)
 {
+    // A command of this machine waits to be sent.
     PostControlCommand(new CSetPlayerHereCommand(1), MARRUN_CONTROL_ATTRIBUTES);
+    // A client's command arrives while the step runs (here while the save is written, which the step does itself
+    // without task workers).
+    const auto writeSave = m_Logic->m_SaveFunction;
+    m_Logic->m_SaveFunction = [writeSave](CQelArray<uint8_t>& bytes) {
+        auto* fromClient = new CSetPlayerHereCommand(3);
+        fromClient->m_Sender = 3;
+        Session().GetDispatcher().QueueForExecution(fromClient);
+        return writeSave(bytes);
+    };
     CMarrunIngameSaveTransferHandler handler;
     handler.QueuePendingTransfer(2);
     handler.Update();
     RunPosted();
     const int32_t oos = MessageIndex("Syncing OOS settings");
     const int32_t hotJoin = MessageIndex("Syncing hotjoin data");
-    const int32_t here = MessageIndex("Setting \"player here\" for machine ID: 1");
+    const int32_t local = MessageIndex("Setting \"player here\" for machine ID: 1");
+    const int32_t client = MessageIndex("Setting \"player here\" for machine ID: 3");
     ASSERT_GE(oos, 0) << m_Log.Dump();
+    ASSERT_GE(client, 0) << m_Log.Dump();
     EXPECT_LT(oos, hotJoin);
-    EXPECT_LT(hotJoin, here);
+    EXPECT_LT(hotJoin, local);
+    EXPECT_LT(hotJoin, client);
 }
 
 TEST_F(SaveTransferHandlerTest, ASaveThatCannotBeMadeMakesNoTransferAndTheWaitingMachinesAreKicked)
