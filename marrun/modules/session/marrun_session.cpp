@@ -521,12 +521,7 @@ bool CMarrunSession::_InternalUpdate()
     bool executionTaken = false;
     {
         std::lock_guard<std::mutex> dispatcherLock(m_Dispatcher->GetDispatcherMutex());
-        switch (GetRole())
-        {
-        case EMarrunSessionRole::Local: m_Dispatcher->DispatchLocal(); break;
-        case EMarrunSessionRole::Client: m_Dispatcher->DispatchClient(); break;
-        case EMarrunSessionRole::Host: m_Dispatcher->DispatchHost(); break;
-        }
+        DispatchForRole();
         UpdateConnectionState();
         HandleAsyncList();
         if (m_ExecutionMutex.try_lock())
@@ -539,6 +534,16 @@ bool CMarrunSession::_InternalUpdate()
     if (!executionTaken || executed == 0)
         SleepOneMillisecond();
     return true;
+}
+
+void CMarrunSession::DispatchForRole()
+{
+    switch (GetRole())
+    {
+    case EMarrunSessionRole::Local: m_Dispatcher->DispatchLocal(); break;
+    case EMarrunSessionRole::Client: m_Dispatcher->DispatchClient(); break;
+    case EMarrunSessionRole::Host: m_Dispatcher->DispatchHost(); break;
+    }
 }
 
 void CMarrunSession::UpdateTransportIfDue()
@@ -814,8 +819,10 @@ void CMarrunSession::UpdateConnectionState()
         break;
     }
     case EMarrunConnectionState::DisconnectStart:
-        // What this machine took in before the disconnect still runs, and is still relayed by a host: the commands
-        // a machine posts right before it leaves (a departing host's removal of itself) would be lost otherwise.
+        // What this machine posted or took in before the disconnect still goes out and runs, and a host still relays
+        // it: the commands a machine posts right before it leaves (a departing host's removal of itself) would be
+        // lost otherwise.
+        DispatchForRole();
         if (IsExecutingCommands() && m_ExecutionMutex.try_lock())
         {
             ExecuteQueuedCommands(true);

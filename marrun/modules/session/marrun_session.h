@@ -171,6 +171,8 @@ private:
     void ReloadEnabledDlcs();
     void DeleteRecordedCommands();
     void HandleAsyncList();
+    // The dispatch step of the role; the caller holds the dispatcher mutex.
+    void DispatchForRole();
     double Now() const { return m_Clock.GetElapsed(); }
 
     // Channel 1.
