@@ -506,3 +506,38 @@ TEST_F(SessionNetworkTest, TwoSessionsHostJoinAndLeaveAndTheClientIsMachineOneAg
     EXPECT_EQ(events.back(), std::make_pair(EMarrunSessionEventNotification::MachineIdChanged, 1u));
     client.Session().RemoveListeners(this);
 }
+
+TEST_F(SessionNetworkTest, WhatAHostPostsRightBeforeItLeavesStillReachesItsClients)
+{
+    const SMarrunSessionSettings settings = CTestSessionMachine::MakeSettings();
+    std::unique_ptr<CTestSessionMachine> host = StartHost(settings);
+    CMarrunSession& session = host->Session();
+    CRawPeer raw;
+    const TNetConnection connection = ConnectRaw(raw, HostPort(*host));
+    Admit(raw, connection, settings);
+    raw.m_Packages.clear();
+    // Posted and left at once, as a host that goes back to single player does with its own removal.
+    session.PostCommand(MakeCommand(60));
+    session.Disconnect(2000, false, nullptr);
+    const uint32_t disconnectRequest = static_cast<uint32_t>(EMarrunServerMessageIDType::RequestDisconnect);
+    ASSERT_TRUE(WaitFor([&] {
+        raw.Update();
+        return raw.CountMessages(disconnectRequest) > 0;
+    }));
+    size_t command = raw.m_Packages.size();
+    size_t request = raw.m_Packages.size();
+    for (size_t index = 0; index < raw.m_Packages.size(); ++index)
+    {
+        const CRawPeer::SPackage& package = raw.m_Packages[index];
+        if (package.m_Channel == NET_CHANNEL_COMMANDS && command == raw.m_Packages.size())
+            command = index;
+        if (package.m_Channel == NET_CHANNEL_MESSAGES &&
+            GetMessageType(package.m_Bytes.data(), package.m_Bytes.size()) == disconnectRequest)
+            request = index;
+    }
+    ASSERT_LT(command, raw.m_Packages.size());
+    EXPECT_LT(command, request);
+    const std::vector<SExecuted> executed = CExecutionSink::Get().Of(&session);
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].m_Value, 60);
+}
