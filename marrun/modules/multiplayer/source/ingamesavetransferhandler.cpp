@@ -120,11 +120,13 @@ void CMarrunIngameSaveTransferHandler::Update()
         }
         batchEmpty = m_Batch.empty();
     }
-    if (m_ExecutionHeld && (m_SaveWritten.load() || !IsSaveTaskRunning()))
+    // Read once: the task may finish at any moment, and a finished task has written its save.
+    const bool taskRunning = IsSaveTaskRunning();
+    if (m_ExecutionHeld && (m_SaveWritten.load() || !taskRunning))
         ReleaseExecution();
     if (!batchEmpty)
     {
-        if (m_CycleStarted && !IsSaveTaskRunning())
+        if (m_CycleStarted && !taskRunning)
         {
             m_CycleStarted = false;
             if (m_CurrentTransfer)
@@ -137,7 +139,7 @@ void CMarrunIngameSaveTransferHandler::Update()
                 FailCycle();
             }
         }
-        else if (!m_CycleStarted)
+        else if (!m_CycleStarted && !taskRunning && !m_ExecutionHeld)
         {
             StartHotJoinCycle();
         }
