@@ -591,6 +591,13 @@ void CMarrunSession::HandleAsyncCommand(CMarrunCommandBase* command)
     const int32_t receiver = command->m_Receiver;
     const bool forThisMachine =
         receiver == MARRUN_MACHINE_BROADCAST || receiver == static_cast<int32_t>(GetMachineId());
+    // Checked before the host passes it on, as a synchronous command is: a command its sender may not send goes
+    // nowhere.
+    if (!command->IsValid(nullptr))
+    {
+        CMarrunCommandDispatcher::LogCommand("Invalid handled command", *command);
+        return;
+    }
     if (receiver == MARRUN_MACHINE_BROADCAST && GetRole() == EMarrunSessionRole::Host)
         m_Dispatcher->SendCommand(*command);
     if (!forThisMachine)
@@ -598,10 +605,7 @@ void CMarrunSession::HandleAsyncCommand(CMarrunCommandBase* command)
         m_Dispatcher->SendCommand(*command);
         return;
     }
-    if (command->IsValid(nullptr))
-        ExecuteCommand(command);
-    else
-        CMarrunCommandDispatcher::LogCommand("Invalid handled command", *command);
+    ExecuteCommand(command);
 }
 
 void CMarrunSession::ExecuteCommand(CMarrunCommandBase* command)

@@ -279,6 +279,7 @@ TEST_F(MultiplayerProcessesTest, HostJoinHotJoinCommandsKickAndDepartingHost)
     first->Send("forge kick 3");
     first->Send("forge sync");
     first->Send("forge addhost");
+    first->Send("forge init");
     first->Send("post 1 8000");
     host->Send("expect " + std::to_string(total + 1));
     ASSERT_FALSE(host->WaitForPrefix("REACHED").empty()) << host->Dump();
@@ -288,6 +289,7 @@ TEST_F(MultiplayerProcessesTest, HostJoinHotJoinCommandsKickAndDepartingHost)
     EXPECT_NE(hostLog.find("Refused kick_player_command from machine ID: 2"), std::string::npos) << hostLog;
     EXPECT_NE(hostLog.find("Refused sync_players_command from machine ID: 2"), std::string::npos) << hostLog;
     EXPECT_NE(hostLog.find("Refused add_player with is_host from machine ID: 2"), std::string::npos) << hostLog;
+    EXPECT_NE(hostLog.find("Refused filetransfer_init_command from machine ID: 2"), std::string::npos) << hostLog;
 
     // The host kicks the second client: it is told in the console form, and carries on alone as machine 1.
     host->Send("kick 3");

@@ -541,3 +541,44 @@ TEST_F(SessionNetworkTest, WhatAHostPostsRightBeforeItLeavesStillReachesItsClien
     ASSERT_EQ(executed.size(), 1u);
     EXPECT_EQ(executed[0].m_Value, 60);
 }
+
+TEST_F(SessionNetworkTest, AnAsynchronousCommandThatIsNotValidIsNotPassedOn)
+{
+    const SMarrunSessionSettings settings = CTestSessionMachine::MakeSettings();
+    std::unique_ptr<CTestSessionMachine> host = StartHost(settings);
+    CRawPeer sender;
+    const TNetConnection senderConnection = ConnectRaw(sender, HostPort(*host));
+    Admit(sender, senderConnection, settings);
+    CRawPeer other;
+    const TNetConnection otherConnection = ConnectRaw(other, HostPort(*host));
+    Admit(other, otherConnection, settings);
+    other.m_Packages.clear();
+    // Not valid (a negative value), then valid; both for every machine.
+    for (int32_t value : {-5, 7})
+    {
+        CTestAsyncCommand command(MARRUN_COMMAND_ASYNC | MARRUN_COMMAND_UNRESTRICTED, value);
+        sender.Send(senderConnection, CommandPackage(command), NET_CHANNEL_COMMANDS);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        other.Update();
+        for (const CRawPeer::SPackage& package : other.m_Packages)
+        {
+            if (package.m_Channel == NET_CHANNEL_COMMANDS)
+                return true;
+        }
+        return false;
+    }));
+    int32_t commands = 0;
+    for (const CRawPeer::SPackage& package : other.m_Packages)
+    {
+        if (package.m_Channel != NET_CHANNEL_COMMANDS)
+            continue;
+        ++commands;
+        CMemoryFile file(const_cast<uint8_t*>(package.m_Bytes.data()), static_cast<int32_t>(package.m_Bytes.size()));
+        std::unique_ptr<CMarrunCommandBase> read(ReadCommandPackage(file));
+        auto* passed = dynamic_cast<CTestAsyncCommand*>(read.get());
+        ASSERT_NE(passed, nullptr);
+        EXPECT_EQ(passed->m_Value, 7);
+    }
+    EXPECT_EQ(commands, 1);
+}

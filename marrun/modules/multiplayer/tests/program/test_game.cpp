@@ -513,6 +513,13 @@ private:
             }
             else if (what == "addhost")
                 PostControlCommand(new CAddPlayer("Intruder", machine, true), MARRUN_CONTROL_ATTRIBUTES);
+            else if (what == "init")
+            {
+                SMarrunFileTransferKey key;
+                key.m_FileName = "forged";
+                key.m_Size = 100;
+                PostControlCommand(new CSavegameTransferInitCommand(key), MARRUN_FILE_TRANSFER_ATTRIBUTES);
+            }
         }
         else if (verb == "quit")
         {
