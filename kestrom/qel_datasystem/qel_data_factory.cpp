@@ -152,6 +152,18 @@ bool RegisterDataLiteralConverter(const char* name, TQelDataLiteralConverter con
     return true;
 }
 
+bool RegisterGlobalDataPromote(const char* name, int32_t argumentCount, int32_t returnType,
+                               TQelDataConstPromote constPromote, TQelDataPromote promote)
+{
+    SQelDataPromoteDesc desc;
+    desc.m_Name = name;
+    desc.m_ArgumentCount = argumentCount;
+    desc.m_ReturnType = returnType;
+    desc.m_ConstPromote = constPromote;
+    desc.m_Promote = promote;
+    return RegisterGlobalDataPromote(desc);
+}
+
 bool RegisterGlobalDataGetter(const char* name, int32_t argumentCount, int32_t returnType,
                               TQelDataConstFunction function)
 {
@@ -500,6 +512,20 @@ const void* CQelDataFactory::CallPromote(const std::string& typeName, const std:
         return nullptr;
     CCallValues values(arguments, count, desc);
     return desc->m_ConstPromote(object, values.GetArgs());
+}
+
+void* CQelDataFactory::CallMutablePromote(const std::string& typeName, const std::string& name, void* object,
+                                          const CQelDataValue* arguments, int32_t count) const
+{
+    const SDataType* type = GetType(FindTypeByName(typeName));
+    const SQelDataPromoteDesc* desc = type ? FindTypePromote(*type, name) : nullptr;
+    if (!desc || desc->m_ArgumentCount != count)
+        return nullptr;
+    CCallValues values(arguments, count, desc);
+    if (desc->m_Promote)
+        return desc->m_Promote(object, values.GetArgs());
+    // The const form does not change the object; the caller owns it mutable.
+    return desc->m_ConstPromote ? const_cast<void*>(desc->m_ConstPromote(object, values.GetArgs())) : nullptr;
 }
 
 const void* CQelDataFactory::CallGlobalPromote(const std::string& name, const CQelDataValue* arguments,

@@ -149,6 +149,9 @@ public:
     // The object a promote leads to, null on failure.
     const void* CallPromote(const std::string& typeName, const std::string& name, const void* object,
                             const CQelDataValue* arguments, int32_t count) const;
+    // A non-const promote on a mutable object; falls back to the const form.
+    void* CallMutablePromote(const std::string& typeName, const std::string& name, void* object,
+                             const CQelDataValue* arguments, int32_t count) const;
     const void* CallGlobalPromote(const std::string& name, const CQelDataValue* arguments, int32_t count) const;
 
 private:
@@ -225,6 +228,9 @@ bool RegisterDataType(const char* name)
     return RegisterDataFunction(id, accessSelf) && registered;
 }
 
+// A global promote with its argument count and result type, in its const and non-const forms.
+bool RegisterGlobalDataPromote(const char* name, int32_t argumentCount, int32_t returnType,
+                               TQelDataConstPromote constPromote, TQelDataPromote promote = nullptr);
 // A global value function with its argument count and result type.
 bool RegisterGlobalDataGetter(const char* name, int32_t argumentCount, int32_t returnType,
                               TQelDataConstFunction function);

@@ -31,6 +31,14 @@ bool SetNullObjectPageProtection(SQelNullObjectPage* page, int32_t state);
 // Gives the block and the record back; for null objects that are torn down.
 void ReleaseNullObjectPage(SQelNullObjectPage* page);
 
+// True on a thread while it builds a null object. Parts of the object that would enter a registry stay out of it:
+// the registry would write to them later, and the object's page is read-only by then.
+inline thread_local bool t_ConstructingNullObject = false;
+inline bool IsConstructingNullObject()
+{
+    return t_ConstructingNullObject;
+}
+
 // The null object of database object type T. The applications run the allocation step of every null-object
 // type first and the construction step of every type after that, so null objects may refer to each other.
 template <typename T>
@@ -60,7 +68,9 @@ public:
             return;
         if (!SetNullObjectPageProtection(s_Page, kNullObjectReadWrite))
             return;
+        t_ConstructingNullObject = true;
         s_Object = ::new (s_Page->m_ObjectAddress) TQelNullObject();
+        t_ConstructingNullObject = false;
         SetNullObjectPageProtection(s_Page, kNullObjectReadOnly);
         s_Constructed = true;
     }

@@ -192,14 +192,13 @@ const SScriptToken& CurrentToken(CReader& reader)
     return reader.GetLexer()->GetCurrentToken();
 }
 
-// Runs over the values of a list, leaving its closing "}" (or the end) as the current token.
-template <typename TAppend>
-void ReadListTokens(CReader& reader, TAppend append)
+}  // namespace
+
+void ReadListTokens(CReader& reader, const std::function<void(const SScriptToken&)>& append)
 {
     while (NextResolvedToken(reader) && CurrentToken(reader).m_Type != SCRIPT_TOKEN_CLOSE_BRACE)
         append(CurrentToken(reader));
 }
-}  // namespace
 
 void ReadByteList(CReader& reader, CQelArray<uint8_t>& bytes)
 {

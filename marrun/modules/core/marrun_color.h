@@ -6,11 +6,13 @@
 #include "parser/persistent.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 template <typename T>
 class CQelArray;
+struct SScriptToken;
 
 class CMarrunColor : public CPersistent
 {
@@ -74,6 +76,9 @@ private:
     std::string m_Name;
 };
 
+// The value tokens of a list up to its closing "}" or the end of input, each handed on with "@" resolved; the "}"
+// is left as the current token.
+void ReadListTokens(CReader& reader, const std::function<void(const SScriptToken&)>& append);
 // Value tokens up to the closing "}" or the end of input, one element each; the "}" is left as the current token.
 // "@" tokens are resolved first. A byte is a number (its low byte) or a character in single quotes.
 void ReadByteList(CReader& reader, CQelArray<uint8_t>& bytes);

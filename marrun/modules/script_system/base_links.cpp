@@ -5,6 +5,7 @@
 #include "math/qel_fixed_point.h"
 #include "parser/keyword_table.h"
 #include "saved_event_targets.h"
+#include "script_registrations.h"
 #include "settings/qel_script_names.h"
 
 #include <string>
@@ -139,19 +140,21 @@ public:
     uint64_t GetOutputScopes() const override { return ScopeTypeToMask(SCOPE_TYPE_VALUE); }
 };
 
-CMarrunRootLink s_RootLink;
-CMarrunFromLink s_FromLink;
-CMarrunPrevLink s_PrevLink;
-CMarrunThisLink s_ThisLink;
-CMarrunEventTargetLink s_EventTargetLink;
-CMarrunValueLink s_ValueLink;
+}  // namespace
 
-// In this order: the wild cards are asked in the order they were registered.
-const bool s_Registered = [] {
+void RegisterBaseLinks()
+{
+    // Made here rather than as statics of the file: the registration must not depend on the order in which the
+    // files' static objects are built.
+    static const CMarrunRootLink s_RootLink;
+    static const CMarrunFromLink s_FromLink;
+    static const CMarrunPrevLink s_PrevLink;
+    static const CMarrunThisLink s_ThisLink;
+    static const CMarrunEventTargetLink s_EventTargetLink;
+    static const CMarrunValueLink s_ValueLink;
+    // In this order: the wild cards are asked in the order they were registered.
     CMarrunLinkRegistry& registry = GetLinkRegistry();
     for (const CMarrunLinkBehavior* link : std::initializer_list<const CMarrunLinkBehavior*>{
              &s_RootLink, &s_FromLink, &s_PrevLink, &s_ThisLink, &s_EventTargetLink, &s_ValueLink})
         registry.RegisterLinkBehavior(link);
-    return true;
-}();
-}  // namespace
+}

@@ -176,9 +176,11 @@ SEventTargetLink CMarrunLinkRegistry::CreateLink(const std::string& part, const 
 
 void CMarrunLinkRegistry::ReportDuplicates() const
 {
-    for (const int32_t token : m_DuplicateTokens)
+    // Every post-load step asks, after each reload too: a duplicate is reported once.
+    for (int32_t index = m_ReportedDuplicates; index < m_DuplicateTokens.GetSize(); ++index)
         QEL_LOG_ERROR("Attempting to register a duplicate link behavior: %s. Using newest definition.",
-                      GetTokenText(token).c_str());
+                      GetTokenText(m_DuplicateTokens[index]).c_str());
+    m_ReportedDuplicates = m_DuplicateTokens.GetSize();
 }
 
 std::string CMarrunLinkRegistry::GetDocumentation() const

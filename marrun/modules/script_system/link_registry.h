@@ -51,7 +51,7 @@ class CMarrunLinkRegistry
 {
 public:
     // Registration, the duplicate report and the documentation run at start-up or from the console and take no
-    // lock; the newest registration of a keyword wins.
+    // lock; the newest registration of a keyword wins. Each duplicate is reported by the first report after it.
     bool RegisterLinkBehavior(const CMarrunLinkBehavior* behavior);
     // The link for one part of a chain; no behaviour when none could be made (logged unless quiet or without a
     // location).
@@ -79,6 +79,7 @@ private:
     CQelArray<const CMarrunLinkBehavior*> m_Links;
     CQelArray<const CMarrunLinkBehavior*> m_DataLinks;
     CQelArray<int32_t> m_DuplicateTokens;
+    mutable int32_t m_ReportedDuplicates = 0;
     CQelArray<const CMarrunLinkBehavior*> m_WildCards;
     CQelArray<CMarrunEventTarget*> m_Queue;
     bool m_Resolved = false;

@@ -35,6 +35,13 @@ void CMarrunEffect::ReportError(const char* message) const
     ReportScriptError(text.c_str(), m_Location.c_str());
 }
 
+void CMarrunEffect::GetTooltipForScope(std::string& out, const CMarrunTopScope& top) const
+{
+    CSavedEventTargets saved(&top);
+    const SScopeContext context{&top.GetRoot(), nullptr, &top, &saved};
+    GetTooltip(out, context, 0);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Registry
 
@@ -126,6 +133,19 @@ uint16_t CMarrunEffectBlock::GetScopeType() const
             return type;
     }
     return 0;
+}
+
+void CMarrunEffectBlock::GetTooltip(std::string& out, const SScopeContext& context, int32_t level) const
+{
+    for (const CMarrunEffect* child : m_Children)
+        child->GetTooltip(out, context, level);
+}
+
+void CMarrunEffectBlock::ClearChildren()
+{
+    for (CMarrunEffect* child : m_Children)
+        delete child;
+    m_Children.Clear();
 }
 
 void CMarrunEffectBlock::ExecuteForTopScope(CMarrunTopScope& top) const

@@ -26,6 +26,11 @@ public:
     virtual void Execute(const SScopeContext& context, SRandomState& random) const = 0;
     // The scope type the effect needs, 0 for any.
     virtual uint16_t GetScopeType() const { return 0; }
+    // Appends the effect's tooltip lines; an effect without a text of its own appends nothing.
+    virtual void GetTooltip(std::string& out, const SScopeContext& context, int32_t level) const {}
+
+    // GetTooltip at level 0 in the top scope's root with a fresh scratch.
+    void GetTooltipForScope(std::string& out, const CMarrunTopScope& top) const;
 
     // "%s effect [ %s ]" through ReportScriptError with the effect's location.
     void ReportError(const char* message) const;
@@ -98,6 +103,10 @@ public:
     void Execute(const SScopeContext& context, SRandomState& random) const override;
     // The first child's scope type that names one.
     uint16_t GetScopeType() const override;
+    // The children's lines in order.
+    void GetTooltip(std::string& out, const SScopeContext& context, int32_t level) const override;
+    // Deletes every child; owners call it before reading a block again.
+    void ClearChildren();
 
     // The whole execution for a top scope: the random state comes from the top scope's seed, the children run in
     // {root, no previous scope, top, a fresh scratch}, and the targets saved persistently go into the top scope.

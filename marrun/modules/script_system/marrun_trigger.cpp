@@ -1,5 +1,6 @@
 #include "marrun_trigger.h"
 
+#include "containers/qel_null_object.h"
 #include "containers/qel_spin_lock.h"
 #include "log/qel_log.h"
 #include "marrun_top_scope.h"
@@ -8,6 +9,7 @@
 #include "parser/token_tree.h"
 #include "qel_localize.h"
 #include "saved_event_targets.h"
+#include "script_registrations.h"
 #include "script_system_setup.h"
 #include "script_tokens.h"
 #include "trigger_description.h"
@@ -40,7 +42,10 @@ void EnsureLineEnd(std::string& text)
         text += '\n';
 }
 
-const bool s_Registered = [] {
+}  // namespace
+
+void RegisterControlTriggers()
+{
     RegisterTrigger("and", new CTriggerEntry<CAndTrigger>("all inside trigger must be true"));
     RegisterTrigger("trigger_if",
                     new CTriggerEntry<CIfTrigger>("Evaluates the triggers if the display_triggers of the limit are "
@@ -55,9 +60,7 @@ const bool s_Registered = [] {
                                         "Evaluates the triggers if the display_triggers of preceding "
                                         "'trigger_if' or 'trigger_else_if' is not mettrigger_if = { limit = "
                                         "{ <display_triggers> } <triggers> }\n trigger_else = { <triggers> }"));
-    return true;
-}();
-}  // namespace
+}
 
 bool SetInterfaceTriggersAllowed(bool allowed)
 {
@@ -74,7 +77,8 @@ bool AreInterfaceTriggersAllowed()
 
 CMarrunTrigger::CMarrunTrigger() : m_KeywordToken(kNone)
 {
-    if (CTriggerRegistry* registry = FindTriggerRegistry())
+    // The triggers of a null object are never validated: the validation would write to its read-only page.
+    if (CTriggerRegistry* registry = FindTriggerRegistry(); registry && !IsConstructingNullObject())
         registry->AddLive(this);
 }
 

@@ -1,5 +1,6 @@
 #include "script_system_setup.h"
 
+#include "custom_text.h"
 #include "game_database.h"
 #include "log/qel_log.h"
 #include "marrun_effect.h"
@@ -8,8 +9,11 @@
 #include "parser/keyword_table.h"
 #include "qel_stack_walker.h"
 #include "script_argument.h"
+#include "script_registrations.h"
 #include "script_scope.h"
 #include "script_tokens.h"
+#include "scripted_gui.h"
+#include "scripted_modifier.h"
 #include "scripted_trigger.h"
 #include "trigger_registry.h"
 
@@ -35,34 +39,30 @@ bool AreTemplateDatabasesReady()
     return !hook || hook();
 }
 
-void LoadEffectTemplates()
+bool IsCustomTextDatabaseReady()
 {
-    GetScriptedEffectTemplateDatabase()->Load();
+    const auto hook = GetScriptSystemSetup().m_CustomTextDatabaseReady;
+    return !hook || hook();
 }
 
-void PostLoadEffectTemplates()
+// The load and post-load steps of a database behind its process-wide pointer.
+template <auto TGetDatabase>
+void LoadScriptDatabase()
 {
-    GetScriptedEffectTemplateDatabase()->PostLoad();
+    TGetDatabase()->Load();
 }
 
-void LoadTriggerTemplates()
+template <auto TGetDatabase>
+void PostLoadScriptDatabase()
 {
-    GetScriptedTriggerTemplateDatabase()->Load();
+    TGetDatabase()->PostLoad();
 }
 
-void PostLoadTriggerTemplates()
+template <typename T>
+SScriptNullObjectCreator MakeNullObjectCreator(const char* typeName)
 {
-    GetScriptedTriggerTemplateDatabase()->PostLoad();
-}
-
-void LoadListTemplates()
-{
-    GetScriptedListTemplateDatabase()->Load();
-}
-
-void PostLoadListTemplates()
-{
-    GetScriptedListTemplateDatabase()->PostLoad();
+    return SScriptNullObjectCreator{typeName, &TQelNullObject<T>::RunAllocationStep,
+                                    &TQelNullObject<T>::RunConstructionStep};
 }
 
 void LoadNamedValues()
@@ -85,6 +85,7 @@ void InitScriptSystem(const SScriptSystemSetup& setup)
     g_Setup = setup;
     GetTriggerRegistry();
     GetEffectRegistry();
+    RegisterScriptSystemModule();
 }
 
 bool IsScriptSystemInitialized()
@@ -176,12 +177,27 @@ CQelArray<SDatabaseObjectFunctions> GetScriptDatabaseList()
     // Named values first: everything after them reads script values.
     list.Add(SDatabaseObjectFunctions{"CMarrunNamedValueDatabase", &CreateNamedValueDatabase, nullptr, &LoadNamedValues,
                                       &LoadNamedValueFormulas});
-    list.Add(SDatabaseObjectFunctions{"CMarrunScriptedEffectTemplateDatabase", &CreateScriptedEffectTemplateDatabase,
-                                      &AreTemplateDatabasesReady, &LoadEffectTemplates, &PostLoadEffectTemplates});
-    list.Add(SDatabaseObjectFunctions{"CMarrunScriptedTriggerTemplateDatabase", &CreateScriptedTriggerTemplateDatabase,
-                                      &AreTemplateDatabasesReady, &LoadTriggerTemplates, &PostLoadTriggerTemplates});
-    list.Add(SDatabaseObjectFunctions{"CMarrunScriptedListTemplateDatabase", &CreateScriptedListTemplateDatabase,
-                                      &AreTemplateDatabasesReady, &LoadListTemplates, &PostLoadListTemplates});
+    // name, create, ready, load, post-load
+    const SDatabaseObjectFunctions databases[] = {
+        {"CMarrunScriptedEffectTemplateDatabase", &CreateScriptedEffectTemplateDatabase, &AreTemplateDatabasesReady,
+         &LoadScriptDatabase<&GetScriptedEffectTemplateDatabase>,
+         &PostLoadScriptDatabase<&GetScriptedEffectTemplateDatabase>},
+        {"CMarrunScriptedTriggerTemplateDatabase", &CreateScriptedTriggerTemplateDatabase, &AreTemplateDatabasesReady,
+         &LoadScriptDatabase<&GetScriptedTriggerTemplateDatabase>,
+         &PostLoadScriptDatabase<&GetScriptedTriggerTemplateDatabase>},
+        {"CMarrunScriptedModifierTemplateDatabase", &CreateScriptedModifierTemplateDatabase, &AreTemplateDatabasesReady,
+         &LoadScriptDatabase<&GetScriptedModifierTemplateDatabase>,
+         &PostLoadScriptDatabase<&GetScriptedModifierTemplateDatabase>},
+        {"CMarrunScriptedListTemplateDatabase", &CreateScriptedListTemplateDatabase, &AreTemplateDatabasesReady,
+         &LoadScriptDatabase<&GetScriptedListTemplateDatabase>,
+         &PostLoadScriptDatabase<&GetScriptedListTemplateDatabase>},
+        {"CMarrunScriptedGuiDatabase", &CreateScriptedGuiDatabase, nullptr,
+         &LoadScriptDatabase<&GetScriptedGuiDatabase>, &PostLoadScriptDatabase<&GetScriptedGuiDatabase>},
+        {"CMarrunCustomTextDatabase", &CreateCustomTextDatabase, &IsCustomTextDatabaseReady,
+         &LoadScriptDatabase<&GetCustomTextDatabase>, &PostLoadScriptDatabase<&GetCustomTextDatabase>},
+    };
+    for (const SDatabaseObjectFunctions& database : databases)
+        list.Add(database);
     return list;
 }
 
@@ -190,14 +206,11 @@ CQelArray<SScriptNullObjectCreator> GetScriptNullObjectCreators()
     CQelArray<SScriptNullObjectCreator> creators;
     creators.Add(SScriptNullObjectCreator{"CMarrunNamedValue", &TQelNullObject<CMarrunNamedValue>::RunAllocationStep,
                                           &TQelNullObject<CMarrunNamedValue>::RunConstructionStep});
-    creators.Add(SScriptNullObjectCreator{"CMarrunScriptedEffectTemplate",
-                                          &TQelNullObject<CMarrunScriptedEffectTemplate>::RunAllocationStep,
-                                          &TQelNullObject<CMarrunScriptedEffectTemplate>::RunConstructionStep});
-    creators.Add(SScriptNullObjectCreator{"CMarrunScriptedTriggerTemplate",
-                                          &TQelNullObject<CMarrunScriptedTriggerTemplate>::RunAllocationStep,
-                                          &TQelNullObject<CMarrunScriptedTriggerTemplate>::RunConstructionStep});
-    creators.Add(SScriptNullObjectCreator{"CMarrunScriptedListTemplate",
-                                          &TQelNullObject<CMarrunScriptedListTemplate>::RunAllocationStep,
-                                          &TQelNullObject<CMarrunScriptedListTemplate>::RunConstructionStep});
+    creators.Add(MakeNullObjectCreator<CMarrunScriptedEffectTemplate>("CMarrunScriptedEffectTemplate"));
+    creators.Add(MakeNullObjectCreator<CMarrunScriptedTriggerTemplate>("CMarrunScriptedTriggerTemplate"));
+    creators.Add(MakeNullObjectCreator<CMarrunScriptedModifierTemplate>("CMarrunScriptedModifierTemplate"));
+    creators.Add(MakeNullObjectCreator<CMarrunScriptedListTemplate>("CMarrunScriptedListTemplate"));
+    creators.Add(MakeNullObjectCreator<CMarrunScriptedGui>("CMarrunScriptedGui"));
+    creators.Add(MakeNullObjectCreator<CMarrunCustomTextType>("CMarrunCustomTextType"));
     return creators;
 }

@@ -13,6 +13,7 @@ class CMarrunSavedVariables;
 class CMarrunTopScope;
 class CMarrunTrigger;
 class CReader;
+class CValueModifier;
 struct CScopeObjectReference;
 struct SDatabaseObjectFunctions;
 struct SScriptToken;
@@ -46,8 +47,8 @@ struct SScriptSystemSetup
     CMarrunTrigger* (*m_CreateFallbackTrigger)(CReader& reader, uint16_t scopeType) = nullptr;
     // 11
     TScriptGameHook m_EffectRegistryHook = nullptr;
-    // 12
-    TScriptGameHook m_MeanTimeToHappenHook = nullptr;
+    // 12: makes the game's value modifier for a key of a mean-time-to-happen block, or null.
+    CValueModifier* (*m_MeanTimeToHappenHook)(CReader& reader, int32_t key, uint16_t scopeType) = nullptr;
     // 13
     std::string (*m_GetModifierDocumentation)() = nullptr;
     // 14: display text of a game scope in tooltips.

@@ -1,0 +1,24 @@
+#include "script_registrations.h"
+
+#include <mutex>
+
+void RegisterScriptSystemModule()
+{
+    static std::once_flag s_Once;
+    std::call_once(s_Once, [] {
+        // The colour links come before every other link.
+        RegisterScriptColorLinks();
+        RegisterScriptedGuiFunctions();
+        // In the order of the base links' table: the wild cards among them are asked in this order.
+        RegisterBaseLinks();
+        RegisterControlTriggers();
+        RegisterScriptColorTrigger();
+        RegisterScriptDataTypes();
+    });
+}
+
+namespace
+{
+// The module's one static initialiser: its registrations exist before the program's entry.
+const bool s_Registered = (RegisterScriptSystemModule(), true);
+}  // namespace
