@@ -14,7 +14,6 @@ using namespace NScriptTokens;
 
 namespace
 {
-constexpr int32_t kEventTargetComparisonTrigger = 1374;
 const std::string kHiddenPrefix = "hidden:";
 
 struct SComparator

@@ -195,14 +195,14 @@ uint16_t CMarrunEvent::GetEffectsScopeType() const
     {
         if (block)
         {
-            if (const uint16_t type = block->GetScopeType())
+            if (const uint16_t type = block->GetFirstChildScopeType())
                 return type;
         }
     }
     for (const CMarrunEventOption* option : m_Options)
     {
         // Only the first child effect that names a scope type is asked.
-        if (const uint16_t type = option->GetEffect().GetScopeType())
+        if (const uint16_t type = option->GetEffect().GetFirstChildScopeType())
             return type;
     }
     return m_ScopeType;

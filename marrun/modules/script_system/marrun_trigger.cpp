@@ -534,6 +534,14 @@ std::string CIfTrigger::WriteFailedTooltip(const CEventScope& scope, const CEven
     return taken ? taken->CAndTrigger::WriteFailedTooltip(scope, prev, top, saved, negate, indent) : std::string();
 }
 
+bool CIfTrigger::Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                          CSavedEventTargets& saved, bool negate,
+                          NMarrunTriggerDescription::CVisitorInterface& visitor) const
+{
+    const CIfTrigger* taken = FindTakenBranch(scope, prev, top, saved);
+    return taken ? taken->CAndTrigger::Describe(scope, prev, top, saved, negate, visitor) : m_DefaultResult;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Context triggers
 
@@ -588,6 +596,31 @@ std::string CMarrunContextTrigger::WriteTooltip(const CEventScope& scope, const 
     text += "\n";
     text += CMarrunTrigger::WriteTooltip(target, &scope, top, saved, negate, indent + 1);
     return text;
+}
+
+std::string CMarrunContextTrigger::WriteFailedTooltip(const CEventScope& scope, const CEventScope* prev,
+                                                      const CMarrunTopScope& top, CSavedEventTargets& saved,
+                                                      bool negate, int32_t indent) const
+{
+    const CEventScope target = m_Target.Resolve(scope, prev, &top, &saved, &m_Location, true);
+    return CMarrunTrigger::WriteFailedTooltip(target, &scope, top, saved, negate, indent);
+}
+
+bool CMarrunContextTrigger::Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                                     CSavedEventTargets& saved, bool negate,
+                                     NMarrunTriggerDescription::CVisitorInterface& visitor) const
+{
+    const CEventScope target = m_Target.Resolve(scope, prev, &top, &saved, &m_Location, true);
+    STriggerDescriptionRecord record;
+    record.m_Trigger = this;
+    record.m_Negate = negate;
+    record.m_NodeKind = ETriggerDescriptionNodeKind::And;
+    NMarrunTriggerDescription::CVisitorInterface* node = visitor.AddNode(record);
+    bool result = true;
+    for (const CMarrunTrigger* child : m_Children)
+        result = child->Describe(target, &scope, top, saved, negate, *node) && result;
+    node->SetResult(result != negate);
+    return result;
 }
 
 void CMarrunContextTrigger::CheckScopes(uint16_t scopeType) const

@@ -161,6 +161,10 @@ public:
                              CSavedEventTargets& saved, bool negate, int32_t indent) const override;
     std::string WriteFailedTooltip(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
                                    CSavedEventTargets& saved, bool negate, int32_t indent) const override;
+    // The taken branch's block; without one the chain's default, describing nothing.
+    bool Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                  CSavedEventTargets& saved, bool negate,
+                  NMarrunTriggerDescription::CVisitorInterface& visitor) const override;
 
     // Appends the branch at the end of this chain, which takes ownership; false when the chain already ends in a
     // trigger_else.
@@ -195,6 +199,13 @@ public:
                     CSavedEventTargets& saved) const override;
     std::string WriteTooltip(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
                              CSavedEventTargets& saved, bool negate, int32_t indent) const override;
+    // The children's failed texts in the reached scope, without a header.
+    std::string WriteFailedTooltip(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                                   CSavedEventTargets& saved, bool negate, int32_t indent) const override;
+    // A node holding the children described in the reached scope.
+    bool Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                  CSavedEventTargets& saved, bool negate,
+                  NMarrunTriggerDescription::CVisitorInterface& visitor) const override;
     void CheckScopes(uint16_t scopeType) const override;
     uint64_t GetScopeMask() const override;
     uint16_t GetTargetScopeType() const override;

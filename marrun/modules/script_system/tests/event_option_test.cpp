@@ -1,5 +1,4 @@
 #include "marrun_event_option.h"
-
 #include "marrun_top_scope.h"
 #include "qel_localize.h"
 #include "qel_testing.h"
@@ -97,11 +96,13 @@ TEST_F(EventOptionTest, NamesShownFollowTheirTriggersAndTheSeed)
         {"", 0, ""},
         // One entry is shown whatever its trigger says.
         {"name = { text = opt_a trigger = { test_always = no } }", 0, "Agree"},
-        {"name = { text = opt_a trigger = { test_always = no } }\nname = { text = opt_b trigger = { test_always = yes } }",
+        {"name = { text = opt_a trigger = { test_always = no } }\nname = { text = opt_b trigger = { test_always = yes "
+         "} }",
          0, "Bargain"},
         // A plain name has an empty trigger, which holds.
         {"name = opt_a\nname = { text = opt_b trigger = { test_always = no } }", 2, "Agree"},
-        {"name = { text = opt_a trigger = { test_always = no } }\nname = { text = opt_b trigger = { test_always = no } }",
+        {"name = { text = opt_a trigger = { test_always = no } }\nname = { text = opt_b trigger = { test_always = no } "
+         "}",
          2, "Agree"},
         // The seed picks among the entries that hold: seed 0 hashes to 1,269,729,622 and seed 2 to 1,739,092,617.
         {"name = opt_a\nname = opt_b", 0, "Agree"},
@@ -139,7 +140,7 @@ TEST_F(EventOptionTest, FlagsTriggersAndEffectsOfTheBlock)
     EXPECT_EQ(option.GetAiChance().Evaluate(Top(0)).GetRaw(), 2000);
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Malformed token: maybe"), 1) << m_Log.Dump();
     // Unknown keys are effects; the effect reader reports them.
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Unknown effect type: no_such_effect"), 1) << m_Log.Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Unknown effect no_such_effect at"), 1) << m_Log.Dump();
 }
 
 TEST_F(EventOptionTest, ExclusiveOptionsWithoutATriggerAreReported)
