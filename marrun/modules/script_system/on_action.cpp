@@ -11,6 +11,7 @@
 #include "parser/token_tree.h"
 #include "qel_random_log.h"
 #include "saved_event_targets.h"
+#include "script_system_setup.h"
 #include "script_tokens.h"
 
 #include <algorithm>
@@ -56,8 +57,8 @@ int32_t ScaleWeight(int32_t weight, CFixedPoint multiplier)
 }
 
 // One chance roll: false when the pick ends without an entry.
-bool PassesChance(int32_t chanceToHappen, const CMarrunScriptValue<CFixedPoint>& chanceOfNothing,
-                  CMarrunTopScope& top, const std::string& location, SRandomState& random)
+bool PassesChance(int32_t chanceToHappen, const CMarrunScriptValue<CFixedPoint>& chanceOfNothing, CMarrunTopScope& top,
+                  const std::string& location, SRandomState& random)
 {
     if (chanceToHappen < kAlwaysChance)
     {
@@ -69,8 +70,16 @@ bool PassesChance(int32_t chanceToHappen, const CMarrunScriptValue<CFixedPoint>&
     {
         CSavedEventTargets saved(&top);
         const SScopeContext context{&top.GetRoot(), nullptr, &top, &saved};
-        const int32_t nothing =
-            static_cast<int32_t>(static_cast<uint32_t>(chanceOfNothing.Evaluate(context, &random, &location).GetRaw()));
+        const int64_t raw = chanceOfNothing.Evaluate(context, &random, &location).GetRaw();
+        // Beyond 32 bits the low word would turn a huge chance of nothing into a negative one that never blocks.
+        const int32_t nothing = static_cast<int32_t>(std::clamp<int64_t>(raw, INT32_MIN, INT32_MAX));
+        if (nothing != raw)
+        {
+            const std::string message = std::string("Chance of nothing ") +
+                                        SScriptToken::FromFixedPoint(CFixedPoint::FromRaw(raw)).GetText() +
+                                        " is outside the range of a chance, clamped";
+            ReportScriptError(message.c_str(), location.c_str());
+        }
         const int32_t roll = static_cast<int32_t>(DrawScriptRandom(random) % kAlwaysChance);
         if (roll < nothing)
             return false;
@@ -567,8 +576,7 @@ bool CMarrunOnActionList::FireOnActions(CMarrunTopScope& top, void* context, SRa
 const SRandomOnActionReference* CMarrunOnActionList::PickRandomOnAction(CMarrunTopScope& top,
                                                                         SRandomState& random) const
 {
-    if (m_RandomOnActions.IsEmpty() ||
-        !PassesChance(m_RandomOnActionChance, m_ChanceOfNoOnAction, top, m_Name, random))
+    if (m_RandomOnActions.IsEmpty() || !PassesChance(m_RandomOnActionChance, m_ChanceOfNoOnAction, top, m_Name, random))
         return nullptr;
     CQelInlineBufArray<int32_t, 32> weights;
     CQelInlineBufArray<const SRandomOnActionReference*, 32> candidates;
@@ -655,10 +663,9 @@ void CMarrunOnActionDatabase::LoadFile(const std::string& path)
 
 void CMarrunOnActionDatabase::SortAfterLoad()
 {
-    std::stable_sort(m_OnActions.begin(), m_OnActions.end(),
-                     [](const CMarrunOnActionList* a, const CMarrunOnActionList* b) {
-                         return a->m_NameHash < b->m_NameHash;
-                     });
+    std::stable_sort(
+        m_OnActions.begin(), m_OnActions.end(),
+        [](const CMarrunOnActionList* a, const CMarrunOnActionList* b) { return a->m_NameHash < b->m_NameHash; });
     m_NameHashes.Clear();
     for (int32_t index = 0; index < m_OnActions.GetSize(); ++index)
     {
