@@ -58,7 +58,8 @@ int32_t ReadTriggerKey(CReader& reader, uint16_t scopeType, std::string& targetT
     const std::string location = reader.GetErrorPosition();
     CMarrunEventTarget target;
     bool accepted = false;
-    target.TryConstructFromText(text.c_str(), &location, accepted, false);
+    // Quietly: a name that is neither a trigger nor a target gets the switch's own line.
+    target.TryConstructFromText(text.c_str(), &location, accepted, true);
     if (!accepted)
     {
         Report(reader, "Uses a trigger that does not exist");
