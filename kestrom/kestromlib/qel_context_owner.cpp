@@ -17,6 +17,7 @@
 #include "qel_program.h"
 #include "qel_system_settings.h"
 #include "qel_telemetry_batch.h"
+#include "qel_texture_reloader.h"
 #include "qel_window.h"
 #include "qel_yund_wrapper.h"
 #include "settings/qel_commandline.h"
@@ -383,6 +384,9 @@ bool CContextOwner::InitContexts()
     {
         m_GraphicsDeviceBridge = std::make_unique<CGraphicsDeviceBridge>(device);
         SetGraphicsDevice(m_GraphicsDeviceBridge.get());
+        m_TextureReloader = std::make_unique<CTextureReloader>();
+        if (CReloadManager* manager = GetReloadManager())
+            manager->AddListener(TEXTURE_RELOAD_CATEGORY, m_TextureReloader.get());
         if (CGraphicsSettings* graphicsSettings = FindGraphicsSettings())
         {
             graphicsSettings->EnumerateMultisampling();
@@ -427,6 +431,12 @@ void CContextOwner::ShutdownContexts()
 
 void CContextOwner::ShutdownGraphics()
 {
+    if (m_TextureReloader)
+    {
+        if (CReloadManager* manager = GetReloadManager())
+            manager->RemoveListener(TEXTURE_RELOAD_CATEGORY, m_TextureReloader.get());
+        m_TextureReloader.reset();
+    }
     if (m_GraphicsDeviceBridge)
     {
         if (GetGraphicsDevice() == m_GraphicsDeviceBridge.get())

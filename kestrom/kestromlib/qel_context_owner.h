@@ -19,6 +19,7 @@ class CQelCommandLine;
 class CQelGameControllerGroup;
 class CYundSocialInterface;
 class IQelGraphicsDevice;
+class CTextureReloader;
 struct SAudio2CreateParams;
 struct SYundInitParams;
 
@@ -124,6 +125,8 @@ private:
     std::unique_ptr<SSocialSystem> m_SocialSystem;
     std::unique_ptr<CQelGameControllerGroup> m_ControllerGroup;
     std::unique_ptr<IQelGraphicsDevice> m_GraphicsDeviceBridge;
+    // Registered under its reload category while the device exists.
+    std::unique_ptr<CTextureReloader> m_TextureReloader;
     uint64_t m_OnlineServicesHandle = 0;
     bool m_OwnsGraphicsDevice = false;
     bool m_OwnsAudio = false;

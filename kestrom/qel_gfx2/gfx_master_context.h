@@ -9,6 +9,7 @@
 #include "gfx_render_thread.h"
 #include "gfx_render_type.h"
 #include "gfx_resources.h"
+#include "gfx_shader_cache.h"
 
 #include <atomic>
 #include <cstdint>
@@ -105,11 +106,16 @@ public:
     // Deletes everything in the batch; only the thread that ends the main render context's frames, and Shutdown.
     void ReleaseDeletionBatch();
 
+    // The compiled shaders of this device, shared by all its shader states.
+    CGfxShaderCache& GetShaderCache() { return m_ShaderCache; }
+
     // Resources queued for deletion and deleted since the device was made.
     int64_t GetReleasedResourceCount() const { return m_ReleasedResources.load(); }
     int64_t GetDeletedResourceCount() const { return m_DeletedResources.load(); }
 
 private:
+    // Outlives every shader state, whose shaders it owns the entries of.
+    CGfxShaderCache m_ShaderCache;
     CGfxMasterContextInterface* m_BackEnd;
     CGfxRenderContext* m_MainRenderContext = nullptr;
     CGfxRenderThread m_RenderThread;

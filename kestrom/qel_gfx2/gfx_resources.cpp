@@ -48,6 +48,55 @@ CGfxConstantBuffer::~CGfxConstantBuffer()
     GetGfxMemoryCounters().m_ConstantBufferBytes.fetch_sub(m_Properties.m_Size);
 }
 
+uint64_t SGfxPixelBufferProperties::GetByteSize() const
+{
+    const uint64_t bits = uint64_t{GetFormatBitsPerPixel(m_Format)} * m_SampleCount;
+    uint64_t width = m_Width;
+    uint64_t height = m_Height;
+    uint64_t depth = m_Depth;
+    uint64_t total = 0;
+    for (uint32_t level = 0; level < m_MipLevels; ++level)
+    {
+        // Once every side is 1 the remaining levels are alike; a level count from a file may be huge.
+        if (width <= 1 && height <= 1 && depth <= 1)
+        {
+            total += bits * width * height * depth * (m_MipLevels - level);
+            break;
+        }
+        total += bits * width * height * depth;
+        width = width > 1 ? width / 2 : width;
+        height = height > 1 ? height / 2 : height;
+        depth = depth > 1 ? depth / 2 : depth;
+    }
+    total *= m_ArraySize;
+    if (m_Type == EGfxTextureType::TextureCube)
+        total *= 6;
+    return total / 8;
+}
+
+namespace
+{
+std::atomic<int64_t>& PixelBufferCounter(const SGfxPixelBufferProperties& properties)
+{
+    SGfxMemoryCounters& counters = GetGfxMemoryCounters();
+    if (properties.m_BindFlags & (GFX_BIND_RENDER_TARGET | GFX_BIND_DEPTH_STENCIL))
+        return counters.m_RenderTargetBytes;
+    if (properties.m_BindFlags & GFX_BIND_SHADER_RESOURCE)
+        return counters.m_TextureBytes;
+    return counters.m_OtherPixelBufferBytes;
+}
+}  // namespace
+
+CGfxPixelBuffer::CGfxPixelBuffer(const SGfxPixelBufferProperties& properties) : m_Properties(properties)
+{
+    PixelBufferCounter(m_Properties).fetch_add(static_cast<int64_t>(m_Properties.GetByteSize()));
+}
+
+CGfxPixelBuffer::~CGfxPixelBuffer()
+{
+    PixelBufferCounter(m_Properties).fetch_sub(static_cast<int64_t>(m_Properties.GetByteSize()));
+}
+
 void CGfxRWTexture::SetHeldResource(int32_t index, CQelResource* resource)
 {
     if (index >= 0 && index < 2)

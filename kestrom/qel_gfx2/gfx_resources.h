@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 struct SDL_Window;
 
@@ -113,6 +114,9 @@ struct SGfxPixelBufferProperties
     int32_t m_Usage = 0;
     int32_t m_CpuAccess = 0;
     bool m_Typeless = false;
+
+    // The bytes of every mip level of every face and slice, samples included; products and sums in 64 bits.
+    uint64_t GetByteSize() const;
 };
 
 // One sub-image of a pixel buffer: a mip level of one face or array slice.
@@ -161,12 +165,18 @@ struct SGfxRWTextureView
     EGfxFormat m_Format = EGfxFormat::Unknown;
 };
 
-// Byte totals of the buffers alive, read by the statistics.
+// Byte totals of the buffers and pixel buffers alive, read by the statistics.
 struct SGfxMemoryCounters
 {
     std::atomic<int64_t> m_VertexBufferBytes{0};
     std::atomic<int64_t> m_IndexBufferBytes{0};
     std::atomic<int64_t> m_ConstantBufferBytes{0};
+    // Pixel buffers bound as render or depth-stencil targets.
+    std::atomic<int64_t> m_RenderTargetBytes{0};
+    // Pixel buffers only shaders read.
+    std::atomic<int64_t> m_TextureBytes{0};
+    // Pixel buffers bound to nothing (staging copies).
+    std::atomic<int64_t> m_OtherPixelBufferBytes{0};
 };
 
 SGfxMemoryCounters& GetGfxMemoryCounters();
@@ -239,10 +249,12 @@ private:
     SGfxBufferProperties m_Properties;
 };
 
+// Counts its bytes, from construction to destruction, in the memory counter its bind flags choose.
 class CGfxPixelBuffer : public CGfxResource<CGfxPixelBuffer, EGfxResourceKind::PixelBuffer>
 {
 public:
-    explicit CGfxPixelBuffer(const SGfxPixelBufferProperties& properties) : m_Properties(properties) {}
+    explicit CGfxPixelBuffer(const SGfxPixelBufferProperties& properties);
+    ~CGfxPixelBuffer() override;
     const SGfxPixelBufferProperties& GetProperties() const { return m_Properties; }
 
 protected:
@@ -274,6 +286,15 @@ public:
     // replaced in place and every holder keeps a valid pointer.
     virtual void Swap(CGfxTexture& other) = 0;
 
+protected:
+    // The descriptions part of Swap: the pixel buffers and views.
+    void SwapDescriptions(CGfxTexture& other)
+    {
+        std::swap(m_PixelBuffer, other.m_PixelBuffer);
+        std::swap(m_View, other.m_View);
+    }
+
+public:
     CGfxPixelBuffer* GetPixelBuffer() const { return m_PixelBuffer.Get(); }
     const SGfxTextureView& GetView() const { return m_View; }
 

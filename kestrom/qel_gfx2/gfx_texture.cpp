@@ -2,16 +2,49 @@
 
 #include "containers/qel_array.h"
 #include "files/qel_murmur_hash.h"
-#include "files/virtualfilesystem.h"
 #include "gfx_caches.h"
 #include "gfx_master_context.h"
 #include "gfx_properties.h"
+#include "gfx_texture_loader.h"
 #include "log/qel_log.h"
-
-#include <FreeImage.h>
+#include "settings/qel_console_command.h"
+#include "text/qel_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <mutex>
+
+namespace
+{
+using CTextureEntries = CQelInlineBufArray<CGfxTextureCache::SAliveEntry, 32>;
+
+SConsoleCommandResult* ReloadTexturesCommand(SConsoleCommandResult& result, const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+    {
+        ReloadTextures(nullptr);
+        result = {true, "Reloaded all textures"};
+        return &result;
+    }
+    for (const std::string& argument : arguments)
+        ReloadTextures(argument.c_str());
+    result = {true, "Reloaded textures"};
+    return &result;
+}
+
+struct SReloadTextureCommandRegistration
+{
+    SReloadTextureCommandRegistration()
+    {
+        // released, name, alias count, aliases, help, handler, argument count, usage texts
+        static const SConsoleCommandDefinition kDefinition = {
+            true, "gfx.reloadtexture", 0, {}, "Reload textures", &ReloadTexturesCommand, 0, {}};
+        CConsoleCommandRegistry::CreateGlobal().RegisterSimpleCommand(kDefinition);
+    }
+};
+const SReloadTextureCommandRegistration s_ReloadTextureCommandRegistration;
+}  // namespace
 
 SGfxGetTextureProperties SGfxGetTextureProperties::FromPath(const std::string& path)
 {
@@ -38,93 +71,28 @@ CGfxTextureCache& GetTextureCache()
     return cache;
 }
 
-bool DecodeImageFile(const char* path, SGfxImage& image)
-{
-    image = SGfxImage();
-    if (!path || path[0] == '\0' || !VfsExists(path))
-    {
-        QEL_LOG_ERROR("Could not find texture '%s'", path ? path : "");
-        return false;
-    }
-    CQelArray<uint8_t> bytes;
-    {
-        ScopedVfsFile file(path, VFS_MODE_READ);
-        if (!file.IsOpen() || !file.ReadAll(bytes))
-        {
-            QEL_LOG_ERROR("Could not read the picture '%s'", path);
-            return false;
-        }
-    }
-    if (bytes.GetSize() == 0)
-    {
-        QEL_LOG_ERROR("The picture '%s' is empty", path);
-        return false;
-    }
-    FIMEMORY* memory = FreeImage_OpenMemory(bytes.GetData(), static_cast<DWORD>(bytes.GetSize()));
-    if (!memory)
-    {
-        QEL_LOG_ERROR("Could not read the picture '%s'", path);
-        return false;
-    }
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory, 0);
-    if (format == FIF_UNKNOWN)
-        format = FreeImage_GetFIFFromFilename(path);
-    FIBITMAP* bitmap = nullptr;
-    if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format))
-        bitmap = FreeImage_LoadFromMemory(format, memory, 0);
-    FreeImage_CloseMemory(memory);
-    if (!bitmap)
-    {
-        QEL_LOG_ERROR("Could not decode the picture '%s'", path);
-        return false;
-    }
-    FIBITMAP* converted = FreeImage_ConvertTo32Bits(bitmap);
-    FreeImage_Unload(bitmap);
-    const int32_t width = converted ? static_cast<int32_t>(FreeImage_GetWidth(converted)) : 0;
-    const int32_t height = converted ? static_cast<int32_t>(FreeImage_GetHeight(converted)) : 0;
-    if (width <= 0 || height <= 0)
-    {
-        QEL_LOG_ERROR("The picture '%s' has no pixels", path);
-        if (converted)
-            FreeImage_Unload(converted);
-        return false;
-    }
-    image.m_Width = width;
-    image.m_Height = height;
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    image.m_Pixels.resize(rowBytes * static_cast<size_t>(height));
-    // The image library keeps the bottom row first.
-    for (int32_t row = 0; row < height; ++row)
-    {
-        const BYTE* source = FreeImage_GetScanLine(converted, height - 1 - row);
-        std::memcpy(image.m_Pixels.data() + rowBytes * static_cast<size_t>(row), source, rowBytes);
-    }
-    FreeImage_Unload(converted);
-    return true;
-}
-
 CQelPtr<CGfxTexture> LoadTexture(const SGfxGetTextureProperties& key)
 {
     // Without graphics nothing is read.
     CGfxMasterContext* device = GetGfxMasterContext();
     if (!device)
         return CQelPtr<CGfxTexture>();
-    SGfxImage image;
-    if (!DecodeImageFile(key.m_Path.c_str(), image))
+    CQelArray<uint8_t> bytes;
+    SGfxTextureLoadData image;
+    if (!LoadTextureFile(key.m_Path.c_str(), bytes, image))
         return CQelPtr<CGfxTexture>();
-    SGfxPixelBufferProperties properties;
-    properties.m_Width = static_cast<uint32_t>(image.m_Width);
-    properties.m_Height = static_cast<uint32_t>(image.m_Height);
-    properties.m_Format = key.m_Srgb ? EGfxFormat::B8G8R8A8_UNORM_sRGB : EGfxFormat::B8G8R8A8_UNORM;
-    properties.m_Type = EGfxTextureType::Texture2D;
-    properties.m_BindFlags = GFX_BIND_SHADER_RESOURCE;
-    properties.m_Usage = 1;
-    SGfxPixelBufferData level;
-    level.m_Width = properties.m_Width;
-    level.m_Height = properties.m_Height;
-    level.m_Size = static_cast<uint32_t>(image.m_Pixels.size());
-    level.m_Data = image.m_Pixels.data();
-    CQelPtr<CGfxPixelBuffer> pixelBuffer = device->CreatePixelBuffer(properties, &level, 1);
+    if (image.m_Properties.m_Format == EGfxFormat::Unknown)
+    {
+        QEL_LOG_ERROR("Texture '%s' has a pixel format the device cannot take", key.m_Path.c_str());
+        return CQelPtr<CGfxTexture>();
+    }
+    // Shaders read it; the usage code 1 is the back ends' shader-resource usage.
+    image.m_Properties.m_Usage = 1;
+    image.m_Properties.m_BindFlags = GFX_BIND_SHADER_RESOURCE;
+    if (key.m_Srgb)
+        image.m_Properties.m_Format = GetSrgbFormat(image.m_Properties.m_Format);
+    CQelPtr<CGfxPixelBuffer> pixelBuffer =
+        device->CreatePixelBuffer(image.m_Properties, image.m_SubImages.GetData(), image.m_SubImages.GetSize());
     if (!pixelBuffer)
         return CQelPtr<CGfxTexture>();
     return device->CreateTexture(pixelBuffer.Get(), SGfxTextureView());
@@ -150,4 +118,31 @@ int32_t GetCachedTextureCount()
 void CollectTextureKeys(CQelArray<SGfxGetTextureProperties>& keys)
 {
     GetTextureCache().CollectKeys(keys);
+}
+
+void ReloadTextures(const char* filter)
+{
+    if (filter && filter[0] == '\0')
+        return;
+    CGfxTextureCache& cache = GetTextureCache();
+    CTextureEntries selected;
+    cache.CollectAliveIf(selected, [filter](const SGfxGetTextureProperties& key) {
+        return !filter || ContainsIgnoringCase(key.m_Path, filter);
+    });
+    // Reading, decoding and creating run without the cache lock, so that other threads' requests go on.
+    CQelInlineBufArray<CQelPtr<CGfxTexture>, 32> fresh;
+    for (const CGfxTextureCache::SAliveEntry& entry : selected)
+        fresh.Add(LoadTexture(entry.m_Properties));
+    {
+        std::lock_guard<CQelRecursiveMutex> lock(cache.GetMutex());
+        for (int32_t index = 0; index < selected.GetSize(); ++index)
+        {
+            // A failed load was logged by the loader; the cached texture stays as it was.
+            if (fresh[index])
+                selected[index].m_Resource->Swap(*fresh[index]);
+        }
+    }
+    // The fresh objects leave with the old contents, through the deferred deletion.
+    fresh.Clear();
+    selected.Clear();
 }

@@ -1,5 +1,5 @@
-// Textures from image files: the cache key, the process-wide texture cache and the loading of a picture of the
-// virtual file system into a texture of the device.
+// Textures from image files: the cache key, the process-wide texture cache through which every holder of a file's
+// texture shares one object, and the reloading of cached textures in place ("gfx.reloadtexture", the file watcher).
 #pragma once
 
 #include "containers/qel_array.h"
@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 class CGfxTexture;
 
@@ -25,24 +24,18 @@ struct SGfxGetTextureProperties
     bool operator==(const SGfxGetTextureProperties& other) const = default;
 };
 
-// A decoded picture: 8-bit blue, green, red, alpha per pixel, top row first.
-struct SGfxImage
-{
-    int32_t m_Width = 0;
-    int32_t m_Height = 0;
-    std::vector<uint8_t> m_Pixels;
-};
-
-// Reads a picture file of the virtual file system through the image library; false (logged) when it does not load.
-bool DecodeImageFile(const char* path, SGfxImage& image);
-
 // The cached texture of the key, loaded and cached on the first request; empty when the file does not load or no
 // device exists. Failures are not cached: the next request tries again.
 CQelPtr<CGfxTexture> GetOrLoadTexture(const SGfxGetTextureProperties& key);
 CQelPtr<CGfxTexture> GetOrLoadTextureByPath(const char* path, bool srgb = false);
-// A new texture of the key, without the cache.
+// A new texture of the key, without the cache: the file decoded, its format made the sRGB twin when the key asks,
+// a pixel buffer and a view of all of it. A decoded image without a format the device knows is refused.
 CQelPtr<CGfxTexture> LoadTexture(const SGfxGetTextureProperties& key);
 // Textures in the cache now.
 int32_t GetCachedTextureCount();
 // Appends a copy of every cached key.
 void CollectTextureKeys(CQelArray<SGfxGetTextureProperties>& keys);
+// Loads again every cached texture whose path contains the filter in any letter case (all with a null filter,
+// none with an empty one) and swaps the new contents into the cached object, which every holder keeps. A texture
+// whose file does not load again stays as it was. The cache is locked only to collect and to swap.
+void ReloadTextures(const char* filter);

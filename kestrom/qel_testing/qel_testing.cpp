@@ -163,8 +163,3 @@ std::vector<std::string> RunPython(const std::vector<std::string>& arguments)
     PlatformStopChild(child);
     return lines;
 }
-
-std::vector<std::string> RunPythonLines(const std::vector<std::string>& arguments)
-{
-    return RunPython(arguments);
-}

@@ -113,9 +113,6 @@ protected:
     CScopedTempDir m_Dir;
 };
 
-// RunPython under the name other tests know it by.
-std::vector<std::string> RunPythonLines(const std::vector<std::string>& arguments);
-
 // Reads a whole real file as bytes; empty when it cannot be read.
 std::string ReadRealFile(const std::filesystem::path& path);
 // Writes a real file whole, making its folders.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Without graphics (and with the test renderer) the program runs its frames through the null graphics device and its
-# render thread, names its render type as "rendertype" answers it, and at shutdown has deleted every graphics
-# resource released during the run, then ends with code 0.
+# render thread, names its render type as "rendertype" answers it, shows the load screen with the shared library's
+# effect and the game's picture read through the effect and texture caches, and at shutdown has deleted every
+# graphics resource released during the run, then ends with code 0.
 # Usage: dravik_null_graphics.sh <program> <scratch folder>
 set -u
 program=$1
@@ -39,6 +40,10 @@ check_run() {
   wait_for_end "SIGTERM"
   [ "$code" -eq 0 ] || fail "$option: exit code $code"
   grep -qF "Graphics device: $name" "$output_file" || fail "$option: the device is not the $name"
+  grep -qF "Load screen: effect 'Simple' of 'gfx/FX/marrun/simple.shader', picture of 256 x 144" "$output_file" ||
+    fail "$option: the load screen's effect or picture did not load"
+  ! grep -qE "Unexpected token|Malformed token|Failed to load image|Could not find texture" \
+    "$scratch/user$option/logs/error.log" || fail "$option: the shipped effect or picture did not read cleanly"
   local summary
   summary=$(grep -oE "Graphics device shut down after [0-9]+ frames: [0-9]+ resources released, [0-9]+ deleted" \
     "$output_file") || fail "$option: the graphics device did not shut down"

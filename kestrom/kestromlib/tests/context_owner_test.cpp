@@ -5,6 +5,7 @@
 #include "gfx_master_context.h"
 #include "gfx_null_master_context.h"
 #include "gfx_render_context.h"
+#include "kestrom_reload_manager.h"
 #include "log/qel_log.h"
 #include "math/qel_camera.h"
 #include "qel_audio2.h"
@@ -13,6 +14,7 @@
 #include "qel_graphics_settings.h"
 #include "qel_program.h"
 #include "qel_testing.h"
+#include "qel_texture_reloader.h"
 #include "qel_window.h"
 #include "qel_yund_wrapper.h"
 #include "sdl_session.h"
@@ -615,9 +617,12 @@ TEST_F(ContextOwner, HeadlessContextsComeAndGoInOrder)
 {
     CScopedDummySdl sdl(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     CQelProgram* program = MakeProgram(false);
+    CreateKestromReloadManager();
     CContextOwner owner;
     ASSERT_TRUE(owner.InitContexts());
     ASSERT_NE(GetGfxMasterContext(), nullptr);
+    // Textures reload through their category while the device exists.
+    EXPECT_TRUE(GetReloadManager()->HasCategory(TEXTURE_RELOAD_CATEGORY));
     EXPECT_EQ(GetGfxMasterContext()->GetRenderType(), GFX_RENDER_TYPE_NULL);
     // The settings see the device: the null back end offers no multisampling and no anisotropy.
     ASSERT_NE(GetGraphicsDevice(), nullptr);
@@ -634,6 +639,8 @@ TEST_F(ContextOwner, HeadlessContextsComeAndGoInOrder)
 
     owner.ShutdownContexts();
     EXPECT_EQ(GetGfxMasterContext(), nullptr);
+    EXPECT_FALSE(GetReloadManager()->HasCategory(TEXTURE_RELOAD_CATEGORY));
+    InstallReloadManager(nullptr);
     EXPECT_EQ(GetGraphicsDevice(), nullptr);
     EXPECT_EQ(GetAudio2Instance(), nullptr);
     EXPECT_EQ(program->GetControllerGroup(), nullptr);

@@ -194,6 +194,21 @@ public:
         }
     }
 
+    // Takes the entry of the properties out of the map and clears the resource's owner, so that its last release
+    // leaves the cache alone; the resource itself is untouched. Null when there is no entry.
+    T* Detach(const TProperties& properties)
+    {
+        const SLookup lookup{m_Hash(properties), &properties};
+        std::lock_guard<TMutex> lock(this->m_Mutex);
+        const auto entry = m_Map.find(lookup);
+        if (entry == m_Map.end())
+            return nullptr;
+        T* resource = entry->second;
+        m_Map.erase(entry);
+        resource->SetOwningCache(nullptr);
+        return resource;
+    }
+
     // A reference to every live resource, taken under the cache mutex.
     void CollectAlive(CQelArray<CQelPtr<T>>& resources)
     {
@@ -202,6 +217,27 @@ public:
         {
             if (resource->TryAddRef())
                 resources.Add(CQelPtr<T>::Adopt(resource));
+        }
+    }
+
+    // A live resource with a copy of its properties.
+    struct SAliveEntry
+    {
+        TProperties m_Properties;
+        CQelPtr<T> m_Resource;
+    };
+
+    // Appends, with a reference taken under the cache mutex, every live resource whose properties the selector
+    // accepts. The references are dropped by the caller after the lock is gone, so that a last release never
+    // runs while the map is walked.
+    template <typename TArray, typename TSelect>
+    void CollectAliveIf(TArray& entries, TSelect&& select)
+    {
+        std::lock_guard<TMutex> lock(this->m_Mutex);
+        for (auto& [key, resource] : m_Map)
+        {
+            if (select(key.m_Properties) && resource->TryAddRef())
+                entries.Add(SAliveEntry{key.m_Properties, CQelPtr<T>::Adopt(resource)});
         }
     }
 

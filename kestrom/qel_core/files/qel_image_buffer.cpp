@@ -23,9 +23,11 @@ size_t PixelSize(const SImageBuffer& image)
 
 SImageBuffer::SImageBuffer(int32_t width, int32_t height, int32_t channels, int32_t bytesPerChannel, bool zeroFill)
 {
-    // The product must fit one array; checked factor by factor so that it cannot overflow on the way.
+    // The product must fit one array; checked factor by factor so that it cannot overflow on the way. A pixel
+    // needs a channel of at least one byte: rectangles of a buffer without pixel bytes would be handed to memset
+    // and memmove without storage.
     int64_t byteCount = 1;
-    bool valid = true;
+    bool valid = channels > 0 && bytesPerChannel > 0;
     for (const int32_t factor : {width, height, channels, bytesPerChannel})
     {
         byteCount *= factor;

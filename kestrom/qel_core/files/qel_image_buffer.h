@@ -10,8 +10,8 @@
 // Rows one after another without padding, pixels within a row, channels within a pixel.
 struct SImageBuffer
 {
-    // The bytes are zeroed only when zeroFill is set. Negative sizes, or a size too large for one array, give an
-    // empty buffer and a log line.
+    // The bytes are zeroed only when zeroFill is set. Negative sizes, no channels, channels of no bytes, or a size
+    // too large for one array give an empty buffer and a log line.
     SImageBuffer(int32_t width, int32_t height, int32_t channels, int32_t bytesPerChannel, bool zeroFill);
     SImageBuffer(const SImageBuffer& other);
     SImageBuffer& operator=(const SImageBuffer& other);

@@ -987,3 +987,27 @@ std::string CTextLexer::ReadUntil(char stop)
     }
     return text;
 }
+
+bool CTextLexer::ReadRawCharacter(char& c)
+{
+    const char* data;
+    int64_t position;
+    int64_t length;
+    if (GetMemoryView(data, position, length))
+    {
+        if (position >= length)
+        {
+            return false;
+        }
+        BeginMemoryRead(position);
+        c = data[position];
+        EndMemoryRead(position + 1);
+        return true;
+    }
+    if (!m_Source)
+    {
+        return false;
+    }
+    CFileCursor cursor(m_Source);
+    return cursor.Next(c);
+}

@@ -30,6 +30,9 @@ public:
     virtual int32_t NextToken() = 0;
     virtual std::string ReadUntil(char stop) = 0;
     virtual bool IsBinary() const = 0;
+    // The next character of the source after the last token, taken as it stands (for text that a format carries
+    // verbatim); false at the end, and always for binary data. Not while a peeked token waits.
+    virtual bool ReadRawCharacter(char& c) { return false; }
 
     // Peeking: the reader stores the result of a NextToken call here; the next NextToken returns it unread.
     void SetLookAhead(int32_t savedResult)
@@ -139,6 +142,7 @@ public:
     // The characters up to the first stop character, which is read and dropped.
     std::string ReadUntil(char stop) override;
     bool IsBinary() const override { return false; }
+    bool ReadRawCharacter(char& c) override;
 
     // The skipped text stored by the last NextToken, or null before the first.
     const SRowData* FindRowData() const;

@@ -144,8 +144,10 @@ public:
     // After ReadNext left "{" in the value slot: the next item of the list with a scripted variable resolved; false
     // at the closing brace or the end of the input.
     bool NextListItem(SScriptToken& item);
-    // The items of such a list; an item of the wrong form is reported "Malformed token" and left out. True when
-    // every item was taken.
+    // The items of a braced list (after "=" or standing right after the key), appended in order with scripted
+    // variables resolved; a value that is no list records "Unexpected token". An item of the wrong form is
+    // reported "Malformed token" and left out; a text holding a line feed stays in its place as
+    // "Unreadable String". True when every item was taken.
     bool ReadStringList(CQelArray<std::string>& values);
     bool ReadIntList(CQelArray<int32_t>& values);
     bool ReadUnsignedList(CQelArray<uint32_t>& values);

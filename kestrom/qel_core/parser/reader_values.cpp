@@ -442,28 +442,32 @@ bool CReader::NextListItem(SScriptToken& item)
 
 namespace
 {
-// Reads the list's items with the parse; each item that does not parse is reported and left out.
+// Appends the list's items read with the parse. An item that does not parse is reported; it is left out, or kept
+// as the parse left it when the list keeps bad items in their place.
 template <typename T, typename TParse>
-bool ReadListItems(CReader& reader, CQelArray<T>& values, TParse parse)
+bool ReadListItems(CReader& reader, CQelArray<T>& values, bool keepBadItems, TParse parse)
 {
-    values.Clear();
-    if (reader.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE)
+    // After "=" the brace is the value; a list standing right after its key leaves it as the current token.
+    const int32_t open = reader.HasOperator() ? reader.GetValue().m_Type : reader.GetLexer()->GetCurrentToken().m_Type;
+    if (open != SCRIPT_TOKEN_OPEN_BRACE)
     {
-        return reader.ReportMalformedToken();
+        reader.ReportUnexpectedToken();
+        return false;
     }
     SScriptToken item;
     bool good = true;
     while (reader.NextListItem(item))
     {
         T value{};
-        if (parse(item, value))
-        {
-            values.Add(std::move(value));
-        }
-        else
+        if (!parse(item, value))
         {
             good = reader.ReportMalformedToken();
+            if (!keepBadItems)
+            {
+                continue;
+            }
         }
+        values.Add(std::move(value));
     }
     return good;
 }
@@ -471,7 +475,13 @@ bool ReadListItems(CReader& reader, CQelArray<T>& values, TParse parse)
 
 bool CReader::ReadStringList(CQelArray<std::string>& values)
 {
-    return ReadListItems(*this, values, [](const SScriptToken& item, std::string& value) {
+    // A text holding a line feed keeps its place in the list, so that positions in it still mean the same.
+    return ReadListItems(*this, values, true, [](const SScriptToken& item, std::string& value) {
+        if (std::memchr(item.GetText(), '\n', static_cast<size_t>(item.GetTextLength())))
+        {
+            value = "Unreadable String";
+            return false;
+        }
         value.assign(item.GetText(), static_cast<size_t>(item.GetTextLength()));
         return true;
     });
@@ -479,14 +489,14 @@ bool CReader::ReadStringList(CQelArray<std::string>& values)
 
 bool CReader::ReadIntList(CQelArray<int32_t>& values)
 {
-    return ReadListItems(*this, values, [](const SScriptToken& item, int32_t& value) {
+    return ReadListItems(*this, values, false, [](const SScriptToken& item, int32_t& value) {
         return NScriptNumbers::ScanInt(item.GetText(), value);
     });
 }
 
 bool CReader::ReadUnsignedList(CQelArray<uint32_t>& values)
 {
-    return ReadListItems(*this, values, [](const SScriptToken& item, uint32_t& value) {
+    return ReadListItems(*this, values, false, [](const SScriptToken& item, uint32_t& value) {
         return NScriptNumbers::ScanUnsigned(item.GetText(), 10, value);
     });
 }

@@ -48,8 +48,9 @@ TEST(ImageBufferTest, ConstructionAndCopy)
 TEST(ImageBufferTest, InvalidSizesGiveAnEmptyBuffer)
 {
     CScopedRecordingLogger log;
-    const int32_t cases[][4] = {
-        {-1, 4, 1, 1}, {4, 4, -3, 1}, {65536, 65536, 4, 1}, {INT32_MAX, INT32_MAX, INT32_MAX, 2}};
+    const int32_t cases[][4] = {{-1, 4, 1, 1},        {4, 4, -3, 1},
+                                {65536, 65536, 4, 1}, {INT32_MAX, INT32_MAX, INT32_MAX, 2},
+                                {4, 4, 0, 1},         {4, 4, 1, 0}};
     for (const auto& c : cases)
     {
         SImageBuffer image(c[0], c[1], c[2], c[3], true);
@@ -57,8 +58,9 @@ TEST(ImageBufferTest, InvalidSizesGiveAnEmptyBuffer)
         EXPECT_EQ(image.m_Data.GetSize(), 0);
         // Operations on it do nothing.
         image.ClearRect(0, 0, 1, 1);
+        image.CopyRect(0, 0, image, 0, 0, 1, 1);
     }
-    EXPECT_EQ(log.GetLines().size(), 4u);
+    EXPECT_EQ(log.GetLines().size(), 6u);
 
     SImageBuffer empty(0, 5, 3, 1, true);
     EXPECT_EQ(empty.m_Height, 5);

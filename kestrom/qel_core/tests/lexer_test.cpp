@@ -246,6 +246,29 @@ TEST_P(TextLexerTest, ReadUntilTakesTheRestOfAnExpression)
     EXPECT_EQ(lexer.NextToken(), 0);
 }
 
+TEST_P(TextLexerTest, RawCharactersFollowTheLastTokenAndCountLines)
+{
+    CExactMemoryFile memory("code [[\n  a ]]\nnext");
+    CStreamTestFile stream("code [[\n  a ]]\nnext");
+    CTextLexer memoryLexer(memory.Get());
+    CTextLexer streamLexer(&stream);
+    CTextLexer& lexer = GetParam() == ESource::Memory ? memoryLexer : streamLexer;
+
+    ASSERT_EQ(lexer.NextToken(), 1);
+    ASSERT_EQ(lexer.NextToken(), 1);
+    EXPECT_STREQ(lexer.GetCurrentToken().GetText(), "[[");
+    std::string raw;
+    char c;
+    while (raw.size() < 8 && lexer.ReadRawCharacter(c))
+        raw += c;
+    EXPECT_EQ(raw, "\n  a ]]\n");
+    // Tokens go on after what was read raw, on the line they stand on.
+    ASSERT_EQ(lexer.NextToken(), 1);
+    EXPECT_STREQ(lexer.GetCurrentToken().GetText(), "next");
+    EXPECT_EQ(lexer.GetCurrentLine(), 3);
+    EXPECT_FALSE(lexer.ReadRawCharacter(c));
+}
+
 TEST(TextLexerLines, LineOfTheLastCharacterRead)
 {
     CExactMemoryFile memory("a\n\nb \"x\ny\" c\n# d\n\ne");

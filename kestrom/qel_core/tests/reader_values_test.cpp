@@ -46,6 +46,39 @@ void ExpectFloats(const float* actual, std::initializer_list<float> expected, co
 }
 }  // namespace
 
+TEST(ReaderValuesTest, StringLists)
+{
+    CQelArray<std::string> list;
+    EXPECT_EQ(ReadText("{ \"a.fxh\" plain @[ 1 + 1 ] }", [&](CReader& r) { r.ReadStringList(list); }), SMessages{});
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), (std::vector<std::string>{"a.fxh", "plain", "2"}));
+    list.Clear();
+    EXPECT_EQ(ReadText("{ \"one\nline\" two }", [&](CReader& r) { r.ReadStringList(list); }),
+              SMessages{"Malformed token: one\nline"});
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()),
+              (std::vector<std::string>{"Unreadable String", "two"}));
+    list.Clear();
+    EXPECT_EQ(ReadText("{ }", [&](CReader& r) { r.ReadStringList(list); }), SMessages{});
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(ReadText("word", [&](CReader& r) { r.ReadStringList(list); }), SMessages{"Unexpected token: k"});
+    EXPECT_TRUE(list.IsEmpty());
+
+    // A list written right after its key, without "=".
+    CScriptSource source("k { a b }\nnext = 1\n", false);
+    source.Reader().ReadNext();
+    EXPECT_TRUE(source.Reader().ReadStringList(list));
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), (std::vector<std::string>{"a", "b"}));
+    source.Reader().ReadNext();
+    EXPECT_STREQ(source.Reader().GetKey().GetText(), "next");
+}
+
+TEST(ReaderValuesTest, NumberListsLeaveOutBadItems)
+{
+    CQelArray<int32_t> numbers;
+    EXPECT_EQ(ReadText("{ 1 x 0x10 }", [&](CReader& r) { EXPECT_FALSE(r.ReadIntList(numbers)); }),
+              SMessages{"Malformed token: x"});
+    EXPECT_EQ(std::vector<int32_t>(numbers.begin(), numbers.end()), (std::vector<int32_t>{1, 16}));
+}
+
 TEST(ReaderValuesTest, NumberArrays)
 {
     {

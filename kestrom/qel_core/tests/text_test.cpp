@@ -78,6 +78,32 @@ TEST(ToLowerBuffer, LowersAsciiLettersUpToLimitOrZero)
     ToLowerBuffer(nullptr, 5);
 }
 
+TEST(IgnoringCase, ContainsAndEndsWithTakeBothLetterCases)
+{
+    struct SCase
+    {
+        const char* m_Text;
+        const char* m_Part;
+        bool m_Contains;
+        bool m_EndsWith;
+    };
+    const SCase cases[] = {
+        {"gfx/UI/button.DDS", "ui/", true, false},
+        {"gfx/UI/button.DDS", ".dds", true, true},
+        {"gfx/ui", "", true, true},
+        {"", "a", false, false},
+        {"shade.fx", "shade.fxh", false, false},
+        {"Defines_Common.FXH", "defines_", true, false},
+        {"a_b", "A_B", true, true},
+        {"[ui]", "[UI]", true, true},
+    };
+    for (const SCase& c : cases)
+    {
+        EXPECT_EQ(ContainsIgnoringCase(c.m_Text, c.m_Part), c.m_Contains) << c.m_Text << " " << c.m_Part;
+        EXPECT_EQ(EndsWithIgnoringCase(c.m_Text, c.m_Part), c.m_EndsWith) << c.m_Text << " " << c.m_Part;
+    }
+}
+
 TEST(ColorToHexText, WritesLowerCaseRgbOrRgba)
 {
     struct SCase

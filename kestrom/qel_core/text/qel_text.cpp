@@ -138,3 +138,38 @@ struct SEmptyStringsCreator
 };
 const SEmptyStringsCreator s_EmptyStringsCreator;
 }
+
+namespace
+{
+bool EqualIgnoringCase(const char* left, const char* right, size_t length)
+{
+    for (size_t index = 0; index < length; ++index)
+    {
+        char a = left[index];
+        char b = right[index];
+        a = (a >= 'A' && a <= 'Z') ? static_cast<char>(a - 'A' + 'a') : a;
+        b = (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : b;
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part)
+{
+    if (part.size() > text.size())
+        return false;
+    for (size_t start = 0; start + part.size() <= text.size(); ++start)
+    {
+        if (EqualIgnoringCase(text.data() + start, part.data(), part.size()))
+            return true;
+    }
+    return false;
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view end)
+{
+    return end.size() <= text.size() &&
+           EqualIgnoringCase(text.data() + text.size() - end.size(), end.data(), end.size());
+}

@@ -26,6 +26,10 @@ char* Int64ToDecimal(int64_t value, char* buffer);
 // Lower-cases 'A'-'Z' in place, up to maxLength characters or the first zero byte.
 void ToLowerBuffer(char* buffer, size_t maxLength);
 
+// Whether the text holds the part, or ends with the end, with 'A'-'Z' and 'a'-'z' taken as the same letters.
+bool ContainsIgnoringCase(std::string_view text, std::string_view part);
+bool EndsWithIgnoringCase(std::string_view text, std::string_view end);
+
 // Packed colour: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7. Float colour: red, green, blue, alpha.
 // Text is lower-case hex "rrggbb" or "rrggbbaa".
 void ColorToHexText(std::string& out, uint32_t color, bool withAlpha);

@@ -1,6 +1,7 @@
 #include "DX11/gfx_dx11_master_context.h"
 
 #include "DX11/dx11_standin.h"
+#include "gfx_shaderbuilder.h"
 #include "log/qel_log.h"
 
 namespace
@@ -132,4 +133,9 @@ bool CGfxDX11SwapChain::Present()
 {
     NDx11Standin::CDevice* device = m_Master.GetStandinDevice();
     return device && device->Present(m_SwapChain, IsVsync() ? 1 : 0) == NDx11Standin::RESULT_OK;
+}
+
+void CGfxDX11MasterContext::ClearShaderDefinesCache()
+{
+    ClearHLSLDefineFilesCache();
 }

@@ -23,6 +23,8 @@ public:
     void Shutdown() override;
     CQelPtr<CGfxSwapChain> CreateSwapChain(const SGfxSwapChainProperties& properties) override;
     void GetCapabilities(SGfxCapabilities& capabilities) override;
+    // The define files are read again by the next shader build.
+    void ClearShaderDefinesCache() override;
 
     // Null before Init and after Shutdown.
     NDx11Standin::CDevice* GetStandinDevice() const { return m_Standin.get(); }

@@ -1,5 +1,6 @@
 #include "OpenGL4/gfx_gl4_master_context.h"
 
+#include "gfx_shaderbuilder.h"
 #include "log/qel_log.h"
 
 #include <GL/glew.h>
@@ -179,6 +180,11 @@ CQelPtr<CGfxSwapChain> CGfxGL4MasterContext::CreateSwapChain(const SGfxSwapChain
 void CGfxGL4MasterContext::GetCapabilities(SGfxCapabilities& capabilities)
 {
     capabilities = m_Capabilities;
+}
+
+void CGfxGL4MasterContext::ClearShaderDefinesCache()
+{
+    ClearGLSLDefineFilesCache();
 }
 
 void CGfxGL4RenderContext::SetSwapChain(CGfxSwapChain* swapChain)

@@ -22,6 +22,8 @@ public:
     CGfxRenderContextInterface* CreateRenderContext() override;
     CQelPtr<CGfxSwapChain> CreateSwapChain(const SGfxSwapChainProperties& properties) override;
     void GetCapabilities(SGfxCapabilities& capabilities) override;
+    // The define files are read again by the next shader build.
+    void ClearShaderDefinesCache() override;
 
     bool OwnsContext() const { return m_OwnsContext; }
     void* GetContext() const { return m_Context; }

@@ -26,8 +26,13 @@ TEST(FormatTable, RowsCarryNameBlockSizeSrgbAndBits)
         {EGfxFormat::R8G8B8A8_UNORM_sRGB, "R8G8B8A8_UNORM_sRGB", 1, true, 32},
         {EGfxFormat::B8G8R8_UNORM_sRGB, "B8G8R8_UNORM_sRGB", 1, true, 24},
         {EGfxFormat::R32G32B32_FLOAT, "R32G32B32_FLOAT", 1, false, 96},
-        {EGfxFormat::D32_FLOAT_S8_UINT, "D32_FLOAT_S8_UINT", 1, false, 64},
-        {EGfxFormat::X32G8X24_UINT, "X32G8X24_UINT", 1, false, 64},
+        {EGfxFormat::D32_FLOAT_S8_UINT, "D32_FLOAT_S8_UINT", 1, false, 0},
+        {EGfxFormat::X32G8X24_UINT, "X32G8X24_UINT", 1, false, 0},
+        {EGfxFormat::R32X8X24_FLOAT, "R32X8X24_FLOAT", 1, false, 0},
+        {EGfxFormat::D24_UNORM_S8_UINT, "D24_UNORM_S8_UINT", 1, false, 32},
+        {EGfxFormat::R16G16B16A16_FLOAT, "R16G16B16A16_FLOAT", 1, false, 64},
+        {EGfxFormat::R32G32B32A32_UINT, "R32G32B32A32_UINT", 1, false, 128},
+        {EGfxFormat::D16_UNORM, "D16_UNORM", 1, false, 16},
         {static_cast<EGfxFormat>(67), "Unknown", 0, false, 0},
         {static_cast<EGfxFormat>(-1), "Unknown", 0, false, 0},
     };
@@ -103,4 +108,33 @@ TEST(Vendors, NamesAndPciIds)
     EXPECT_EQ(GetVendorFromPciId(0x8086), EGfxVendor::Intel);
     EXPECT_EQ(GetVendorFromPciId(0x1414), EGfxVendor::Microsoft);
     EXPECT_EQ(GetVendorFromPciId(0x5143), EGfxVendor::Other);
+}
+
+TEST(FormatTable, SrgbTwins)
+{
+    struct SCase
+    {
+        EGfxFormat m_Format;
+        EGfxFormat m_Twin;
+    };
+    const SCase cases[] = {
+        {EGfxFormat::DXT1, EGfxFormat::DXT1_sRGB},
+        {EGfxFormat::DXT3, EGfxFormat::DXT3_sRGB},
+        {EGfxFormat::DXT5, EGfxFormat::DXT5_sRGB},
+        {EGfxFormat::R8G8B8A8_UNORM, EGfxFormat::R8G8B8A8_UNORM_sRGB},
+        {EGfxFormat::B8G8R8_UNORM, EGfxFormat::B8G8R8_UNORM_sRGB},
+        {EGfxFormat::B8G8R8A8_UNORM, EGfxFormat::B8G8R8A8_UNORM_sRGB},
+        {EGfxFormat::B8G8R8X8_UNORM, EGfxFormat::B8G8R8X8_UNORM_sRGB},
+        // Everything else, the twins themselves included, stays.
+        {EGfxFormat::DXT1_sRGB, EGfxFormat::DXT1_sRGB},
+        {EGfxFormat::BC6H_UF16, EGfxFormat::BC6H_UF16},
+        {EGfxFormat::R16G16B16A16_FLOAT, EGfxFormat::R16G16B16A16_FLOAT},
+        {EGfxFormat::Unknown, EGfxFormat::Unknown},
+    };
+    for (const SCase& c : cases)
+    {
+        EXPECT_EQ(GetSrgbFormat(c.m_Format), c.m_Twin) << GetFormatName(c.m_Format);
+        EXPECT_EQ(IsFormatSrgb(GetSrgbFormat(c.m_Format)), c.m_Twin != c.m_Format || IsFormatSrgb(c.m_Format))
+            << GetFormatName(c.m_Format);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -64,7 +65,7 @@ struct SGfxRecording
     }
 };
 
-// Counts its deletions; the native object is a number that Swap exchanges.
+// Counts its deletions; Swap exchanges the pixel buffers and views, as a back end with native views does.
 class CRecordingTexture : public CGfxNullTexture
 {
 public:
@@ -73,9 +74,26 @@ public:
     {
     }
     ~CRecordingTexture() override { ++m_Deletions; }
+    void Swap(CGfxTexture& other) override { SwapDescriptions(other); }
 
 private:
     std::atomic<int>& m_Deletions;
+};
+
+// The bytes given at creation, for the tests that read pixels back.
+class CRecordingPixelBuffer : public CGfxPixelBuffer
+{
+public:
+    CRecordingPixelBuffer(const SGfxPixelBufferProperties& properties, const SGfxPixelBufferData* data, int32_t count)
+        : CGfxPixelBuffer(properties)
+    {
+        for (int32_t index = 0; index < count; ++index)
+        {
+            const uint8_t* bytes = static_cast<const uint8_t*>(data[index].m_Data);
+            m_SubImages.emplace_back(bytes, bytes + data[index].m_Size);
+        }
+    }
+    std::vector<std::vector<uint8_t>> m_SubImages;
 };
 
 class CRecordingSampler : public CGfxNullSampler
@@ -171,9 +189,51 @@ public:
         m_Recording.m_UnbindBatchSize = size;
     }
     void EndFrame(CGfxSwapChain*, int32_t) override { m_Recording.Add("EndFrame"); }
+    // Copies and resolves move the bytes a recording pixel buffer was made with.
+    void CopyTexture(CGfxTexture* destination, CGfxTexture* source) override
+    {
+        MoveBytes(destination, source);
+        m_Recording.Add("CopyTexture");
+    }
+    void ResolveTexture(CGfxTexture* destination, int32_t, CGfxTexture* source, int32_t) override
+    {
+        MoveBytes(destination, source);
+        m_Recording.Add("ResolveTexture");
+    }
+    // The first sub-image, in rows padded by 12 bytes.
+    SGfxMappedSubresource MapTexture(CGfxTexture* texture, EGfxMapMode, int32_t, int32_t) override
+    {
+        CRecordingPixelBuffer* pixels = PixelsOf(texture);
+        if (!pixels || pixels->m_SubImages.empty())
+            return SGfxMappedSubresource();
+        const SGfxPixelBufferProperties& properties = pixels->GetProperties();
+        const uint32_t rowBytes = properties.m_Width * GetFormatBitsPerPixel(properties.m_Format) / 8;
+        const uint32_t pitch = rowBytes + kMappedRowPadding;
+        const std::vector<uint8_t>& bytes = pixels->m_SubImages[0];
+        m_Mapped.assign(static_cast<size_t>(pitch) * properties.m_Height, 0xEE);
+        for (uint32_t row = 0; row < properties.m_Height && (row + 1) * rowBytes <= bytes.size(); ++row)
+            std::memcpy(m_Mapped.data() + row * pitch, bytes.data() + row * rowBytes, rowBytes);
+        m_Recording.Add("MapTexture");
+        return SGfxMappedSubresource{m_Mapped.data(), pitch, 0};
+    }
+    void UnmapTexture(CGfxTexture*, int32_t) override { m_Recording.Add("UnmapTexture"); }
+
+    static constexpr uint32_t kMappedRowPadding = 12;
     void SetSwapChain(CGfxSwapChain*) override { Change("SetSwapChain"); }
 
 private:
+    static CRecordingPixelBuffer* PixelsOf(CGfxTexture* texture)
+    {
+        return texture ? dynamic_cast<CRecordingPixelBuffer*>(texture->GetPixelBuffer()) : nullptr;
+    }
+    static void MoveBytes(CGfxTexture* destination, CGfxTexture* source)
+    {
+        CRecordingPixelBuffer* to = PixelsOf(destination);
+        CRecordingPixelBuffer* from = PixelsOf(source);
+        if (to && from)
+            to->m_SubImages = from->m_SubImages;
+    }
+
     void Change(const std::string& call)
     {
         ++m_Statistics.m_StateChanges;
@@ -190,6 +250,7 @@ private:
     }
 
     SGfxRecording& m_Recording;
+    std::vector<uint8_t> m_Mapped;
 };
 
 // Records the presenting handshake of its swap chain, with the thread of each step.
@@ -241,6 +302,8 @@ public:
     }
     CQelPtr<CGfxTexture> CreateTexture(CGfxPixelBuffer* pixelBuffer, const SGfxTextureView& view) override
     {
+        if (m_BeforeTexture)
+            m_BeforeTexture(pixelBuffer);
         ++m_TexturesMade;
         if (m_FailTextures)
             return CQelPtr<CGfxTexture>();
@@ -250,6 +313,26 @@ public:
     {
         return CQelPtr<CGfxSampler>(new CRecordingSampler(properties, ++m_SamplersMade));
     }
+    CQelPtr<CGfxPixelBuffer> CreatePixelBuffer(const SGfxPixelBufferProperties& properties,
+                                               const SGfxPixelBufferData* data, int32_t dataCount) override
+    {
+        ++m_PixelBuffersMade;
+        return CQelPtr<CGfxPixelBuffer>(new CRecordingPixelBuffer(properties, data, data ? dataCount : 0));
+    }
+    CQelPtr<CGfxShaderState> CreateShaderState(const SGfxCreateShaderStateProperties& properties) override
+    {
+        if (m_BeforeShaderState)
+            m_BeforeShaderState(properties);
+        ++m_ShaderStatesMade;
+        if (m_FailShaderStates)
+            return CQelPtr<CGfxShaderState>();
+        {
+            std::lock_guard<std::mutex> lock(m_Recording.m_Mutex);
+            m_ShaderStateDefines.push_back(properties.m_Defines);
+        }
+        return CGfxNullMasterContext::CreateShaderState(properties);
+    }
+    void ClearShaderDefinesCache() override { ++m_DefinesCacheClears; }
     CQelPtr<CGfxBlendState> CreateBlendState(const SGfxBlendStateProperties& properties) override
     {
         ++m_BlendStatesMade;
@@ -267,6 +350,16 @@ public:
     std::atomic<int> m_TexturesDeleted{0};
     std::atomic<int> m_SamplersMade{0};
     std::atomic<int> m_BlendStatesMade{0};
+    std::atomic<int> m_PixelBuffersMade{0};
+    std::atomic<int> m_ShaderStatesMade{0};
+    std::atomic<bool> m_FailShaderStates{false};
+    std::atomic<int> m_DefinesCacheClears{0};
+    // Called on the creating thread before a texture or a shader state is made; set before the objects are asked
+    // for, so that a test can hold a creation there.
+    std::function<void(CGfxPixelBuffer*)> m_BeforeTexture;
+    std::function<void(const SGfxCreateShaderStateProperties&)> m_BeforeShaderState;
+    // The defines of each shader state made, under the recording's mutex.
+    std::vector<CQelArray<std::string>> m_ShaderStateDefines;
 };
 
 // Runs the function on the device's render thread with its current render context and waits for it.
@@ -312,4 +405,22 @@ private:
     CRecordingMasterContext* m_BackEnd;
     CGfxMasterContext* m_Device = nullptr;
     bool m_Started = false;
+};
+
+// Holds the threads that reach it until it is opened; tells whether one has arrived.
+class CGfxTestGate
+{
+public:
+    void Pass()
+    {
+        m_Arrived = true;
+        while (!m_Open.load())
+            std::this_thread::yield();
+    }
+    void Open() { m_Open = true; }
+    bool HasArrived() const { return m_Arrived.load(); }
+
+private:
+    std::atomic<bool> m_Arrived{false};
+    std::atomic<bool> m_Open{false};
 };

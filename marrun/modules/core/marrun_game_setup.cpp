@@ -2,9 +2,12 @@
 
 #include "dlc_manager.h"
 #include "files/virtualfilesystem.h"
+#include "gfx_effect.h"
+#include "gfx_master_context.h"
 #include "log/qel_file_logger.h"
 #include "log/qel_log.h"
 #include "marrun_hardware_report.h"
+#include "marrun_load_screen_graphics.h"
 #include "qel_connect_arguments.h"
 #include "qel_launch_flags.h"
 #include "settings/qel_commandline.h"
@@ -159,9 +162,41 @@ void CMarrunGameSetup::DestroyLoggers()
     DestroyGameLoggers();
 }
 
+CMarrunGameSetup::CMarrunGameSetup() = default;
+
+CMarrunGameSetup::~CMarrunGameSetup() = default;
+
+void CMarrunGameSetup::AfterContent()
+{
+    if (!GetGfxMasterContext())
+        return;
+    m_LoadScreenWindow = SQelWindowDescription();
+    m_LoadScreenWindow.m_Width = MARRUN_LOAD_SCREEN_DEFAULT_WIDTH;
+    m_LoadScreenWindow.m_Height = MARRUN_LOAD_SCREEN_DEFAULT_HEIGHT;
+    if (!GetWindows().IsEmpty())
+    {
+        const CQelApplicationWindow& window = *GetWindows()[0];
+        m_LoadScreenWindow.m_Title = window.GetTitle();
+        m_LoadScreenWindow.m_Width = window.GetWidth();
+        m_LoadScreenWindow.m_Height = window.GetHeight();
+    }
+    m_LoadScreen = std::make_unique<CMarrunLoadScreenGraphics>(m_LoadScreenWindow);
+    m_LoadScreen->PickPicture(nullptr);
+    const CGfxEffect* effect = m_LoadScreen->GetEffect();
+    if (effect)
+        QEL_LOG_DEBUG("Load screen: effect '%s' of '%s', %s of %d x %d", effect->GetProperties().m_EffectName.c_str(),
+                      effect->GetProperties().m_ShaderFile.c_str(),
+                      m_LoadScreen->GetTexture() ? "picture" : "no picture, a quad", m_LoadScreen->GetPictureWidth(),
+                      m_LoadScreen->GetPictureHeight());
+    else
+        QEL_LOG_ERROR("Load screen: its effect did not load");
+    m_LoadScreen->Render();
+}
+
 void CMarrunGameSetup::BeforeShutdown()
 {
     CancelHardwareReport();
+    m_LoadScreen.reset();
 }
 
 void CMarrunGameSetup::ChooseContent()

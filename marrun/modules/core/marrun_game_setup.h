@@ -2,28 +2,45 @@
 // build-revision lines and the launch options.
 #pragma once
 
+#include "qel_application_window.h"
 #include "qel_build_revision.h"
 #include "qel_game_setup.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CFilterLogger;
+class CMarrunLoadScreenGraphics;
 
 // The shared library's layer of the game setup: the game's log files and the choice of content.
 class CMarrunGameSetup : public CQelGameSetup
 {
 public:
+    CMarrunGameSetup();
+    ~CMarrunGameSetup() override;
+
     // The game's log files (options logprefix and logpostfix) and the build-revision lines.
     void CreateLoggers() override;
     // Deletes the game's log files; no process logger is left installed.
     void DestroyLoggers() override;
     // Discovers and mounts downloadable content and mods unless the option nodlc is given.
     void ChooseContent() override;
-    // Cancels the hardware report so that it neither holds up the task pools nor sends on a closed session.
+    // Shows the load screen (with graphics or without) while the runners load, until the game's interface
+    // brings its own.
+    void AfterContent() override;
+    // Cancels the hardware report so that it neither holds up the task pools nor sends on a closed session, and
+    // lets the load screen go while the graphics device still exists.
     void BeforeShutdown() override;
+
+    CMarrunLoadScreenGraphics* GetLoadScreen() const { return m_LoadScreen.get(); }
+
+private:
+    // The window the load screen fills; the default size when the program has none.
+    SQelWindowDescription m_LoadScreenWindow;
+    std::unique_ptr<CMarrunLoadScreenGraphics> m_LoadScreen;
 };
 
 // Opens "logs/" + prefix + name + postfix + ".log" for each game log, routes the categories to them and installs

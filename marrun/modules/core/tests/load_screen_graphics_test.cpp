@@ -8,6 +8,7 @@
 #include "gfx_master_context.h"
 #include "gfx_named_index.h"
 #include "gfx_render_context.h"
+#include "gfx_shaderfile.h"
 #include "gfx_texture.h"
 #include "marrun_game_setup.h"
 #include "marrun_load_screen_graphics.h"
@@ -18,9 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -56,11 +60,16 @@ protected:
         swapChain.m_Width = 1280;
         swapChain.m_Height = 720;
         (*m_Device)->SetMainSwapChain((*m_Device)->CreateSwapChain(swapChain).Get());
-        m_Dir.WriteFile("gfx/FX/marrun/simple.shader", "Simple\n");
+        // The shared library's own effect file.
+        const fs::path shipped =
+            fs::path(DRAVIK_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path() /
+            "data/gfx/FX/marrun/simple.shader";
+        m_Dir.WriteFile("gfx/FX/marrun/simple.shader", ReadRealFile(shipped));
     }
 
     void TearDown() override
     {
+        CGfxShaderFile::RemoveFromCache("gfx/FX/marrun/simple.shader");
         m_Device.reset();
         VfsClearListCache();
         m_Dir.WriteFile("paths.settings", "");
@@ -256,7 +265,9 @@ TEST_F(LoadScreen, APictureThatDoesNotLoadLeavesNoTextureAnd1024By768)
         EXPECT_EQ(std::memcmp(VerticesOf(screen.GetVertexBuffer()).data(), expected.data(), sizeof(expected)), 0);
     }
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not find texture 'gfx/missing.dds'"), 1) << m_Log.Dump();
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Could not decode the picture 'gfx/loadingscreens/broken.dds'"), 1)
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR,
+                          "Failed to load image 'gfx/loadingscreens/broken.dds': the DDS header is cut short"),
+              1)
         << m_Log.Dump();
 
     // The quad is still drawn, without a texture.
@@ -307,6 +318,13 @@ TEST_F(LoadScreen, DrawPictureDrawsTheQuadWithTheEffectAndPicture)
     EXPECT_EQ(effect.m_InputLayout[2].m_Format, EGfxFormat::R8G8B8A8_UNORM);
     // A second screen shares the effect.
     EXPECT_EQ(CMarrunLoadScreenGraphics(window).GetEffect(), screen.GetEffect());
+    // The shipped file reads without a complaint and gives the picture its slot and the quad its states.
+    EXPECT_TRUE(m_Log.GetTexts(LOG_KESTROM_ERROR).empty()) << m_Log.Dump();
+    const CGfxEffect& simple = *screen.GetEffect();
+    EXPECT_FALSE(simple.m_DepthStencilState->GetProperties().m_DepthEnable);
+    EXPECT_EQ(simple.m_RasterizerState->GetProperties().m_CullMode, static_cast<int32_t>(EGfxCullMode::None));
+    ASSERT_EQ(simple.m_Samplers[1].GetSize(), 1);
+    EXPECT_EQ(simple.m_Samplers[1][0].m_Slot, g_QelTextureIndex.Get());
 
     screen.PickPicture("gfx/picture.dds", 0);
     SGfxRecording& recording = m_Device->Recording();

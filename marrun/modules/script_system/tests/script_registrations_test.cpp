@@ -34,8 +34,8 @@ TEST(ScriptRegistrations, TheModuleRegistersOnceAndInItsOrder)
         const char* m_Keyword;
     };
     const SCase links[] = {
-        {"red", "red"},   {"brightness", "brightness"}, {"root", "root"}, {"scope:somebody", "scope"},
-        {"12", "value"},  {"-0.5", "value"},
+        {"red", "red"},    {"brightness", "brightness"}, {"root", "root"}, {"scope:somebody", "scope"}, {"12", "value"},
+        {"-0.5", "value"},
     };
     for (const SCase& c : links)
     {

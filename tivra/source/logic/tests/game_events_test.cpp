@@ -111,6 +111,9 @@ TEST_F(GameEventsTest, InvalidNamesAreReportedWithTheirLinesAndNotKept)
         }
         EXPECT_TRUE(found) << c.m_Name << "\n" << m_Log.Dump();
     }
+    // An event that is no block is reported and not read: the statements after it are still read as events.
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Malformed token: 5, near line: 8"), 1) << m_Log.Dump();
+    EXPECT_EQ(m_Manager.GetEvent(1020007), m_Manager.GetNullEvent());
     // Only the valid one of the file was kept, and no event holds the id 0.
     EXPECT_EQ(m_Log.Count(kGameLog, "Events loaded events/03_invalid.txt' #1"), 1);
     EXPECT_EQ(m_Manager.GetEvent(1029999)->GetName(), "c.9999");

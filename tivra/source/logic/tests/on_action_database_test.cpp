@@ -90,7 +90,7 @@ protected:
 
 TEST_F(OnActionDatabaseTest, RandomStatesFollowTheModel)
 {
-    const std::vector<std::string> model = RunPythonLines({ModelPath(), "vectors"});
+    const std::vector<std::string> model = RunPython({ModelPath(), "vectors"});
     ASSERT_EQ(model.size(), 5u);
     EXPECT_EQ(std::to_string(MakeTopScopeRandomState(0).m_Count), model[0]);
     EXPECT_EQ(std::to_string(MakeTopScopeRandomState(1).m_Count), model[1]);
@@ -119,7 +119,7 @@ TEST_F(OnActionDatabaseTest, FiringsOfTheFixtureEqualTheModelForAThousandSeeds)
     std::vector<std::string> arguments = {ModelPath(), "fire"};
     for (int32_t seed = 0; seed < 1000; ++seed)
         arguments.push_back(std::to_string(seed));
-    const std::vector<std::string> model = RunPythonLines(arguments);
+    const std::vector<std::string> model = RunPython(arguments);
     ASSERT_EQ(model.size(), 1000u);
     std::set<std::string> kinds;
     for (int32_t seed = 0; seed < 1000; ++seed)

@@ -1,0 +1,6 @@
+includes = { "cycle_b.fxh" }
+MainCode Shared
+{
+	Code [[ from c ]]
+}
+Code [[ c ]]
