@@ -286,6 +286,8 @@ bool EvaluateSimpleStatement(const std::string& statement, std::string& out,
 
     const void* object = nullptr;
     int32_t type = GetInvalidDataTypeId();
+    // The object a resolved name leads to may live in its arguments: they last as long as the statement.
+    CQelArray<CQelDataValue> firstArguments;
     if (const SQelDataPromoteDesc* promote = factory->FindGlobalPromote(names[0]))
     {
         object = factory->CallGlobalPromote(names[0], nullptr, 0);
@@ -303,8 +305,8 @@ bool EvaluateSimpleStatement(const std::string& statement, std::string& out,
             QEL_LOG_ERROR("Could not find promote for '%s' in '%s'", names[0].c_str(), statement.c_str());
             return false;
         }
-        CQelArray<CQelDataValue> arguments = GetArgumentValues(element);
-        const SQelDataCallArgs call{&arguments, 0, &element.m_Promote};
+        firstArguments = GetArgumentValues(element);
+        const SQelDataCallArgs call{&firstArguments, 0, &element.m_Promote};
         object = element.m_Promote.m_ConstPromote(nullptr, call);
         type = element.m_Promote.m_ReturnType;
     }
