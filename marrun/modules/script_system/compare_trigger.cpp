@@ -9,6 +9,15 @@
 
 #include <type_traits>
 
+namespace
+{
+[[gnu::noinline, gnu::cold]] void ReportInvalidScope(const CMarrunTrigger& trigger, const CScopeObjectReference& scope)
+{
+    const std::string message = "Scoped object is not valid. Type: " + GetScopeValueText(scope);
+    trigger.ReportError(message.c_str());
+}
+}  // namespace
+
 template <typename T>
 CMarrunCompareTrigger<T>::CMarrunCompareTrigger() : m_Comparator(NScriptTokens::kNone)
 {
@@ -28,6 +37,8 @@ template <typename T>
 T CMarrunCompareTrigger<T>::GetRequiredValue(const CEventScope& scope, const CEventScope* prev,
                                              const CMarrunTopScope& top, CSavedEventTargets& saved) const
 {
+    if (m_Value.IsConstant())
+        return m_Value.GetFirstLiteral();
     const SScopeContext context{&scope, prev, &top, &saved};
     return m_Value.Evaluate(context, nullptr, &m_Location);
 }
@@ -36,10 +47,11 @@ template <typename T>
 bool CMarrunCompareTrigger<T>::DoEvaluate(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
                                           CSavedEventTargets& saved) const
 {
-    if (!scope.m_Scope.IsValid())
+    // A game object reaches this only through EvaluateChecked, which asked the game about it already.
+    const bool valid = scope.GetType() >= SCOPE_TYPE_FIRST_GAME || scope.m_Scope.IsValid();
+    if (!valid) [[unlikely]]
     {
-        const std::string message = "Scoped object is not valid. Type: " + GetScopeValueText(scope.m_Scope);
-        ReportError(message.c_str());
+        ReportInvalidScope(*this, scope.m_Scope);
         return false;
     }
     const T current = GetCurrentValue(scope, prev, top, saved);

@@ -141,6 +141,12 @@ bool CIfEffect::AppendToElseChain(CIfEffect* branch)
     return true;
 }
 
+bool CIfEffect::UsesRandomState() const
+{
+    // The else chain runs with this effect's own state.
+    return AnyChildUsesRandomState() || (m_ElseChain && m_ElseChain->UsesRandomStateCached());
+}
+
 const CIfEffect* CIfEffect::Choose(const SScopeContext& context) const
 {
     if (IsLimitMet(context))
@@ -203,6 +209,11 @@ void CWhileEffect::Execute(const SScopeContext& context, SRandomState& random, b
             QEL_LOG_ERROR("Warning: while loop with no specified max aborted after executing %i times at %s",
                           kDefaultWhileBound, m_Location.c_str());
     }
+}
+
+bool CWhileEffect::UsesRandomState() const
+{
+    return (m_Count.GetKind() != EScriptValueKind::None && !m_Count.IsConstant()) || AnyChildUsesRandomState();
 }
 
 void CWhileEffect::GetTooltip(std::string& out, const SScopeContext& context, SRandomState& random, bool& stop,
@@ -468,11 +479,21 @@ template class CCustomTooltipEffect<1>;
 
 void CMarrunScriptSwitchEffect::ReadMember(CReader& reader, int32_t key, uint16_t scopeType)
 {
-    ReadEntry(reader, key, scopeType, [scopeType](CReader& bodyReader) {
-        auto* body = new CMarrunEffect();
+    ReadEntry(reader, key, scopeType, [scopeType](CReader& bodyReader) -> CMarrunEffect* {
+        auto* body = new CMarrunEffectBlock();
         body->Read(bodyReader, scopeType);
         return body;
     });
+}
+
+bool CMarrunScriptSwitchEffect::UsesRandomState() const
+{
+    for (const SCase& entry : GetCases())
+    {
+        if (entry.m_Body->UsesRandomStateCached())
+            return true;
+    }
+    return GetFallback() && GetFallback()->UsesRandomStateCached();
 }
 
 const CMarrunEffect* CMarrunScriptSwitchEffect::Choose(const SScopeContext& context) const

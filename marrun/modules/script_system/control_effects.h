@@ -54,6 +54,8 @@ public:
     void DescribeChildren(const SScopeContext& context, SRandomState& random, bool& stop, int32_t level,
                           CEffectDescriptionVisitorInterface& visitor) const override;
 
+    bool UsesRandomState() const override;
+
     // Appends the branch at the end of the else chain, which takes it; false when the chain already holds an else.
     bool AppendToElseChain(CIfEffect* branch);
     const CIfEffect* GetElseChain() const { return m_ElseChain; }
@@ -75,6 +77,8 @@ public:
                     int32_t level) const override;
     bool DescribeSelf(const SScopeContext& context, SRandomState& random, bool& stop,
                       CEffectDescriptionVisitorInterface& visitor) const override;
+    // A range or math count draws; so may the children.
+    bool UsesRandomState() const override;
 
     const CMarrunScriptValue<int32_t>& GetCount() const { return m_Count; }
 
@@ -139,6 +143,7 @@ public:
 class CHiddenEffect : public CMarrunEffect
 {
 public:
+    bool UsesRandomState() const override { return AnyChildUsesRandomState(); }
     void GetTooltip(std::string& out, const SScopeContext& context, SRandomState& random, bool& stop,
                     int32_t level) const override;
     void GetFullTooltip(std::string& out, const SScopeContext& context, SRandomState& random, bool& stop,
@@ -151,6 +156,7 @@ public:
 class CShowAsTooltipEffect : public CMarrunEffect
 {
 public:
+    bool UsesRandomState() const override { return false; }
     void Execute(const SScopeContext&, SRandomState&, bool&) const override {}
 };
 
@@ -158,6 +164,7 @@ public:
 class CDebugLogEffect : public CStringEffect
 {
 public:
+    bool UsesRandomState() const override { return false; }
     void Execute(const SScopeContext& context, SRandomState& random, bool& stop) const override;
     std::string GetTooltipLine(const SScopeContext& context, SRandomState& random, bool& stop) const override;
 };
@@ -167,6 +174,7 @@ template <int TSubject>
 class CCustomTooltipEffect : public CStringEffect
 {
 public:
+    bool UsesRandomState() const override { return false; }
     void Execute(const SScopeContext&, SRandomState&, bool&) const override {}
     std::string GetTooltipLine(const SScopeContext& context, SRandomState& random, bool& stop) const override;
     bool DescribeSelf(const SScopeContext& context, SRandomState& random, bool& stop,
@@ -183,6 +191,8 @@ public:
                     int32_t level) const override;
     void Describe(const SScopeContext& context, SRandomState& random, bool& stop, int32_t level,
                   CEffectDescriptionVisitorInterface& visitor) const override;
+    // The chosen block runs with a state derived from the switch's.
+    bool UsesRandomState() const override;
 
 private:
     const CMarrunEffect* Choose(const SScopeContext& context) const;

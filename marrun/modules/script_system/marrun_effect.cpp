@@ -1,5 +1,6 @@
 #include "marrun_effect.h"
 
+#include "containers/qel_null_object.h"
 #include "containers/qel_spin_lock.h"
 #include "control_effects.h"
 #include "effect_description_visitor.h"
@@ -19,6 +20,7 @@
 #include "trigger_registry.h"
 
 #include <atomic>
+#include <typeinfo>
 
 using namespace NScriptTokens;
 
@@ -79,14 +81,17 @@ SRandomState DeriveEffectRandomState(SRandomState& parent, int32_t registryIndex
     return SRandomState{.m_Count = HashRandomMix(kStateSalt - mixed * kStateStep), .m_Seed = 0};
 }
 
-uint32_t DrawScriptRandom(SRandomState& state)
-{
-    return DeterministicRandomNext(state);
-}
-
+// The engine's deterministic draw on the state's own words, inlined here: executions derive a state per effect.
 uint32_t PeekScriptRandom(const SRandomState& state)
 {
-    return DeterministicRandomValue(state.m_Seed, state.m_Count);
+    return HashRandomMix(state.m_Seed - state.m_Count * kStateStep) & 0x7FFFFFFFu;
+}
+
+uint32_t DrawScriptRandom(SRandomState& state)
+{
+    const uint32_t value = PeekScriptRandom(state);
+    ++state.m_Count;
+    return value;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -94,12 +99,14 @@ uint32_t PeekScriptRandom(const SRandomState& state)
 
 CMarrunEffect::CMarrunEffect() : m_KeywordToken(kNone)
 {
-    GetEffectRegistry().AddLive(this);
+    // The effects of a null object are never validated: the validation would write to its read-only page.
+    if (!IsConstructingNullObject())
+        GetEffectRegistry().AddLive(this);
 }
 
 CMarrunEffect::CMarrunEffect(CMarrunEffect&& other)
     : m_KeywordToken(other.m_KeywordToken), m_Location(std::move(other.m_Location)),
-      m_Children(std::move(other.m_Children))
+      m_Children(std::move(other.m_Children)), m_ScopeMaskCache(other.m_ScopeMaskCache)
 {
     if (other.m_RegistryIndex >= 0)
         GetEffectRegistry().TransferLive(&other, this);
@@ -166,6 +173,9 @@ void CMarrunEffect::Read(CReader& reader, uint16_t scopeType)
     }
     ReadBlockStatements(
         reader, [this, scopeType](CReader& statement) { ReadMember(statement, statement.GetKey().m_Type, scopeType); });
+    // A block read by its owner is no child of another effect: it notes what it knows here.
+    m_ScopeMaskCache = GetScopeMask();
+    m_UsesRandomCache = UsesRandomState() ? 1 : 0;
 }
 
 void CMarrunEffect::ReadMember(CReader& reader, int32_t key, uint16_t scopeType)
@@ -200,6 +210,8 @@ void CMarrunEffect::ReadMember(CReader& reader, int32_t key, uint16_t scopeType)
         return;
     }
     child->Read(reader, scopeType);
+    child->m_ScopeMaskCache = child->GetScopeMask();
+    child->m_UsesRandomCache = child->UsesRandomState() ? 1 : 0;
 }
 
 bool CMarrunEffect::AddChild(CReader& reader, int32_t key, CMarrunEffect* child)
@@ -257,7 +269,11 @@ void CMarrunEffect::ExecuteChecked(const CMarrunEffect& effect, const SScopeCont
         effect.ReportError(message.c_str());
         return;
     }
-    SRandomState own = DeriveEffectRandomState(random, effect.m_RegistryIndex);
+    SRandomState own;
+    if (effect.UsesRandomStateCached())
+        own = DeriveEffectRandomState(random, effect.m_RegistryIndex);
+    else
+        ++random.m_Count;
     g_ExecutingEffect.store(&effect, std::memory_order_relaxed);
     effect.Execute(context, own, stop);
     g_ExecutingEffect.store(nullptr, std::memory_order_relaxed);
@@ -343,6 +359,24 @@ void CMarrunEffect::DescribeChildren(const SScopeContext& context, SRandomState&
         if (stop)
             break;
     }
+}
+
+bool CMarrunEffect::UsesRandomState() const
+{
+    // Only a plain block knows that it draws nothing itself; a derived effect may draw in its own operations.
+    if (typeid(*this) != typeid(CMarrunEffect) && typeid(*this) != typeid(CMarrunEffectBlock))
+        return true;
+    return AnyChildUsesRandomState();
+}
+
+bool CMarrunEffect::AnyChildUsesRandomState() const
+{
+    for (const CMarrunEffect* child : m_Children)
+    {
+        if (child->UsesRandomStateCached())
+            return true;
+    }
+    return false;
 }
 
 void CMarrunEffect::CollectTargets(const SScopeContext& context, CQelArray<CScopeObjectReference>& targets) const
@@ -533,6 +567,16 @@ void CEffectRegistry::ValidateEffects()
     }
     for (CMarrunEffect* effect : live)
         effect->Resolve();
+    // What Resolve bound may change an effect's scopes and draws: the notes are made again, children before the
+    // effects that ask them (an unknown note asks the effect itself).
+    for (CMarrunEffect* effect : live)
+        effect->m_UsesRandomCache = -1;
+    for (CMarrunEffect* effect : live)
+    {
+        if (effect->m_ScopeMaskCache != CMarrunEffect::kScopeMaskUnknown)
+            effect->m_ScopeMaskCache = effect->GetScopeMask();
+        effect->m_UsesRandomCache = effect->UsesRandomState() ? 1 : 0;
+    }
     for (CMarrunEffect* effect : live)
     {
         if (!effect->PostValidate())

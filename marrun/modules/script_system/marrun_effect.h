@@ -93,6 +93,11 @@ public:
     // Whether the effect described itself; false in the base.
     virtual bool DescribeSelf(const SScopeContext& context, SRandomState& random, bool& stop,
                               CEffectDescriptionVisitorInterface& visitor) const;
+    // Whether running the effect reads the random state it is given: it draws, or an effect it runs does. An effect
+    // that answers false gets no state of its own when it runs (its caller's state still moves on by one draw, so
+    // every other outcome stays the same). Effects answer true unless they know better; plain blocks ask their
+    // children.
+    virtual bool UsesRandomState() const;
 
     // Runs one effect after the scope and validity checks, with a state derived from the caller's.
     static void ExecuteChecked(const CMarrunEffect& effect, const SScopeContext& context, SRandomState& random,
@@ -122,6 +127,8 @@ public:
     const char* GetKeyword() const;
     const CQelArray<CMarrunEffect*>& GetChildren() const { return m_Children; }
     int32_t GetRegistryIndex() const { return m_RegistryIndex; }
+    // UsesRandomState, as noted when the effect was read, else asked.
+    bool UsesRandomStateCached() const { return m_UsesRandomCache >= 0 ? m_UsesRandomCache != 0 : UsesRandomState(); }
 
     // Token 357 ("none") until the reader sets the key the effect was read under.
     int32_t m_KeywordToken;
@@ -129,10 +136,18 @@ public:
     std::string m_Location;
 
 protected:
+    // Whether any child uses its random state.
+    bool AnyChildUsesRandomState() const;
+
     CQelArray<CMarrunEffect*> m_Children;
 
 private:
     friend class CEffectRegistry;
+    // GetScopeMask, noted when the effect has been read as a child: execution then asks no virtual operation.
+    static constexpr uint64_t kScopeMaskUnknown = ~uint64_t{0};
+    uint64_t m_ScopeMaskCache = kScopeMaskUnknown;
+    // -1 while unknown, else UsesRandomState.
+    int8_t m_UsesRandomCache = -1;
     int32_t m_RegistryIndex = -1;
 };
 

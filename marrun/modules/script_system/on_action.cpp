@@ -667,12 +667,28 @@ void CMarrunOnActionDatabase::SortAfterLoad()
         m_OnActions.begin(), m_OnActions.end(),
         [](const CMarrunOnActionList* a, const CMarrunOnActionList* b) { return a->m_NameHash < b->m_NameHash; });
     m_NameHashes.Clear();
+    m_SortedNames.Clear();
     for (int32_t index = 0; index < m_OnActions.GetSize(); ++index)
     {
         m_NameHashes.Add(m_OnActions[index]->m_NameHash);
+        m_SortedNames.Add(std::string_view(m_OnActions[index]->m_Name));
         m_OnActions[index]->m_Index = index;
     }
     std::sort(m_OptionalPredefined.begin(), m_OptionalPredefined.end());
+    // About one on-action per range of hashes.
+    int32_t bits = 4;
+    while (bits < 20 && (1 << bits) < m_OnActions.GetSize())
+        ++bits;
+    m_HashRangeShift = 32 - bits;
+    m_HashRangeStarts.Clear();
+    int32_t position = 0;
+    for (uint32_t range = 0; range < (1u << bits); ++range)
+    {
+        const uint32_t start = range << m_HashRangeShift;
+        while (position < m_NameHashes.GetSize() && m_NameHashes[position] < start)
+            ++position;
+        m_HashRangeStarts.Add(position);
+    }
 }
 
 void CMarrunOnActionDatabase::Validate()
@@ -690,13 +706,27 @@ void CMarrunOnActionDatabase::Validate()
 
 CMarrunOnActionList* CMarrunOnActionDatabase::Find(const char* name) const
 {
-    const size_t length = std::strlen(name);
+    return Find(std::string_view(name ? name : ""));
+}
+
+CMarrunOnActionList* CMarrunOnActionDatabase::Find(std::string_view text) const
+{
+    const char* name = text.data();
+    const size_t length = text.size();
     const uint32_t hash = MurmurHash32(name, length);
-    const uint32_t* first = std::lower_bound(m_NameHashes.begin(), m_NameHashes.end(), hash);
-    for (int32_t index = static_cast<int32_t>(first - m_NameHashes.begin());
+    const uint32_t* hashes = m_NameHashes.GetData();
+    const int32_t count = m_NameHashes.GetSize();
+    if (count == 0 || m_HashRangeStarts.IsEmpty())
+        return nullptr;
+    // The lower bound of the hash in the sorted array, from the first position of its range of hashes.
+    int32_t position = m_HashRangeStarts[static_cast<int32_t>(hash >> m_HashRangeShift)];
+    while (position < count && hashes[position] < hash)
+        ++position;
+    const uint32_t* base = hashes + position;
+    for (int32_t index = static_cast<int32_t>(base - m_NameHashes.GetData());
          index < m_NameHashes.GetSize() && m_NameHashes[index] == hash; ++index)
     {
-        const std::string& candidate = m_OnActions[index]->m_Name;
+        const std::string_view candidate = m_SortedNames[index];
         if (candidate.size() == length && std::memcmp(candidate.data(), name, length) == 0)
             return m_OnActions[index];
     }

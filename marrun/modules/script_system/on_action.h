@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CAndTrigger;
 class CMarrunEvent;
@@ -54,8 +55,7 @@ struct SRandomOnActionReference
 // The game's callbacks: an event or a nested on-action to fire now (delay 0 or less) or after the delay in days.
 // The context is the caller's and is passed through untouched.
 using TOnActionEventCallback = void (*)(CMarrunEvent* event, CMarrunTopScope& top, void* context, int32_t delay);
-using TOnActionCallback = void (*)(CMarrunOnActionList* onAction, CMarrunTopScope& top, void* context,
-                                   int32_t delay);
+using TOnActionCallback = void (*)(CMarrunOnActionList* onAction, CMarrunTopScope& top, void* context, int32_t delay);
 
 class CMarrunOnActionList : public CPersistent
 {
@@ -162,6 +162,7 @@ public:
     void Validate();
     // Null when no on-action has the name.
     CMarrunOnActionList* Find(const char* name) const;
+    CMarrunOnActionList* Find(std::string_view name) const;
     void RegisterPredefined(CMarrunOnActionList* onAction);
     // Fires the on-action for the top scope; null does nothing. An on-action already being fired on this thread's
     // chain of fallbacks and immediately fired nested on-actions is not fired again (logged).
@@ -185,6 +186,12 @@ private:
 
     CQelArray<CMarrunOnActionList*> m_OnActions;
     CQelArray<uint32_t> m_NameHashes;
+    // The names in the sorted order, beside their hashes, so that a lookup reads no on-action it does not return.
+    CQelArray<std::string_view> m_SortedNames;
+    // For each range of hashes (their top bits), the first position of the sorted hashes at or after its start:
+    // a lookup starts at most a few positions before its lower bound.
+    CQelArray<int32_t> m_HashRangeStarts;
+    int32_t m_HashRangeShift = 32;
     CQelArray<CMarrunOnActionList*> m_Predefined;
     CQelArray<std::string> m_PredefinedNames;
     CQelArray<int32_t> m_OptionalPredefined;

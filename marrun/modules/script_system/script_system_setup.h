@@ -87,8 +87,12 @@ struct SScriptSystemSetup
 // every hook to its receiver.
 void InitScriptSystem(const SScriptSystemSetup& setup);
 bool IsScriptSystemInitialized();
-// The process-wide copy; all empty before InitScriptSystem.
-const SScriptSystemSetup& GetScriptSystemSetup();
+// The process-wide copy; all empty before InitScriptSystem. Read inline: scripts ask it for every scope they check.
+extern SScriptSystemSetup g_ScriptSystemSetup;
+inline const SScriptSystemSetup& GetScriptSystemSetup()
+{
+    return g_ScriptSystemSetup;
+}
 // For tests: forgets the setup so that InitScriptSystem runs again, and unhooks the receivers.
 void ResetScriptSystemForTests();
 
