@@ -258,6 +258,29 @@ void CTargetInListEffect::CollectTargets(const SScopeContext& context, CQelArray
     }
 }
 
+std::string CTargetInListEffect::GetItemTooltip(const SScopeContext& itemContext, SRandomState& random, bool& stop,
+                                                int32_t level, bool& indented, bool stepState) const
+{
+    std::string text;
+    std::string childText;
+    for (const CMarrunEffect* child : m_Children)
+    {
+        child->GetTooltip(childText, itemContext, random, stop, level + 1);
+        text += childText;
+        if (stepState)
+            random.m_Count = HashRandomStep(random.m_Count);
+        indented = indented || child->IsTooltipIndented();
+    }
+    return text;
+}
+
+void CTargetInListEffect::DescribeItem(const SScopeContext& itemContext, SRandomState& random, bool& stop,
+                                       int32_t level, CEffectDescriptionVisitorInterface& visitor) const
+{
+    for (const CMarrunEffect* child : m_Children)
+        child->Describe(itemContext, random, stop, level + 1, visitor);
+}
+
 void CEveryInListEffect::Execute(const SScopeContext& context, SRandomState& random, bool& stop) const
 {
     if (GetMaxTargetCount(context) == 0)
@@ -284,19 +307,11 @@ void CEveryInListEffect::GetTooltip(std::string& out, const SScopeContext& conte
     SRandomState local = random;
     const bool limited = m_Limit.GetChildren().GetSize() > 0;
     CEventScope item;
-    std::string childText;
     for (const CScopeObjectReference& member : targets)
     {
         const SScopeContext itemContext = MakeItemContext(context, item, member);
-        std::string text;
         bool indented = false;
-        for (const CMarrunEffect* child : m_Children)
-        {
-            child->GetTooltip(childText, itemContext, local, stop, level + 1);
-            text += childText;
-            local.m_Count = HashRandomStep(local.m_Count);
-            indented = indented || child->IsTooltipIndented();
-        }
+        const std::string text = GetItemTooltip(itemContext, local, stop, level, indented, true);
         if (TrimWhitespace(text).empty())
             continue;
         if (indented || limited)
@@ -329,9 +344,7 @@ void CEveryInListEffect::Describe(const SScopeContext& context, SRandomState& ra
     {
         const SScopeContext itemContext = MakeItemContext(context, item, targets[index]);
         // In a group one member stands for all.
-        CEffectDescriptionVisitorInterface& target = index > 0 && grouped ? dummy : visitor;
-        for (const CMarrunEffect* child : m_Children)
-            child->Describe(itemContext, own, stop, level + 1, target);
+        DescribeItem(itemContext, own, stop, level, index > 0 && grouped ? dummy : visitor);
         if (grouped)
             visitor.AddMarker(&targets[index]);
     }
@@ -365,15 +378,8 @@ void CRandomInListEffect::GetTooltip(std::string& out, const SScopeContext& cont
     const int32_t index = static_cast<int32_t>(PeekScriptRandom(random) % static_cast<uint32_t>(targets.GetSize()));
     CEventScope item;
     const SScopeContext itemContext = MakeItemContext(context, item, targets[index]);
-    std::string text;
-    std::string childText;
     bool indented = false;
-    for (const CMarrunEffect* child : m_Children)
-    {
-        child->GetTooltip(childText, itemContext, random, stop, level + 1);
-        text += childText;
-        indented = indented || child->IsTooltipIndented();
-    }
+    const std::string text = GetItemTooltip(itemContext, random, stop, level, indented, false);
     if (TrimWhitespace(text).empty())
         return;
     out = indented ? GetItemTooltipHeader(item) + text : text;
@@ -394,10 +400,8 @@ void CRandomInListEffect::Describe(const SScopeContext& context, SRandomState& r
     CEventScope item;
     const SScopeContext itemContext = MakeItemContext(context, item, targets[index]);
     CDummyEffectDescriptionVisitor dummy(0);
-    CEffectDescriptionVisitorInterface& target =
-        grouped ? static_cast<CEffectDescriptionVisitorInterface&>(dummy) : visitor;
-    for (const CMarrunEffect* child : m_Children)
-        child->Describe(itemContext, own, stop, level + 1, target);
+    DescribeItem(itemContext, own, stop, level,
+                 grouped ? static_cast<CEffectDescriptionVisitorInterface&>(dummy) : visitor);
     if (grouped)
     {
         visitor.AddMarker(&targets[index]);

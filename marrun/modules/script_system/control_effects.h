@@ -109,6 +109,13 @@ public:
     uint16_t GetItemScopeType() const { return m_ItemScopeType; }
 
 protected:
+    // The children's tooltips for one member, a level deeper; with stepState the state moves on after each child.
+    std::string GetItemTooltip(const SScopeContext& itemContext, SRandomState& random, bool& stop, int32_t level,
+                               bool& indented, bool stepState) const;
+    // The children described for one member, a level deeper.
+    void DescribeItem(const SScopeContext& itemContext, SRandomState& random, bool& stop, int32_t level,
+                      CEffectDescriptionVisitorInterface& visitor) const;
+
     uint16_t m_ItemScopeType;
 };
 

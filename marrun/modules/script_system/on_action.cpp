@@ -136,6 +136,33 @@ bool ReadDelayBlock(CReader& reader, SOnActionDelay& delay, bool afterBrace)
     lexer->NextToken();
     return read;
 }
+// The keys both random blocks share: "delay", "chance_to_happen" and "chance_of_no_event"; false for an entry.
+bool ReadRandomBlockKey(CReader& statement, SOnActionDelay& delay, int32_t& chance,
+                        CMarrunScriptValue<CFixedPoint>& chanceOfNothing)
+{
+    const int32_t key = statement.GetKey().m_Type;
+    if (key == kDelay)
+    {
+        if (statement.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE || !ReadDelayBlock(statement, delay, true))
+            QEL_LOG_ERROR("Failed to read delay in random_on_actions at %s", statement.GetErrorPosition().c_str());
+        return true;
+    }
+    if (key == kChanceToHappen)
+    {
+        CFixedPoint value;
+        // A value that is no number is reported by the reader and gives 0.
+        if (!statement.GetInt64Value(value))
+            value = CFixedPoint();
+        chance = static_cast<int32_t>(value.GetRaw());
+        return true;
+    }
+    if (key == kChanceOfNoEvent)
+    {
+        chanceOfNothing.Read(statement);
+        return true;
+    }
+    return false;
+}
 }  // namespace
 
 CMarrunOnActionDatabase* GetOnActionDatabase()
@@ -302,26 +329,8 @@ void CMarrunOnActionList::ReadRandomEvents(CReader& reader)
     CMarrunOnActionDatabase* database = GetOnActionDatabase();
     SOnActionDelay delay;
     ReadBlockStatements(reader, [&](CReader& statement) {
-        const int32_t key = statement.GetKey().m_Type;
-        if (key == kDelay)
-        {
-            if (statement.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE || !ReadDelayBlock(statement, delay, true))
-                QEL_LOG_ERROR("Failed to read delay in random_on_actions at %s", statement.GetErrorPosition().c_str());
+        if (ReadRandomBlockKey(statement, delay, m_RandomEventChance, m_ChanceOfNoEvent))
             return;
-        }
-        if (key == kChanceToHappen)
-        {
-            CFixedPoint chance;
-            if (!statement.GetInt64Value(chance))
-                chance = CFixedPoint();
-            m_RandomEventChance = static_cast<int32_t>(chance.GetRaw());
-            return;
-        }
-        if (key == kChanceOfNoEvent)
-        {
-            m_ChanceOfNoEvent.Read(statement);
-            return;
-        }
         const int32_t weight = ReadLeadingInteger(statement.GetKey().GetText());
         const SScriptToken& target = statement.GetValue();
         const std::string targetText = TokenText(target);
@@ -361,26 +370,8 @@ void CMarrunOnActionList::ReadRandomOnActions(CReader& reader)
     }
     SOnActionDelay delay;
     ReadBlockStatements(reader, [&](CReader& statement) {
-        const int32_t key = statement.GetKey().m_Type;
-        if (key == kDelay)
-        {
-            if (statement.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE || !ReadDelayBlock(statement, delay, true))
-                QEL_LOG_ERROR("Failed to read delay in random_on_actions at %s", statement.GetErrorPosition().c_str());
+        if (ReadRandomBlockKey(statement, delay, m_RandomOnActionChance, m_ChanceOfNoOnAction))
             return;
-        }
-        if (key == kChanceToHappen)
-        {
-            CFixedPoint chance;
-            if (!statement.GetInt64Value(chance))
-                chance = CFixedPoint();
-            m_RandomOnActionChance = static_cast<int32_t>(chance.GetRaw());
-            return;
-        }
-        if (key == kChanceOfNoEvent)
-        {
-            m_ChanceOfNoOnAction.Read(statement);
-            return;
-        }
         const int32_t weight = ReadLeadingInteger(statement.GetKey().GetText());
         const SScriptToken& target = statement.GetValue();
         std::string name = TokenText(target);

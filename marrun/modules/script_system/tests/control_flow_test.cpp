@@ -303,6 +303,20 @@ TEST_F(ControlFlowTest, IfChainsTakeTheFirstBranchThatHoldsWithTheIfsRandomState
     }
 }
 
+TEST_F(ControlFlowTest, AnEffectThatDrawsNothingStillMovesItsCallersStateOn)
+{
+    // debug_log draws nothing and gets no state of its own; the record after it sees the block's second draw.
+    const auto block = ReadEffects("debug_log = first\ncf_record = second\n");
+    EXPECT_FALSE(block->GetChildren()[0]->UsesRandomStateCached());
+    EXPECT_TRUE(block->UsesRandomStateCached());
+    block->ExecuteForTopScope(m_Top);
+    SRandomState state = MakeTopScopeRandomState(11);
+    SRandomState blockState = DeriveEffectRandomState(state, block->GetRegistryIndex());
+    DeriveEffectRandomState(blockState, block->GetChildren()[0]->GetRegistryIndex());
+    ASSERT_EQ(g_States.size(), 1u);
+    EXPECT_EQ(g_States[0], DeriveEffectRandomState(blockState, block->GetChildren()[1]->GetRegistryIndex()).m_Count);
+}
+
 TEST_F(ControlFlowTest, WhileLoopsKeepTheirBoundsAndWarnWithoutACount)
 {
     struct SCase
