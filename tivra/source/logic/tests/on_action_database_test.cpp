@@ -217,7 +217,8 @@ protected:
                         " fallback_event = oa.1 fallback_event = oa.1\n"
                         " delay_list = { }\n"
                         " events = { delay = { hours = 3 } oa.1 }\n}\n"
-                        "valued = { random_events = { chance_of_no_event = 3000000 10 = oa.1 } }\n");
+                        "valued = { random_events = { chance_of_no_event = 3000000 10 = oa.1 } }\n"
+                        "huge = { random_events = { 2000000000 = oa.1 2000000000 = 0 } }\n");
         CMountedFolderTest::SetUp();
         m_Events.Load();
         m_Database.Load();
@@ -284,6 +285,21 @@ TEST_F(OnActionHostileTest, AChanceOfNothingBeyondThirtyTwoBitsIsClamped)
     for (int32_t seed = 0; seed < 20; ++seed)
         EXPECT_EQ(Fire("valued"), "");
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Chance of nothing 3000000 is outside"), 20) << m_Log.Dump();
+}
+
+TEST_F(OnActionHostileTest, HugeWeightsAreSummedWithoutWrapping)
+{
+    // Two weights of two billion overflow a 32-bit sum; summed in 64 bits each entry keeps its half.
+    std::set<std::string> outcomes;
+    for (int32_t seed = 0; seed < 40; ++seed)
+    {
+        CMarrunTopScope top;
+        top.SetSeed(seed);
+        SRecorder recorder;
+        m_Database.Fire(m_Database.Find("huge"), top, &recorder, &RecordEvent, &RecordOnAction);
+        outcomes.insert(Join(recorder.m_Entries));
+    }
+    EXPECT_EQ(outcomes, (std::set<std::string>{"", "event oa.1 -1"}));
 }
 
 TEST(GameScopeData, GameTypesGiveHandlesAndTheOthersAreReported)
