@@ -147,6 +147,13 @@ bool CIfEffect::UsesRandomState() const
     return AnyChildUsesRandomState() || (m_ElseChain && m_ElseChain->UsesRandomStateCached());
 }
 
+void CIfEffect::NoteChainUsesRandomState()
+{
+    if (m_ElseChain)
+        m_ElseChain->NoteChainUsesRandomState();
+    NoteUsesRandomState();
+}
+
 const CIfEffect* CIfEffect::Choose(const SScopeContext& context) const
 {
     if (IsLimitMet(context))

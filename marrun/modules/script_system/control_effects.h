@@ -55,6 +55,8 @@ public:
                           CEffectDescriptionVisitorInterface& visitor) const override;
 
     bool UsesRandomState() const override;
+    // Notes UsesRandomState again for every branch of the chain, the last first.
+    void NoteChainUsesRandomState();
 
     // Appends the branch at the end of the else chain, which takes it; false when the chain already holds an else.
     bool AppendToElseChain(CIfEffect* branch);

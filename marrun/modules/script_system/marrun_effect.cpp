@@ -211,7 +211,13 @@ void CMarrunEffect::ReadMember(CReader& reader, int32_t key, uint16_t scopeType)
     }
     child->Read(reader, scopeType);
     child->m_ScopeMaskCache = child->GetScopeMask();
-    child->m_UsesRandomCache = child->UsesRandomState() ? 1 : 0;
+    child->NoteUsesRandomState();
+    // A branch joined the chain of the last if after that if noted whether it draws.
+    if ((key == kElse || key == kElseIf) && !m_Children.IsEmpty())
+    {
+        if (auto* head = dynamic_cast<CIfEffect*>(m_Children[m_Children.GetSize() - 1]))
+            head->NoteChainUsesRandomState();
+    }
 }
 
 bool CMarrunEffect::AddChild(CReader& reader, int32_t key, CMarrunEffect* child)

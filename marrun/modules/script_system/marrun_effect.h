@@ -138,6 +138,8 @@ public:
 protected:
     // Whether any child uses its random state.
     bool AnyChildUsesRandomState() const;
+    // Notes UsesRandomState again, once what it depends on is read.
+    void NoteUsesRandomState() { m_UsesRandomCache = UsesRandomState() ? 1 : 0; }
 
     CQelArray<CMarrunEffect*> m_Children;
 

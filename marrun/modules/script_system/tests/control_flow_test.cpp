@@ -271,6 +271,16 @@ TEST_F(ControlFlowTest, ReadingReportsMisplacedElsesUnknownKeysAndScopes)
     EXPECT_EQ(head->GetElseChain()->GetElseChain()->GetElseChain(), nullptr);
 }
 
+TEST_F(ControlFlowTest, ABlockEffectWithAPlainValueLeavesTheFollowingStatementsToItsBlock)
+{
+    const auto block = ReadEffects("if = yes\ncf_record = after\n");
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Failed to read 'yes' for 'if' at  file: effects.txt line: 1"), 1)
+        << m_Log.Dump();
+    ASSERT_EQ(block->GetChildren().GetSize(), 2);
+    block->ExecuteForTopScope(m_Top);
+    EXPECT_EQ(g_Records, std::vector<std::string>{"after"});
+}
+
 TEST_F(ControlFlowTest, IfChainsTakeTheFirstBranchThatHoldsWithTheIfsRandomState)
 {
     struct SCase
@@ -315,6 +325,20 @@ TEST_F(ControlFlowTest, AnEffectThatDrawsNothingStillMovesItsCallersStateOn)
     DeriveEffectRandomState(blockState, block->GetChildren()[0]->GetRegistryIndex());
     ASSERT_EQ(g_States.size(), 1u);
     EXPECT_EQ(g_States[0], DeriveEffectRandomState(blockState, block->GetChildren()[1]->GetRegistryIndex()).m_Count);
+
+    // An if whose own block draws nothing still derives its state when its else does.
+    g_States.clear();
+    const auto chain =
+        ReadEffects("if = { limit = { cf_holds = no } debug_log = never }\nelse = { cf_record = else }\n");
+    const auto* head = static_cast<const CIfEffect*>(chain->GetChildren()[0]);
+    EXPECT_TRUE(head->UsesRandomStateCached());
+    chain->ExecuteForTopScope(m_Top);
+    SRandomState top = MakeTopScopeRandomState(11);
+    SRandomState chainState = DeriveEffectRandomState(top, chain->GetRegistryIndex());
+    SRandomState headState = DeriveEffectRandomState(chainState, head->GetRegistryIndex());
+    ASSERT_EQ(g_States.size(), 1u);
+    EXPECT_EQ(g_States[0],
+              DeriveEffectRandomState(headState, head->GetElseChain()->GetChildren()[0]->GetRegistryIndex()).m_Count);
 }
 
 TEST_F(ControlFlowTest, WhileLoopsKeepTheirBoundsAndWarnWithoutACount)
@@ -689,9 +713,13 @@ TEST_F(ControlFlowTest, LinksResolveAndReportWithTheirExactTexts)
         const CEventScope result = target.Resolve(m_Top.GetRoot(), nullptr, &m_Top, &saved, &location, false);
         EXPECT_EQ(result.m_Scope, c.m_Result) << c.m_Chain << m_Log.Dump();
         if (c.m_Error)
+        {
             EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, c.m_Error), 1) << c.m_Chain << m_Log.Dump();
+        }
         if (!result.IsSet() && c.m_Error)
+        {
             EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "returned an unset scope at locationhere"), 1) << c.m_Chain;
+        }
         // Quiet resolution gives the same scope and reports nothing of the links.
         m_Log.Clear();
         EXPECT_EQ(target.Resolve(m_Top.GetRoot(), nullptr, &m_Top, &saved, &location, true).m_Scope, c.m_Result);
