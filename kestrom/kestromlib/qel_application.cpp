@@ -363,6 +363,8 @@ void CApplication::OnResize(int32_t width, int32_t height)
     ResizeMainSwapChain(width, height);
     if (CMouse* mouse = program->GetMouse())
         mouse->SetBounds(width, height);
+    if (m_ContextOwner)
+        m_ContextOwner->OnWindowResized(width, height);
     // A callback may add callbacks: by index over the ones there now, each copied, since adding may move the array.
     const int32_t count = m_ResizeCallbacks.GetSize();
     for (int32_t index = 0; index < count; ++index)
