@@ -44,15 +44,15 @@ bool CreateRenderTargetView(CGfxDX11RenderTarget& target)
     SViewDesc desc;
     desc.m_Format = GetDXGIFormat(ViewFormat(view.m_Format, *pixelBuffer));
     desc.m_MipSlice = static_cast<uint32_t>(view.m_MipLevel);
-    desc.m_FirstArraySlice = static_cast<uint32_t>(view.m_FirstArraySlice);
-    desc.m_ArraySize = static_cast<uint32_t>(view.m_ArraySize);
+    bool array = false;
     switch (pixels.m_Type)
     {
     case EGfxTextureType::Texture1D:
+        array = pixels.m_ArraySize >= 2;
         if (depth)
-            desc.m_Dimension = pixels.m_ArraySize < 2 ? DSV_DIMENSION_TEXTURE1D : DSV_DIMENSION_TEXTURE1DARRAY;
+            desc.m_Dimension = array ? DSV_DIMENSION_TEXTURE1DARRAY : DSV_DIMENSION_TEXTURE1D;
         else
-            desc.m_Dimension = pixels.m_ArraySize < 2 ? RTV_DIMENSION_TEXTURE1D : RTV_DIMENSION_TEXTURE1DARRAY;
+            desc.m_Dimension = array ? RTV_DIMENSION_TEXTURE1DARRAY : RTV_DIMENSION_TEXTURE1D;
         break;
     case EGfxTextureType::Texture2D:
         if (depth)
@@ -61,6 +61,7 @@ bool CreateRenderTargetView(CGfxDX11RenderTarget& target)
             desc.m_Dimension = multisampled ? RTV_DIMENSION_TEXTURE2DMS : RTV_DIMENSION_TEXTURE2D;
         break;
     case EGfxTextureType::Texture2DArray:
+        array = true;
         if (depth)
             desc.m_Dimension = multisampled ? DSV_DIMENSION_TEXTURE2DMSARRAY : DSV_DIMENSION_TEXTURE2DARRAY;
         else
@@ -75,7 +76,13 @@ bool CreateRenderTargetView(CGfxDX11RenderTarget& target)
     case EGfxTextureType::TextureCube:
         desc.m_Dimension = depth ? static_cast<int32_t>(DSV_DIMENSION_TEXTURE2DARRAY) : RTV_DIMENSION_TEXTURE2DARRAY;
         desc.m_FirstArraySlice = static_cast<uint32_t>(view.m_CubeFace + view.m_FirstArraySlice * 6);
+        desc.m_ArraySize = static_cast<uint32_t>(view.m_ArraySize);
         break;
+    }
+    if (array)
+    {
+        desc.m_FirstArraySlice = static_cast<uint32_t>(view.m_FirstArraySlice);
+        desc.m_ArraySize = static_cast<uint32_t>(view.m_ArraySize);
     }
     CResource* resource = GetNativeResource(pixelBuffer);
     if (depth)

@@ -52,9 +52,11 @@ struct QelTextureSampler2DMS
 {
 	Texture2DMS<float4> _Texture;
 };
+// The generated declaration of a multisampled array names the type in the dialect's order.
+#define Texture2DArrayMS Texture2DMSArray
 struct QelTextureSampler2DArrayMS
 {
-	Texture2DArrayMS<float4> _Texture;
+	Texture2DMSArray<float4> _Texture;
 };
 
 // Buffer textures by element type and width.
