@@ -1003,43 +1003,39 @@ void CDeviceContext::IASetInputLayout(CInputLayout* layout)
     m_InputLayout.Assign(layout);
 }
 
+namespace
+{
+// Binds count objects from the first slot; a range past the slots is refused whole, as the call's name says.
+template <typename T, size_t N>
+bool BindSlots(std::array<CRef<T>, N>& slots, uint32_t first, uint32_t count, T* const* objects)
+{
+    if (first > N || count > N - first || (count > 0 && !objects))
+        return false;
+    for (uint32_t index = 0; index < count; ++index)
+        slots[first + index].Assign(objects[index]);
+    return true;
+}
+}  // namespace
+
 void CDeviceContext::SetConstantBuffers(int32_t stage, uint32_t first, uint32_t count, CBuffer* const* buffers)
 {
-    auto& slots = m_Stages[stage].m_ConstantBuffers;
-    if (first + count > slots.size() || (count > 0 && !buffers))
-    {
-        AddCall(STANDIN_CALL("%sSetConstantBuffers refused", kStageNames[stage]));
-        return;
-    }
-    AddCall(STANDIN_CALL("%sSetConstantBuffers %u %u", kStageNames[stage], first, count));
-    for (uint32_t index = 0; index < count; ++index)
-        slots[first + index].Assign(buffers[index]);
+    const bool bound = BindSlots(m_Stages[stage].m_ConstantBuffers, first, count, buffers);
+    AddCall(bound ? STANDIN_CALL("%sSetConstantBuffers %u %u", kStageNames[stage], first, count)
+                  : STANDIN_CALL("%sSetConstantBuffers refused", kStageNames[stage]));
 }
 
 void CDeviceContext::SetShaderResources(int32_t stage, uint32_t first, uint32_t count, CView* const* views)
 {
-    auto& slots = m_Stages[stage].m_ShaderResources;
-    if (first + count > slots.size() || (count > 0 && !views))
-    {
-        AddCall(STANDIN_CALL("%sSetShaderResources refused", kStageNames[stage]));
-        return;
-    }
-    AddCall(STANDIN_CALL("%sSetShaderResources %u %u", kStageNames[stage], first, count));
-    for (uint32_t index = 0; index < count; ++index)
-        slots[first + index].Assign(views[index]);
+    const bool bound = BindSlots(m_Stages[stage].m_ShaderResources, first, count, views);
+    AddCall(bound ? STANDIN_CALL("%sSetShaderResources %u %u", kStageNames[stage], first, count)
+                  : STANDIN_CALL("%sSetShaderResources refused", kStageNames[stage]));
 }
 
 void CDeviceContext::SetSamplers(int32_t stage, uint32_t first, uint32_t count, CSamplerState* const* samplers)
 {
-    auto& slots = m_Stages[stage].m_Samplers;
-    if (first + count > slots.size() || (count > 0 && !samplers))
-    {
-        AddCall(STANDIN_CALL("%sSetSamplers refused", kStageNames[stage]));
-        return;
-    }
-    AddCall(STANDIN_CALL("%sSetSamplers %u %u", kStageNames[stage], first, count));
-    for (uint32_t index = 0; index < count; ++index)
-        slots[first + index].Assign(samplers[index]);
+    const bool bound = BindSlots(m_Stages[stage].m_Samplers, first, count, samplers);
+    AddCall(bound ? STANDIN_CALL("%sSetSamplers %u %u", kStageNames[stage], first, count)
+                  : STANDIN_CALL("%sSetSamplers refused", kStageNames[stage]));
 }
 
 void CDeviceContext::SetShader(int32_t stage, CShader* shader)
@@ -1050,14 +1046,9 @@ void CDeviceContext::SetShader(int32_t stage, CShader* shader)
 
 void CDeviceContext::CSSetUnorderedAccessViews(uint32_t first, uint32_t count, CView* const* views, const uint32_t*)
 {
-    if (first + count > m_UnorderedAccessViews.size() || (count > 0 && !views))
-    {
-        AddCall("CSSetUnorderedAccessViews refused");
-        return;
-    }
-    AddCall(STANDIN_CALL("CSSetUnorderedAccessViews %u %u", first, count));
-    for (uint32_t index = 0; index < count; ++index)
-        m_UnorderedAccessViews[first + index].Assign(views[index]);
+    const bool bound = BindSlots(m_UnorderedAccessViews, first, count, views);
+    AddCall(bound ? STANDIN_CALL("CSSetUnorderedAccessViews %u %u", first, count)
+                  : std::string("CSSetUnorderedAccessViews refused"));
 }
 
 void CDeviceContext::OMSetBlendState(CBlendState* state, const float factor[4], uint32_t sampleMask)

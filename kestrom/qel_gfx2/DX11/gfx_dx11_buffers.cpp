@@ -31,8 +31,7 @@ uint32_t GetDX11CpuAccess(int32_t cpuAccess)
 bool CreateDX11Buffer(CRef<CBuffer>& buffer, const SGfxBaseBufferDesc& desc, uint32_t bindFlags, const void* data,
                       int32_t dataSize)
 {
-    CGfxDX11MasterContext* master = GetDX11MasterContext();
-    CDevice* device = master ? master->GetDevice() : nullptr;
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     SBufferDesc native;
@@ -78,8 +77,7 @@ CGfxDX11IndexBuffer::CGfxDX11IndexBuffer(const SGfxIndexBufferProperties& proper
 
 bool CreateBufferTextureView(CGfxDX11BufferTexture& texture)
 {
-    CGfxDX11MasterContext* master = GetDX11MasterContext();
-    CDevice* device = master ? master->GetDevice() : nullptr;
+    CDevice* device = GetDX11Device();
     const CGfxDX11Buffer* buffer = static_cast<const CGfxDX11Buffer*>(texture.GetBuffer());
     if (!device || !buffer)
         return false;
@@ -144,17 +142,11 @@ bool Adopt(CGfxDX11PixelBuffer& pixelBuffer, CTexture* texture, bool failed)
     pixelBuffer.m_Owned = true;
     return true;
 }
-
-CDevice* GetDevice()
-{
-    CGfxDX11MasterContext* master = GetDX11MasterContext();
-    return master ? master->GetDevice() : nullptr;
-}
 }  // namespace
 
 bool CreatePixelBufferTexture1D(CGfxDX11PixelBuffer& pixelBuffer)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     const SGfxPixelBufferProperties& properties = pixelBuffer.GetProperties();
@@ -167,7 +159,7 @@ bool CreatePixelBufferTexture1D(CGfxDX11PixelBuffer& pixelBuffer)
 
 bool CreatePixelBufferTexture3D(CGfxDX11PixelBuffer& pixelBuffer)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     const SGfxPixelBufferProperties& properties = pixelBuffer.GetProperties();
@@ -181,7 +173,7 @@ bool CreatePixelBufferTexture3D(CGfxDX11PixelBuffer& pixelBuffer)
 
 bool CreatePixelBufferTexture2D(CGfxDX11PixelBuffer& pixelBuffer, const SGfxPixelBufferData* data, int32_t count)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     const SGfxPixelBufferProperties& properties = pixelBuffer.GetProperties();

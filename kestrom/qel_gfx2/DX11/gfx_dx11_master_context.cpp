@@ -72,6 +72,12 @@ CGfxDX11MasterContext* GetDX11MasterContext()
     return s_Current.load(std::memory_order_acquire);
 }
 
+CDevice* GetDX11Device()
+{
+    CGfxDX11MasterContext* master = GetDX11MasterContext();
+    return master ? master->GetDevice() : nullptr;
+}
+
 CGfxDX11MasterContext::CGfxDX11MasterContext()
 {
     s_Current.store(this, std::memory_order_release);

@@ -109,3 +109,5 @@ private:
 
 // The current Direct3D 11 master context of the process, or null.
 CGfxDX11MasterContext* GetDX11MasterContext();
+// Its device, through which every Direct3D 11 resource is made; null without one.
+NDx11Standin::CDevice* GetDX11Device();

@@ -7,12 +7,6 @@ using namespace NDx11Standin;
 
 namespace
 {
-CDevice* GetDevice()
-{
-    CGfxDX11MasterContext* master = GetDX11MasterContext();
-    return master ? master->GetDevice() : nullptr;
-}
-
 SQueryDesc QueryOf(uint32_t kind)
 {
     SQueryDesc desc;
@@ -23,7 +17,7 @@ SQueryDesc QueryOf(uint32_t kind)
 
 bool CreateFenceQuery(CGfxDX11Fence& fence)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     const SQueryDesc desc = QueryOf(QUERY_EVENT);
@@ -33,7 +27,7 @@ bool CreateFenceQuery(CGfxDX11Fence& fence)
 
 bool CreateOcclusionQueryObject(CGfxDX11OcclusionQuery& query)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     if (query.GetKind() == 0)
@@ -49,7 +43,7 @@ bool CreateOcclusionQueryObject(CGfxDX11OcclusionQuery& query)
 
 bool CreateTimeStampQuery(CGfxDX11TimeStamp& timeStamp)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     const SQueryDesc desc = QueryOf(QUERY_TIMESTAMP);
@@ -59,7 +53,7 @@ bool CreateTimeStampQuery(CGfxDX11TimeStamp& timeStamp)
 
 bool CreateTimeStampDisjointQuery(CGfxDX11TimeStampDisjoint& interval)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     const SQueryDesc desc = QueryOf(QUERY_TIMESTAMP_DISJOINT);

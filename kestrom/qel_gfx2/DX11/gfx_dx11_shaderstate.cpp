@@ -95,8 +95,7 @@ std::string GetShaderProfileName(int32_t featureLevel, int32_t stage)
 
 bool CreateShaderObject(CGfxDX11Shader& shader, const void* bytecode, size_t size)
 {
-    CGfxDX11MasterContext* master = GetDX11MasterContext();
-    CDevice* device = master ? master->GetDevice() : nullptr;
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     HRESULT hr = S_OK;
@@ -119,8 +118,7 @@ bool CreateShaderObject(CGfxDX11Shader& shader, const void* bytecode, size_t siz
 bool CreateInputLayout(CGfxDX11ShaderState& state, const SGfxCreateShaderStateProperties& properties,
                        const void* bytecode, size_t size)
 {
-    CGfxDX11MasterContext* master = GetDX11MasterContext();
-    CDevice* device = master ? master->GetDevice() : nullptr;
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     CQelInlineBufArray<SInputElementDesc, 32> elements;

@@ -63,12 +63,6 @@ uint32_t Lookup(const uint32_t (&table)[N], int32_t code, uint32_t fallback)
     return code >= 0 && static_cast<size_t>(code) < N ? table[code] : fallback;
 }
 
-CDevice* GetDevice()
-{
-    CGfxDX11MasterContext* master = GetDX11MasterContext();
-    return master ? master->GetDevice() : nullptr;
-}
-
 bool IsLinear(int32_t filter)
 {
     return filter == static_cast<int32_t>(EGfxFilter::Linear);
@@ -142,7 +136,7 @@ void CGfxDX11Sampler::Swap(CGfxSampler& other)
 
 bool CreateSamplerObject(CGfxDX11Sampler& sampler)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     const SGfxSamplerProperties& properties = sampler.GetProperties();
@@ -170,7 +164,7 @@ bool CreateSamplerObject(CGfxDX11Sampler& sampler)
 
 bool CreateBlendStateObject(CGfxDX11BlendState& state)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     const SGfxBlendStateProperties& properties = state.GetProperties();
@@ -197,7 +191,7 @@ bool CreateBlendStateObject(CGfxDX11BlendState& state)
 
 bool CreateDepthStencilStateObject(CGfxDX11DepthStencilState& state)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     const SGfxDepthStencilStateProperties& properties = state.GetProperties();
@@ -223,7 +217,7 @@ bool CreateDepthStencilStateObject(CGfxDX11DepthStencilState& state)
 
 bool CreateRasterizerStateObject(CGfxDX11RasterizerState& state)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device)
         return false;
     const SGfxRasterizerStateProperties& properties = state.GetProperties();

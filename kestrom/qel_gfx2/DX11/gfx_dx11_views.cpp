@@ -10,12 +10,6 @@ using namespace NDx11Standin;
 
 namespace
 {
-CDevice* GetDevice()
-{
-    CGfxDX11MasterContext* master = GetDX11MasterContext();
-    return master ? master->GetDevice() : nullptr;
-}
-
 EGfxFormat ViewFormat(EGfxFormat viewFormat, const CGfxPixelBuffer& pixelBuffer)
 {
     return viewFormat != EGfxFormat::Unknown ? viewFormat : pixelBuffer.GetProperties().m_Format;
@@ -33,7 +27,7 @@ uint32_t CountOrRest(int32_t count, uint32_t total, int32_t first)
 
 bool CreateRenderTargetView(CGfxDX11RenderTarget& target)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     const CGfxPixelBuffer* pixelBuffer = target.GetPixelBuffer();
     if (!device || !pixelBuffer)
         return false;
@@ -96,7 +90,7 @@ bool CreateRenderTargetView(CGfxDX11RenderTarget& target)
 
 bool CreateTextureView(CGfxDX11Texture& texture)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     const CGfxPixelBuffer* pixelBuffer = texture.GetPixelBuffer();
     if (!device || !pixelBuffer)
         return false;
@@ -150,7 +144,7 @@ void CGfxDX11Texture::Swap(CGfxTexture& other)
 
 bool CreateRWTextureView(CGfxDX11RWTexture& texture, CGfxRWBuffer* buffer)
 {
-    CDevice* device = GetDevice();
+    CDevice* device = GetDX11Device();
     if (!device || !buffer)
         return false;
     if (texture.GetHeldResource(0) != buffer)

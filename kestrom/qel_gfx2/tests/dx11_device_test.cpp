@@ -130,7 +130,9 @@ TEST_F(Dx11Device, SetupFailuresReportTheCallAndEndTheStart)
             << c.m_Call << m_Log.Dump();
         EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "hr returned: Unspecified failure."), 1) << c.m_Call;
         if (c.m_Failure)
+        {
             EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, c.m_Failure), 1) << c.m_Call;
+        }
         StopDevice();
         EXPECT_EQ(GetLiveObjectCount(), m_LiveAtStart) << c.m_Call << ": " << DescribeLiveObjects();
     }
