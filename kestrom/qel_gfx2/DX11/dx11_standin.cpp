@@ -1590,7 +1590,8 @@ std::string DescribeLiveObjects()
         if (!text.empty())
             text += ", ";
         text += GetObjectKindName(object->GetKind());
-        text += "#" + std::to_string(id);
+        text += '#';
+        text += std::to_string(id);
     }
     return text;
 }

@@ -417,3 +417,17 @@ TEST_F(Dx11Hlsl, EveryShippedEffectBuildsAndPassesGlslang)
     EXPECT_GT(stages, 0);
     EXPECT_TRUE(m_Log.GetTexts(LOG_KESTROM_ERROR).empty()) << m_Log.Dump();
 }
+
+TEST_F(Dx11Hlsl, TheMasterContextMakesTheNextBuildReadTheMacroFilesAgain)
+{
+    ASSERT_TRUE(Build(0, "Plain"));
+    EXPECT_FALSE(Has("EDITED_MACRO"));
+    const std::string original = ReadRealFile(m_Dir.GetPath() / "gfx/FX/ks/defines_common.fxh");
+    m_Dir.WriteFile("gfx/FX/ks/defines_common.fxh", original + "#define EDITED_MACRO 1\n");
+    ASSERT_TRUE(Build(0, "Plain"));
+    EXPECT_FALSE(Has("EDITED_MACRO")) << "read once, kept";
+    CGfxDX11MasterContext master;
+    master.ClearShaderDefinesCache();
+    ASSERT_TRUE(Build(0, "Plain"));
+    EXPECT_TRUE(Has("#define EDITED_MACRO 1\n"));
+}
