@@ -197,9 +197,6 @@ void AppendHLSLVertexStructs(SGfxHLSLBuilderContext& context, const CQelArray<SG
         {
             if (!member.m_Directive.empty())
                 context.m_Source += member.m_Directive + "\n";
-            // A member without a semantic (a compute structure's) gets no colon.
-            else if (member.m_Semantic.empty())
-                context.m_Source += "\t" + member.m_Type + " " + member.m_Name + ";\n";
             else
                 context.m_Source += "\t" + member.m_Type + " " + member.m_Name + " : " + member.m_Semantic + ";\n";
         }

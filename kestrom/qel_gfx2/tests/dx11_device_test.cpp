@@ -166,8 +166,18 @@ TEST_F(Dx11Device, AdaptersWithoutDescriptionAndFactoriesWithoutTheNewerOne)
     EXPECT_EQ(m_BackEnd->GetFactory()->GetLastAssociationFlags(), DXGI_MWA_NO_ALT_ENTER);
     swapChain.Reset();
 
+    // A listing that fails ends the list (here after the first adapter); the start goes on.
+    StopDevice();
+    ResetStandin();
+    m_Log.Clear();
+    InjectResult("EnumAdapters", E_FAIL, 1, 1);
+    ASSERT_TRUE(StartDevice()) << m_Log.Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_DEBUG, "Adapter 0: "), 1) << m_Log.Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_DEBUG, "Adapter 1: "), 0);
+
     // Without any factory the start fails.
     StopDevice();
+    SetFactory2Available(false);
     InjectResult("GetParent(IDXGIFactory)", E_NOINTERFACE);
     EXPECT_FALSE(StartDevice());
 }
