@@ -7,8 +7,9 @@ packages=(
   libsdl2-dev libphysfs-dev libfreeimage-dev zlib1g-dev libbz2-dev libcurl4-openssl-dev
   libfreetype-dev libglew-dev libcjson-dev libboost-dev libeigen3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libtbb-dev
+  glslang-tools
   libx11-dev libgl1-mesa-dri
-  zip unzip xvfb xauth strace clang-format imagemagick glslang-tools
+  zip unzip xvfb xauth strace clang-format imagemagick
 )
 
 missing=()
