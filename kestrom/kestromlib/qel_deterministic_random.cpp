@@ -13,6 +13,7 @@ namespace
 // Belongs to the thread that runs the simulation step; task threads draw from their own states.
 SRandomState s_SyncState;
 uint32_t s_GameRandomCount = 0;
+uint32_t s_GameRandomSeed = 0;
 bool s_ForbiddenArea = false;
 bool s_RandomTrace = false;
 
@@ -173,6 +174,16 @@ uint32_t GetGameRandomCount()
 void SetGameRandomCount(uint32_t count)
 {
     s_GameRandomCount = count;
+}
+
+uint32_t GetGameRandomSeed()
+{
+    return s_GameRandomSeed;
+}
+
+void SetGameRandomSeed(uint32_t seed)
+{
+    s_GameRandomSeed = seed;
 }
 
 void EnableRandomTrace()

@@ -43,6 +43,9 @@ void SetDeterministicRandomState(const SRandomState& state);
 // The game's copy of the draw count, saved with the game and updated by every synchronised draw.
 uint32_t GetGameRandomCount();
 void SetGameRandomCount(uint32_t count);
+// The game's base seed as saved ("random_seed"); the generator runs on its mixed form.
+uint32_t GetGameRandomSeed();
+void SetGameRandomSeed(uint32_t seed);
 
 // Turns the random trace on (every synchronised draw goes to the random log) and switches the random log on.
 void EnableRandomTrace();

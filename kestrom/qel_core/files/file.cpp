@@ -42,18 +42,65 @@ constexpr size_t CHECKSUM_BLOCK_SIZE = 262144;
 constexpr char END_OF_FILE_CHAR = static_cast<char>(0xFF);
 }
 
+namespace
+{
+// Each step keeps a sum at or below 65535 by one subtraction of 65535, so a sum that is not 0 ends as its
+// remainder modulo 65535 with 65535 in place of 0, and a sum stays 0 only while nothing but zeros was added. The
+// sums are therefore taken in blocks short enough for 32 bits and reduced once per block, which gives the same
+// values as the step-by-step rule.
+constexpr size_t kChecksumBlockBytes = 5552;
+
+uint32_t ReduceChecksumSum(uint64_t sum)
+{
+    if (sum == 0)
+        return 0;
+    const uint32_t rest = static_cast<uint32_t>(sum % FLETCHER_MODULUS);
+    return rest == 0 ? FLETCHER_MODULUS : rest;
+}
+}  // namespace
+
 void AddToFileChecksum(uint32_t& sum1, uint32_t& sum2, const uint8_t* bytes, size_t count)
 {
-    // Reduced only when above 65535, so a sum of exactly 65535 stays; stored checksums depend on it.
-    for (size_t index = 0; index < count; ++index)
+    uint32_t a = sum1;
+    uint32_t b = sum2;
+    while (count > 0)
     {
-        sum1 += bytes[index];
-        if (sum1 > FLETCHER_MODULUS)
-            sum1 -= FLETCHER_MODULUS;
-        sum2 += sum1;
-        if (sum2 > FLETCHER_MODULUS)
-            sum2 -= FLETCHER_MODULUS;
+        const size_t block = count < kChecksumBlockBytes ? count : kChecksumBlockBytes;
+        // The largest sums of a block stay below 2^32: a < 65536 + 255 * 5552 and b grows by at most a per byte.
+        uint32_t blockA = a;
+        uint32_t blockB = b;
+        size_t index = 0;
+        for (; index + 8 <= block; index += 8)
+        {
+            blockA += bytes[index];
+            blockB += blockA;
+            blockA += bytes[index + 1];
+            blockB += blockA;
+            blockA += bytes[index + 2];
+            blockB += blockA;
+            blockA += bytes[index + 3];
+            blockB += blockA;
+            blockA += bytes[index + 4];
+            blockB += blockA;
+            blockA += bytes[index + 5];
+            blockB += blockA;
+            blockA += bytes[index + 6];
+            blockB += blockA;
+            blockA += bytes[index + 7];
+            blockB += blockA;
+        }
+        for (; index < block; ++index)
+        {
+            blockA += bytes[index];
+            blockB += blockA;
+        }
+        a = ReduceChecksumSum(blockA);
+        b = ReduceChecksumSum(blockB);
+        bytes += block;
+        count -= block;
     }
+    sum1 = a;
+    sum2 = b;
 }
 
 CFile::CFile(const std::string& name, int32_t mode, int32_t access)

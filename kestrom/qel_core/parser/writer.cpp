@@ -199,6 +199,13 @@ void CWriter::OpenBlock()
     ++m_Depth;
 }
 
+void CWriter::OpenKeyBlock(int32_t key)
+{
+    WriteIndent();
+    WriteToken(key);
+    OpenBlock();
+}
+
 void CWriter::OpenInlineBlock()
 {
     if (m_Depth >= 0)

@@ -61,6 +61,8 @@ public:
     void WriteTokenAssignment(int32_t key, int32_t value);
 
     void OpenBlock();
+    // The key directly followed by "{" (no "=") and a line end.
+    void OpenKeyBlock(int32_t key);
     void OpenInlineBlock();
     void CloseBlock();
     void CloseInlineBlock();
@@ -103,16 +105,23 @@ public:
     void WriteStringList(int32_t key, const CQelArray<std::string>& values);
     // A raw data block: "data", "game_data", the byte count and the bytes (Base64 in the text form).
     void WriteData(const void* bytes, uint32_t count);
+    // Text: a line end; nothing in the binary form.
+    void WriteLineEnd();
+
+    // Whether owners may write text that can differ between machines (saves and out-of-sync dumps may, the
+    // checksum writers may not); where it is not allowed, owners write a fixed value in its place.
+    void SetMachineDependentTextAllowed(bool allowed) { m_MachineDependentText = allowed; }
+    bool AllowsMachineDependentText() const { return m_MachineDependentText; }
 
 private:
     void WriteText(const char* text);
     void WriteBinaryCode(uint32_t code);
     // Binary: code 15, the 16-bit length and the bytes.
     void WriteBinaryString(const char* text, size_t length);
-    void WriteLineEnd();
 
     CFile* m_File;
     int32_t m_Depth;
     bool m_Binary;
     int32_t m_ErrorCount;
+    bool m_MachineDependentText = true;
 };

@@ -41,6 +41,9 @@ public:
     void SetHourCount(int32_t hours);
 
     int32_t GetYear() const;
+    // 0-based month and day of month.
+    int32_t GetMonth() const;
+    int32_t GetDayOfMonth() const;
     // Whole months from the other date to this one.
     int32_t MonthsSince(const CMarrunDate& other) const;
 
@@ -86,8 +89,6 @@ private:
 
     EParseResult ParseText(const char* text);
     SCalendarDate ComputeCalendarDate() const;
-    int32_t GetMonth() const;
-    int32_t GetDayOfMonth() const;
     void RefreshCache();
     // Takes an hour count computed in 64 bits; false (logged) when it does not fit.
     bool SetHoursChecked(int64_t hours);
