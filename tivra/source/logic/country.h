@@ -4,6 +4,7 @@
 #pragma once
 
 #include "event_types.h"
+#include "game_manager_interface.h"
 #include "game_object.h"
 
 #include <cstdint>
@@ -61,7 +62,7 @@ public:
 };
 
 // The running game's countries; the game state holds it.
-class CCountryManager
+class CCountryManager : public CGameManagerInterface
 {
 public:
     // Takes the country; its id is its place in the list.

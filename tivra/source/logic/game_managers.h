@@ -1,0 +1,83 @@
+// The managers of the game state that their own subsystems fill in: until then each saves an empty block and reads
+// back what it wrote, and its steps do nothing.
+#pragma once
+
+#include "game_manager_interface.h"
+
+class CStandInGameManager : public CGameManagerInterface
+{
+public:
+    // Statements of a block written by a later version are skipped, not reported.
+    bool ReadMember(CReader& reader, int32_t key) override;
+};
+
+class CArmyManager final : public CStandInGameManager
+{
+};
+class CObjectivesManager final : public CStandInGameManager
+{
+};
+class CStrikeTeamManager final : public CStandInGameManager
+{
+};
+class CCombatManager final : public CStandInGameManager
+{
+};
+class CCharacterManager final : public CStandInGameManager
+{
+};
+class CHordeManager final : public CStandInGameManager
+{
+};
+class CMercenaryManager final : public CStandInGameManager
+{
+};
+class CTradeManager final : public CStandInGameManager
+{
+};
+class CRoadManager final : public CStandInGameManager
+{
+};
+class CRevoltManager final : public CStandInGameManager
+{
+};
+class CFamilyManager final : public CStandInGameManager
+{
+};
+class CPopManager final : public CStandInGameManager
+{
+};
+class CJobManager final : public CStandInGameManager
+{
+};
+class CDynamicGameObjectManager final : public CStandInGameManager
+{
+};
+class CDiplomacyManager final : public CStandInGameManager
+{
+};
+class CStateManager final : public CStandInGameManager
+{
+};
+class CCancellableModifiersManager final : public CStandInGameManager
+{
+};
+class CIronmanManager final : public CStandInGameManager
+{
+};
+class CAICombatPredictor final : public CStandInGameManager
+{
+};
+
+// One province of the running game, made from the map's template of the same id.
+class CProvince : public CPersistent
+{
+public:
+    explicit CProvince(int32_t id) : m_Id(id) {}
+    int32_t GetId() const { return m_Id; }
+    uint32_t GetModifierChecksum() const { return 0; }
+    bool ReadMember(CReader& reader, int32_t key) override;
+
+private:
+    int32_t m_Id;
+};
