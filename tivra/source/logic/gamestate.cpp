@@ -7,6 +7,7 @@
 #include "game_command.h"
 #include "game_managers.h"
 #include "log/qel_log.h"
+#include "map.h"
 #include "marrun_event.h"
 #include "on_action.h"
 #include "on_action_database.h"
@@ -166,6 +167,8 @@ const SGameStateScriptHooks& GetGameStateScriptHooks()
 
 int32_t GetMapProvinceTemplateCount()
 {
+    if (const CMap* map = CMap::Get())
+        return std::max(map->m_ProvinceTemplates.GetSize(), 1);
     return g_ProvinceTemplateCount;
 }
 

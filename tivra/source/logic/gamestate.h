@@ -144,7 +144,7 @@ struct SGameStateScriptHooks
 void SetGameStateScriptHooks(const SGameStateScriptHooks& hooks);
 const SGameStateScriptHooks& GetGameStateScriptHooks();
 
-// The number of province templates of the map, slot 0 included; the map sets it once it has read its files.
+// The number of province templates of the map, slot 0 included; without a map (tools and tests) the count set here.
 int32_t GetMapProvinceTemplateCount();
 void SetMapProvinceTemplateCount(int32_t count);
 
