@@ -127,6 +127,21 @@ bool ReadNames(CReader& reader, std::vector<std::string>& names)
     return true;
 }
 
+// Through the hook when one is installed, else through the on-action database (which checks its trigger) with the
+// callbacks that fire now or queue again.
+void FireDueOnAction(CMarrunOnActionList* onAction, CMarrunTopScope& scope, const CMarrunDate& date)
+{
+    if (g_ScriptHooks.m_FireOnAction)
+    {
+        g_ScriptHooks.m_FireOnAction(onAction, scope, date);
+        return;
+    }
+    CMarrunOnActionDatabase* database = GetOnActionDatabase();
+    if (!database)
+        return;
+    database->Fire(onAction, scope, const_cast<CMarrunDate*>(&date), &FireEventNowOrLater, &FireOnActionNowOrLater);
+}
+
 // "r" and the build's code revision.
 std::string GetCodeRevisionText()
 {
@@ -572,8 +587,8 @@ void CGameState::TickEvents()
         if (entry->m_Event && g_ScriptHooks.m_TriggerEvent &&
             (!g_ScriptHooks.m_CanTrigger || g_ScriptHooks.m_CanTrigger(entry->m_Event, entry->m_Scope)))
             g_ScriptHooks.m_TriggerEvent(entry->m_Event, entry->m_Scope, entry->m_Primary, false);
-        if (entry->m_OnAction && g_ScriptHooks.m_FireOnAction)
-            g_ScriptHooks.m_FireOnAction(entry->m_OnAction, entry->m_Scope, GetDate());
+        if (entry->m_OnAction)
+            FireDueOnAction(entry->m_OnAction, entry->m_Scope, GetDate());
         LockTriggeredEvents();
         if (std::find(m_TriggeredEventsToDelete.begin(), m_TriggeredEventsToDelete.end(), entry) ==
             m_TriggeredEventsToDelete.end())

@@ -3,6 +3,7 @@
 #include "containers/qel_null_object.h"
 #include "files/virtualfilesystem.h"
 #include "game_events.h"
+#include "gamestate.h"
 #include "log/qel_log.h"
 #include "marrun_date.h"
 #include "marrun_top_scope.h"
@@ -28,15 +29,22 @@ CMarrunDate MakeQueueDate(void* context, int32_t delay)
     return date;
 }
 
+// Into the hook when one is installed, else into the running game state's triggered-event queue.
 void Queue(CMarrunEvent* event, CMarrunOnActionList* onAction, CMarrunTopScope& top, void* context, int32_t delay)
 {
-    if (!g_Hooks.m_QueueTriggeredEvent)
+    if (g_Hooks.m_QueueTriggeredEvent)
+    {
+        g_Hooks.m_QueueTriggeredEvent(event, onAction, top, MakeQueueDate(context, delay));
+        return;
+    }
+    CGameState* gameState = GetCurrentGameState();
+    if (!gameState)
     {
         QEL_LOG_ERROR("No triggered-event queue: '%s' is not queued",
                       event ? event->GetName().c_str() : onAction->GetName().c_str());
         return;
     }
-    g_Hooks.m_QueueTriggeredEvent(event, onAction, top, MakeQueueDate(context, delay));
+    gameState->QueueTriggeredEvent(event, onAction, top, MakeQueueDate(context, delay));
 }
 }  // namespace
 

@@ -16,8 +16,8 @@ class CMarrunDate;
 constexpr int32_t kPredefinedOnActionCount = 54;
 extern const char* const kPredefinedOnActionNames[kPredefinedOnActionCount];
 
-// What the callbacks hand on; the game state installs the hooks once it has its triggered-event queue. Without a
-// hook the event or on-action is reported and dropped.
+// What the callbacks hand on. Without a queue hook a delayed event or on-action goes into the running game state's
+// triggered-event queue; without either, and without an event hook, it is reported and dropped.
 struct SOnActionGameHooks
 {
     // Fires an event for the top scope at once.

@@ -6,6 +6,7 @@
 #include "game_managers.h"
 #include "marrun_event.h"
 #include "on_action.h"
+#include "on_action_database.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
@@ -467,6 +468,30 @@ TEST_F(GameStateTest, IronSavesCheckTheirModsAndOthersDoNot)
     EXPECT_NE(ReadLogged(iron, "iron = yes\nenabled_mods = { \"beta\" }\n").find("Missing Mod: beta"),
               std::string::npos);
     CGameState::SetEnabledMods({});
+}
+
+TEST_F(GameStateTest, DelayedEventsOfOnActionsQueueIntoTheRunningGameState)
+{
+    CMarrunEvent* event = MakeEvent(90, "delayed_by_on_action");
+    DestroyGameState();
+    CMarrunTopScope top;
+    CMarrunDate today = Date("30.2.10");
+    // Without a game state nothing is queued, and that is reported.
+    FireEventNowOrLater(event, top, &today, 3);
+    EXPECT_TRUE(m_Log.Contains("is not queued"));
+    auto* gameState = new CGameState();
+    SetGameState(gameState);
+    gameState->GetDate() = Date("30.2.13");
+    FireEventNowOrLater(event, top, &today, 3);
+    EXPECT_EQ(gameState->GetTriggeredEventTempCount(), 1);
+    static int32_t s_Fired = 0;
+    s_Fired = 0;
+    SGameStateScriptHooks hooks = GetGameStateScriptHooks();
+    hooks.m_TriggerEvent = [](CMarrunEvent*, CMarrunTopScope&, bool, bool) { ++s_Fired; };
+    SetGameStateScriptHooks(hooks);
+    gameState->TickEvents();
+    EXPECT_EQ(s_Fired, 1);
+    DestroyGameState();
 }
 
 TEST_F(GameStateTest, DestroyGameStateClearsTheCurrentOneUnderTheLock)
