@@ -4,6 +4,10 @@
 
 #include "game_manager_interface.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class CStandInGameManager : public CGameManagerInterface
 {
 public:
@@ -76,7 +80,17 @@ public:
     explicit CProvince(int32_t id) : m_Id(id) {}
     int32_t GetId() const { return m_Id; }
     uint32_t GetModifierChecksum() const { return 0; }
+    void WriteMembers(CWriter& writer) const override;
     bool ReadMember(CReader& reader, int32_t key) override;
+
+    // Country ids; -1 for none.
+    int32_t m_Owner = -1;
+    int32_t m_Controller = -1;
+    // Culture and religion names and the pops by type name, as the setup gives them.
+    std::string m_Culture;
+    std::string m_Religion;
+    std::string m_TradeGoods;
+    std::vector<std::pair<std::string, int32_t>> m_Pops;
 
 private:
     int32_t m_Id;

@@ -15,6 +15,7 @@
 #include "parser/writer.h"
 #include "qel_build_revision.h"
 #include "qel_deterministic_random.h"
+#include "replay.h"
 
 #include <algorithm>
 #include <charconv>
@@ -739,6 +740,20 @@ int32_t CGameState::GetPlayerEventCount() const
     return static_cast<int32_t>(m_PlayerEvents.size());
 }
 
+// Replay --------------------------------------------------------------------------------------------------------
+
+void CGameState::CreateReplay()
+{
+    m_Replay = std::make_unique<CReplay>(*this);
+}
+
+void CGameState::RecordReplayDay()
+{
+    if (m_Replay && m_ReplayRequest != 0)
+        m_Replay->Record(*this, m_ReplayRequest);
+    m_ReplayRequest = 0;
+}
+
 // Played countries ----------------------------------------------------------------------------------------------
 
 void CGameState::SetLocalPlayerCountry(int32_t country, bool observer)
@@ -909,6 +924,8 @@ void CGameState::WriteSections(CWriter& writer, uint64_t mask) const
     {
         writer.WriteKeyTokenString(NKey::kPlaythroughId, GetPlaythroughId());
         WriteKeyInt(writer, NKey::kTurn, m_AITurn);
+        if (m_Replay)
+            WriteKeyBlock(writer, NKey::kReplay, *m_Replay);
         WriteKeyBlock(writer, NKey::kAICombat, *m_AICombatPredictor);
     }
     if (mask & kEvents)
@@ -1107,6 +1124,7 @@ bool CGameState::ReadMember(CReader& reader, int32_t key)
             std::from_chars(text.data(), text.data() + text.size(), m_EarlierPlayTime);
         return result.ec == std::errc() || reader.ReportMalformedToken();
     }
+    case NKey::kReplay: m_Replay = std::make_unique<CReplay>(); return m_Replay->Read(reader);
     case NKey::kIron: return reader.GetBoolValue(m_Iron);
     case NKey::kEnabledMods:
     {

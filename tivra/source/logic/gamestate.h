@@ -32,6 +32,7 @@ class CMercenaryManager;
 class CObjectivesManager;
 class CPopManager;
 class CProvince;
+class CReplay;
 class CReader;
 class CRevoltManager;
 class CRoadManager;
@@ -219,6 +220,13 @@ public:
     int32_t FindPlayedCountry(const std::string& name, bool fallBack) const;
     bool IsPlayedCountry(int32_t country) const;
 
+    // Replay: created at game start or read from a save; the day's changes are recorded from the request bits
+    // (bit 0 owners, bit 1 controllers) that province changes set.
+    void CreateReplay();
+    CReplay* GetReplay() const { return m_Replay.get(); }
+    void RequestReplayState(uint32_t bits) { m_ReplayRequest |= bits; }
+    void RecordReplayDay();
+
     int32_t GetLoadedSaveVersion() const { return m_LoadedSaveVersion; }
     bool IsIron() const { return m_Iron; }
     void SetInSetup(bool inSetup) { m_InSetup = inSetup; }
@@ -274,6 +282,8 @@ private:
     std::vector<STriggeredEventData*> m_TriggeredEventsToDelete;
     mutable std::atomic<uint32_t> m_TriggeredEventLock{0};
     std::vector<CPlayedCountry> m_PlayedCountries;
+    std::unique_ptr<CReplay> m_Replay;
+    uint32_t m_ReplayRequest = 0;
     bool m_NewMonth = false;
     bool m_NewYear = false;
     bool m_InSetup = false;

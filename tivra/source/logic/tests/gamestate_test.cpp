@@ -371,10 +371,19 @@ TEST_F(GameStateTest, SaveBodyReadAndWrittenAgainIsIdentical)
     gameState.QueueTriggeredEvent(event, nullptr, scope, Date("12.3.9"));
     gameState.AddPlayerEvent(event, scope, 2, true, "Gains 5 gold");
     gameState.SetPlayedCountry("Player One", 2);
+    gameState.GetProvince(3)->m_Owner = 2;
+    gameState.GetProvince(3)->m_Culture = "test_culture";
+    gameState.GetProvince(3)->m_Pops.emplace_back("test_pop", 4);
+    gameState.CreateReplay();
+    gameState.GetProvince(3)->m_Owner = 1;
+    gameState.RequestReplayState(1);
+    gameState.RecordReplayDay();
 
     const std::string body = Write(gameState, "gamestate");
     EXPECT_EQ(body.find("save_game_version"), std::string::npos);
     EXPECT_NE(body.find("triggered_event_temp"), std::string::npos);
+    EXPECT_NE(body.find("deltas"), std::string::npos);
+    EXPECT_NE(body.find("test_pop"), std::string::npos);
     CGameState read;
     const std::string logged = ReadLogged(read, body);
     EXPECT_EQ(logged.find("rror"), std::string::npos) << logged;
