@@ -13,6 +13,8 @@ constexpr int32_t kTradeGoodsKey = 11440;
 constexpr int32_t kPopKey = 12436;
 constexpr int32_t kTypeKey = 225;
 constexpr int32_t kSizeKey = 47;
+constexpr int32_t kCivilizationKey = 11814;
+constexpr int32_t kBarbarianKey = 11815;
 
 // One pop entry of a province: its type name and count.
 class CPopEntry : public CPersistent
@@ -62,6 +64,10 @@ void CProvince::WriteMembers(CWriter& writer) const
     WriteKeyText(writer, kCultureKey, m_Culture);
     WriteKeyText(writer, kReligionKey, m_Religion);
     WriteKeyText(writer, kTradeGoodsKey, m_TradeGoods);
+    if (m_Civilization != 0)
+        WriteKeyInt(writer, kCivilizationKey, m_Civilization);
+    if (m_Barbarian != 0)
+        WriteKeyInt(writer, kBarbarianKey, m_Barbarian);
     for (const std::pair<std::string, int32_t>& pop : m_Pops)
     {
         writer.WriteKeyToken(kPopKey);
@@ -81,6 +87,8 @@ bool CProvince::ReadMember(CReader& reader, int32_t key)
     case kCultureKey: return reader.GetStringValue(m_Culture);
     case kReligionKey: return reader.GetStringValue(m_Religion);
     case kTradeGoodsKey: return reader.GetStringValue(m_TradeGoods);
+    case kCivilizationKey: return reader.GetIntValue(m_Civilization);
+    case kBarbarianKey: return reader.GetIntValue(m_Barbarian);
     case kPopKey:
     {
         m_Pops.emplace_back();

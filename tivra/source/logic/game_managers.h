@@ -91,6 +91,9 @@ public:
     std::string m_Religion;
     std::string m_TradeGoods;
     std::vector<std::pair<std::string, int32_t>> m_Pops;
+    // 0 to 100.
+    int32_t m_Civilization = 0;
+    int32_t m_Barbarian = 0;
 
 private:
     int32_t m_Id;

@@ -299,5 +299,17 @@ CGameState* GetCurrentGameState();
 // Destroys the running game state, if any, and clears the pointer.
 void DestroyGameState();
 
+// A new game from the setup files into the current game state: countries, "common/province_setup.csv",
+// "common/setup.txt", "common/character_setup.csv" (the characters' own module reads its rows),
+// "common/post_character_setup.txt", then the derived data, the start seed and the replay.
+void GenerateGameFromSetup();
+void SetupProvincesFromCsv(CGameState& gameState);
+// A save or plain script read into the game state.
+void ApplySetupFile(CGameState& gameState, const char* path);
+// The seed every generated game starts from (42 in benchmark runs).
+uint32_t GetSetupStartSeed();
+// Pop counts above this in the province setup are refused.
+constexpr int32_t kMaxSetupPopCount = 1000000;
+
 // Compares an ironman save's mods with the enabled ones; at most one report through the reader.
 void CheckSavedMods(const std::vector<std::string>& saved, const std::vector<std::string>& current, CReader& reader);
