@@ -5,6 +5,7 @@
 #include "files/qel_murmur_hash.h"
 #include "game_build_info.h"
 #include "game_command.h"
+#include "game_console_variables.h"
 #include "game_managers.h"
 #include "log/qel_log.h"
 #include "map.h"
@@ -413,6 +414,7 @@ CGameState::~CGameState()
         delete entry;
     // Entries marked for deletion are in one of the two lists and went with them.
     m_TriggeredEventsToDelete.clear();
+    ResetPerGameConsoleVariables();
 }
 
 void CGameState::RecomputeDayNumber()
@@ -923,6 +925,9 @@ void CGameState::WriteSections(CWriter& writer, uint64_t mask) const
     if (mask & kSaveOnly)
     {
         writer.WriteKeyTokenString(NKey::kPlaythroughId, GetPlaythroughId());
+        writer.WriteKeyToken(NKey::kTutorialDisable);
+        writer.WriteBool(g_AITutorial);
+        writer.WriteLineEnd();
         WriteKeyInt(writer, NKey::kTurn, m_AITurn);
         if (m_Replay)
             WriteKeyBlock(writer, NKey::kReplay, *m_Replay);
@@ -1047,6 +1052,7 @@ bool CGameState::ReadMember(CReader& reader, int32_t key)
     case NKey::kDlcEnabled:
     case NKey::kMetaPlayerName:
     case NKey::kAICountCache: reader.SkipIfBlock(); return true;
+    case NKey::kTutorialDisable: return reader.GetBoolValue(g_AITutorial);
     case NKey::kSaveGameVersion: return reader.GetIntValue(m_LoadedSaveVersion);
     case NKey::kRandomSeed:
     {

@@ -3,6 +3,7 @@
 #include "country.h"
 #include "files/file.h"
 #include "game_command.h"
+#include "game_console_variables.h"
 #include "game_managers.h"
 #include "marrun_event.h"
 #include "on_action.h"
@@ -12,6 +13,7 @@
 #include "parser/writer.h"
 #include "qel_deterministic_random.h"
 #include "qel_testing.h"
+#include "settings/qel_tweakable.h"
 
 #include <gtest/gtest.h>
 
@@ -516,5 +518,37 @@ TEST_F(GameStateTest, DestroyGameStateClearsTheCurrentOneUnderTheLock)
     }
     EXPECT_EQ(GetCurrentGameState(), nullptr);
     EXPECT_EQ(GetGameState(), nullptr);
+}
+}  // namespace
+
+namespace
+{
+TEST_F(GameStateTest, ConsoleCheatsLastForOneGameAndTheTutorialFlagIsSaved)
+{
+    auto* pawns = dynamic_cast<CTweakableBool*>(FindTweakable("ai.pawns"));
+    ASSERT_NE(pawns, nullptr);
+    pawns->Set(true);
+    EXPECT_TRUE(g_AIPawns);
+    pawns->Set(false);
+    for (const char* name : {"TotalWar", "FastDiplo", "NoWar", "NoPeace"})
+    {
+        auto* cheat = dynamic_cast<CTweakableBool*>(FindTweakable(name));
+        ASSERT_NE(cheat, nullptr) << name;
+        cheat->Set(true);
+    }
+    g_DebugCharacter = true;
+    {
+        CGameState gameState;
+    }
+    EXPECT_FALSE(g_TotalWar || g_FastDiplo || g_NoWar || g_NoPeace);
+    EXPECT_TRUE(g_DebugCharacter);
+    g_DebugCharacter = false;
+
+    CGameState gameState;
+    Read(gameState, "tutorial_disable = no\n");
+    EXPECT_FALSE(g_AITutorial);
+    EXPECT_NE(Write(gameState, "gamestate").find("tutorial_disable=no"), std::string::npos);
+    Read(gameState, "tutorial_disable = YES\n");
+    EXPECT_TRUE(g_AITutorial);
 }
 }  // namespace
