@@ -13,6 +13,7 @@
 #include "politics_types.h"
 #include "provincetemplate.h"
 #include "qel_deterministic_random.h"
+#include "text/qel_byte_text.h"
 #include "text/qel_delimited_text.h"
 #include "world_data.h"
 
@@ -233,6 +234,8 @@ void ApplySetupFile(CGameState& gameState, const char* path)
         QEL_LOG(kSetupLogCategory, "Setup file %s is a save; setup files are script text", path);
         return;
     }
+    if (bytes.GetSize() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        bytes = CopyBytesAfterBom(bytes, static_cast<uint32_t>(bytes.GetSize()));
     CMemoryFile memory(&bytes, FILE_MODE_TEXT, 0, false);
     memory.SetName(path);
     CTextLexer lexer(&memory);

@@ -1,0 +1,154 @@
+// The game's own sample world: generated from the shipped setup files, it loads without an error line, generates
+// the same game twice and survives a save and a load.
+#include "country.h"
+#include "files/file.h"
+#include "game_command.h"
+#include "game_databases.h"
+#include "game_managers.h"
+#include "gamestate.h"
+#include "log/qel_log.h"
+#include "parser/lexer.h"
+#include "parser/reader.h"
+#include "parser/writer.h"
+#include "qel_deterministic_random.h"
+#include "qel_testing.h"
+#include "world_data.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+// The sample map's province ids run from 1 to 38.
+constexpr int32_t kSampleProvinceSlots = 39;
+constexpr uint32_t kErrorCategory = 65538;
+constexpr uint32_t kSetupCategory = 65539;
+
+template <typename TDatabase>
+void CreateDatabase()
+{
+    TGameDatabaseInstance<TDatabase>::Create();
+    TGameDatabaseInstance<TDatabase>::Load();
+}
+
+std::string WriteBody(const CGameState& gameState, const char* name, bool binary)
+{
+    CQelArray<uint8_t> bytes;
+    {
+        CMemoryFile file(&bytes, binary ? FILE_MODE_RAW : FILE_MODE_TEXT, 1, false);
+        file.SetName(name);
+        CWriter writer(&file);
+        writer.SetDepth(-1);
+        gameState.Write(writer);
+    }
+    return std::string(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
+}
+
+void ReadBody(CGameState& gameState, const std::string& body, bool binary)
+{
+    CQelArray<uint8_t> bytes;
+    bytes.Assign(static_cast<int32_t>(body.size()), reinterpret_cast<const uint8_t*>(body.data()));
+    CMemoryFile file(&bytes, binary ? FILE_MODE_RAW : FILE_MODE_TEXT, 0, false);
+    file.SetName("gamestate");
+    std::unique_ptr<CLexer> lexer;
+    if (binary)
+        lexer = std::make_unique<CBinLexer>(&file);
+    else
+        lexer = std::make_unique<CTextLexer>(&file);
+    CReader reader(lexer.get(), false);
+    gameState.Read(reader);
+}
+
+class SampleWorldTest : public CRecordingLoggerTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MountTestContentFolder(DRAVIK_BINARY_DIR "/dist/game"));
+        CreateDatabase<CCountryDefinitionDatabase>();
+        CreateDatabase<CCultureDatabase>();
+        CreateDatabase<CReligionDatabase>();
+        CreateDatabase<CTradeGoodsDataBase>();
+        CreateDatabase<CPopTypeDataBase>();
+        SetMapProvinceTemplateCount(kSampleProvinceSlots);
+    }
+    void TearDown() override
+    {
+        DestroyGameState();
+        TGameDatabaseInstance<CPopTypeDataBase>::Destroy();
+        TGameDatabaseInstance<CTradeGoodsDataBase>::Destroy();
+        TGameDatabaseInstance<CReligionDatabase>::Destroy();
+        TGameDatabaseInstance<CCultureDatabase>::Destroy();
+        TGameDatabaseInstance<CCountryDefinitionDatabase>::Destroy();
+        SetMapProvinceTemplateCount(1);
+        UnmountTestContent();
+    }
+
+    CGameState& Generate()
+    {
+        DestroyGameState();
+        SetGameState(new CGameState());
+        GenerateGameFromSetup();
+        return *GetCurrentGameState();
+    }
+
+    std::string ErrorLines() const
+    {
+        std::string lines;
+        for (const uint32_t category : {kErrorCategory, kSetupCategory, static_cast<uint32_t>(LOG_KESTROM_ERROR)})
+            for (const std::string& text : m_Log.GetTexts(category))
+                lines += text + "\n";
+        return lines;
+    }
+};
+
+TEST_F(SampleWorldTest, GeneratesWithoutErrorsAndTheSameGameTwice)
+{
+    uint32_t first[33] = {};
+    for (int32_t run = 0; run < 2; ++run)
+    {
+        CGameState& gameState = Generate();
+        EXPECT_EQ(ErrorLines(), "");
+        ASSERT_EQ(gameState.GetCountryManager().GetCountries().size(), 6u);
+        EXPECT_EQ(gameState.GetCountryManager().GetCountries()[0]->m_Kind, ECountryKind::Rebels);
+        EXPECT_EQ(gameState.GetCountryManager().GetCountries()[1]->m_Kind, ECountryKind::Regular);
+        EXPECT_EQ(gameState.GetProvince(1)->m_Owner, 1);
+        EXPECT_EQ(gameState.GetProvince(1)->m_Culture, "aurelic");
+        EXPECT_FALSE(gameState.GetProvince(1)->m_Pops.empty());
+        EXPECT_EQ(gameState.GetProvince(31)->m_Owner, -1);
+        for (int32_t bit = 2; bit < 33; ++bit)
+        {
+            const uint32_t checksum = gameState.ComputeChecksum(1ull << bit);
+            if (run == 0)
+                first[bit] = checksum;
+            else
+                EXPECT_EQ(checksum, first[bit]) << "section " << bit;
+        }
+    }
+}
+
+TEST_F(SampleWorldTest, EverySaveKindReadAndWrittenAgainKeepsItsGameStateBody)
+{
+    Generate();
+    const std::string meta = WriteBody(*GetCurrentGameState(), "meta", false);
+    EXPECT_EQ(meta.find("save_game_version=17975"), 0u) << meta;
+    for (const bool binary : {false, true})
+    {
+        const char* kind = binary ? "binary" : "text";
+        const std::string body = WriteBody(*GetCurrentGameState(), "gamestate", binary);
+        const uint32_t drawCount = GetGameRandomCount();
+        // Read into a new game state as a load does; the after-read refresh draws one synchronised value, which is
+        // set back so that the comparison covers what was saved.
+        auto* loaded = new CGameState();
+        ReadBody(*loaded, body, binary);
+        EXPECT_EQ(GetGameRandomCount(), drawCount + 1) << kind;
+        SetGameRandomCount(drawCount);
+        DestroyGameState();
+        SetGameState(loaded);
+        EXPECT_EQ(WriteBody(*loaded, "gamestate", binary), body) << kind;
+        EXPECT_EQ(ErrorLines(), "") << kind;
+        EXPECT_GT(body.size(), 1000u) << kind;
+    }
+}
+}  // namespace
