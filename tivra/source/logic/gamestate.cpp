@@ -7,15 +7,18 @@
 #include "game_command.h"
 #include "game_console_variables.h"
 #include "game_managers.h"
+#include "game_tick_timer.h"
 #include "log/qel_log.h"
 #include "map.h"
 #include "marrun_event.h"
+#include "math/qel_hash_random.h"
 #include "on_action.h"
 #include "on_action_database.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
 #include "qel_build_revision.h"
 #include "qel_deterministic_random.h"
+#include "qel_random_log.h"
 #include "replay.h"
 
 #include <algorithm>
@@ -29,6 +32,8 @@ namespace
 constexpr uint32_t kErrorLogCategory = 65538;
 constexpr int32_t kHoursPerDay = 24;
 constexpr uint16_t kCharacterScopeType = 6;
+constexpr int32_t kTimerEventsSort = 12;
+constexpr int32_t kTimerEvents = 13;
 // The largest id a player decision may have; the counter stops one above the last id handed out.
 constexpr int32_t kLastPlayerEventId = INT32_MAX - 1;
 
@@ -199,25 +204,13 @@ void SetMapProvinceTemplateCount(int32_t count)
     g_ProvinceTemplateCount = count;
 }
 
-uint32_t MixStableRandom(uint32_t x)
-{
-    x ^= x >> 8;
-    x += 0x68E31DA4u;
-    x ^= x << 8;
-    x *= 0x1B56C4E9u;
-    x ^= x >> 8;
-    x *= 0x92D68CA2u;
-    x ^= x >> 8;
-    return x;
-}
-
 void FillStableRandomTable(uint32_t r)
 {
     constexpr uint32_t k = 0x4AD685B3u;
-    uint32_t s = MixStableRandom(0x5EA6BA9Fu - r * k) * k;
+    uint32_t s = HashRandomMix(0x5EA6BA9Fu - r * k) * k;
     for (uint32_t& entry : g_StableRandomTable)
     {
-        entry = MixStableRandom(0u - s) & 0x7FFFFFFFu;
+        entry = HashRandomMix(0u - s) & 0x7FFFFFFFu;
         s += k;
     }
 }
@@ -446,6 +439,8 @@ CProvince* CGameState::GetProvince(int32_t id) const
 
 void CGameState::UpdateCachedData()
 {
+    if (IsRandomLogOn())
+        QEL_RANDOM_LOG("Updating cached data");
     FillStableRandomTable(QEL_DETERMINISTIC_RANDOM());
     for (CGameManagerInterface* manager : m_Managers)
         manager->ClearDerivedModifiers();
@@ -455,9 +450,16 @@ void CGameState::UpdateCachedData()
         manager->AfterLoad();
     for (CGameManagerInterface* manager : m_Managers)
         manager->RecalculateModifiers();
+    if (IsRandomLogOn())
+        QEL_RANDOM_LOG("Recalculating extra cached data");
     m_ArmyManager->AfterLoad();
     m_CountryManager->AfterLoad();
     m_FamilyManager->AfterLoad();
+    if (IsRandomLogOn())
+    {
+        QEL_RANDOM_LOG("Done recalculating extra cached data");
+        QEL_RANDOM_LOG("Done updating cached data");
+    }
 }
 
 void CGameState::UpdateMonthYearFlags()
@@ -576,6 +578,12 @@ void CGameState::PurgeTriggeredEvents()
 
 void CGameState::TickEvents()
 {
+    CGameTickTimer* timer = GetGameTickTimer();
+    const std::string dateText = std::to_string(GetDate().GetYear()) + "." + std::to_string(GetDate().GetMonth() + 1) +
+                                 "." + std::to_string(GetDate().GetDayOfMonth() + 1);
+    if (IsRandomLogOn())
+        QEL_RANDOM_LOG("Start of event tick: %s", dateText.c_str());
+    STimedSection sort = timer ? timer->BeginSection(kTimerEventsSort) : STimedSection{kTimerEventsSort, 0.0};
     MergeTriggeredEventTemp();
     PurgeTriggeredEvents();
     const int32_t now = GetDate().GetHourCount();
@@ -584,6 +592,9 @@ void CGameState::TickEvents()
     size_t due = 0;
     while (due < m_TriggeredEvents.size() && m_TriggeredEvents[due]->m_Date.GetHourCount() <= now)
         ++due;
+    if (timer)
+        timer->EndSection(sort);
+    const STimedSection events = timer ? timer->BeginSection(kTimerEvents) : STimedSection{kTimerEvents, 0.0};
     for (size_t index = 0; index < due; ++index)
     {
         STriggeredEventData* entry = m_TriggeredEvents[index];
@@ -598,8 +609,22 @@ void CGameState::TickEvents()
             m_TriggeredEventsToDelete.push_back(entry);
         UnlockTriggeredEvents();
     }
+    if (timer)
+    {
+        timer->EndSection(events);
+        sort = timer->BeginSection(kTimerEventsSort);
+    }
     PurgeTriggeredEvents();
+    if (timer)
+        timer->EndSection(sort);
+    if (m_LastEventTickDate.GetHourCount() != GetDate().GetHourCount() && timer)
+    {
+        m_LastEventTickEnd = timer->Now();
+        timer->AddDayRow(GetDate(), m_LastEventTickEnd - m_DailyTickStart);
+    }
     m_LastEventTickDate = GetDate();
+    if (IsRandomLogOn())
+        QEL_RANDOM_LOG("End of event tick: %s", dateText.c_str());
 }
 
 std::string CGameState::DescribeEventQueue() const
@@ -817,6 +842,12 @@ void CGameState::WriteSynchronizedState(CWriter& writer) const
 
 void CGameState::WriteMetaData(CWriter& writer) const
 {
+    if (m_AchievementsIronman)
+    {
+        writer.WriteKeyToken(NKey::kIronman);
+        writer.WriteBool(true);
+        writer.WriteLineEnd();
+    }
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     writer.WriteKeyToken(NKey::kPlayTime);
     writer.WriteUInt64(m_EarlierPlayTime + static_cast<uint64_t>(std::max<int64_t>(0, now - m_CreationTime)));
@@ -1053,6 +1084,12 @@ bool CGameState::ReadMember(CReader& reader, int32_t key)
     case NKey::kMetaPlayerName:
     case NKey::kAICountCache: reader.SkipIfBlock(); return true;
     case NKey::kTutorialDisable: return reader.GetBoolValue(g_AITutorial);
+    case NKey::kIronman:
+    {
+        // Whether achievements can be earned; malformed counts as no.
+        m_AchievementsIronman = false;
+        return reader.GetBoolValue(m_AchievementsIronman);
+    }
     case NKey::kSaveGameVersion: return reader.GetIntValue(m_LoadedSaveVersion);
     case NKey::kRandomSeed:
     {

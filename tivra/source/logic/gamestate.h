@@ -154,8 +154,6 @@ const uint32_t* GetStableRandomTable();
 uint32_t GetStableRandomValue(int32_t id, int32_t offset);
 // Refills the table from one draw r of the synchronised generator.
 void FillStableRandomTable(uint32_t r);
-// The mixing function of the table.
-uint32_t MixStableRandom(uint32_t x);
 
 class CGameState final : public CMarrunGameStateBase
 {
@@ -227,6 +225,9 @@ public:
     void RequestReplayState(uint32_t bits) { m_ReplayRequest |= bits; }
     void RecordReplayDay();
 
+    // The clock reading of the game-tick timer when the current daily tick began (set by the daily update).
+    void SetDailyTickStart(double seconds) { m_DailyTickStart = seconds; }
+
     int32_t GetLoadedSaveVersion() const { return m_LoadedSaveVersion; }
     bool IsIron() const { return m_Iron; }
     void SetInSetup(bool inSetup) { m_InSetup = inSetup; }
@@ -289,9 +290,13 @@ private:
     bool m_InSetup = false;
     int32_t m_AITurn = 0;
     CMarrunDate m_LastEventTickDate;
+    double m_DailyTickStart = 0.0;
+    double m_LastEventTickEnd = 0.0;
     int64_t m_CreationTime = 0;
     uint64_t m_EarlierPlayTime = 0;
     bool m_Iron = false;
+    // The meta data's "ironman": achievements can be earned in this game.
+    bool m_AchievementsIronman = false;
 };
 
 // The running game state (the shared pointer of the commands), null while none runs.

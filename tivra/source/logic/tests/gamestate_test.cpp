@@ -6,6 +6,7 @@
 #include "game_console_variables.h"
 #include "game_managers.h"
 #include "marrun_event.h"
+#include "math/qel_hash_random.h"
 #include "on_action.h"
 #include "on_action_database.h"
 #include "parser/lexer.h"
@@ -197,8 +198,8 @@ print(h(0), h(1), h(0xDEADBEEF))
         mine += std::to_string(table[0]) + " " + std::to_string(table[1]) + " " + std::to_string(table[1000]) + " " +
                 std::to_string(table[2047]) + " " + std::to_string(sum) + "\n";
     }
-    mine += std::to_string(MixStableRandom(0)) + " " + std::to_string(MixStableRandom(1)) + " " +
-            std::to_string(MixStableRandom(0xDEADBEEFu)) + "\n";
+    mine += std::to_string(HashRandomMix(0)) + " " + std::to_string(HashRandomMix(1)) + " " +
+            std::to_string(HashRandomMix(0xDEADBEEFu)) + "\n";
     EXPECT_EQ(mine, output);
     // The saved seed's mixed form is the generator's seed, as Python computes it.
     const std::string mixed = RunPython(folder, R"(
