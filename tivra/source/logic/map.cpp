@@ -16,6 +16,7 @@
 #include <strings.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -837,6 +838,27 @@ void CMap::MarkInteriorProvinces()
         }
         province->m_Interior = interior;
     }
+}
+
+void CMap::ComputeAdjacencyDistances()
+{
+    SParallelForRange range;
+    MakeParallelForRange(range, 0, GetProvinceCount(), PARALLEL_FOR_BIG_DIFFERENT_SIZED);
+    ParallelFor(range, [this](int32_t first, int32_t last) {
+        for (int32_t id = first; id < last; ++id)
+        {
+            CProvinceTemplate* province = m_ProvinceTemplates[id];
+            if (!province)
+                continue;
+            for (SProvinceAdjacency& adjacency : province->m_Adjacencies)
+            {
+                const CProvinceTemplate* neighbour = GetProvinceTemplate(adjacency.m_Neighbour);
+                const double dx = static_cast<double>(neighbour->m_CenterX) - province->m_CenterX;
+                const double dy = static_cast<double>(neighbour->m_CenterY) - province->m_CenterY;
+                adjacency.m_Distance = std::llround(std::sqrt(dx * dx + dy * dy) * 1000.0);
+            }
+        }
+    });
 }
 
 void CMap::AssignNavalIndexes()
