@@ -290,11 +290,11 @@ def main():
         sx, sy = land_seeds[pid - 1]
         key = area_centres[nearest(sx, sy, [c for _, c in area_centres[:-1]])][0]
         members[key].append(pid)
-    with open(os.path.join(OUT, "area.txt"), "w") as out:
+    with open(os.path.join(OUT, "area.txt"), "w", encoding="utf-8-sig") as out:
         for key, _ in area_centres:
             out.write("%s = {\n\tprovinces = { %s }\n}\n" % (key, " ".join(str(p) for p in members[key])))
 
-    with open(os.path.join(OUT, "region.txt"), "w") as out:
+    with open(os.path.join(OUT, "region.txt"), "w", encoding="utf-8-sig") as out:
         out.write("region_westmark = {\n\tareas = { area_sunward area_greenhollow }\n}\n")
         out.write("region_heartland = {\n\tareas = { area_northfold area_southmarch }\n}\n")
         out.write("region_eastern_shore = {\n\tareas = { area_eastmere area_kelmont_isles }\n}\n")
@@ -309,11 +309,11 @@ def main():
             winters["normal_winter"].append(pid)
         elif sy > 90:
             winters["mild_winter"].append(pid)
-    with open(os.path.join(OUT, "climate.txt"), "w") as out:
+    with open(os.path.join(OUT, "climate.txt"), "w", encoding="utf-8-sig") as out:
         for key in ("mild_winter", "normal_winter", "severe_winter"):
             out.write("%s = LIST { %s }\n" % (key, " ".join(str(p) for p in winters[key])))
 
-    with open(os.path.join(OUT, "default.map"), "w") as out:
+    with open(os.path.join(OUT, "default.map"), "w", encoding="utf-8-sig") as out:
         out.write("definitions = \"definition.csv\"\n")
         out.write("provinces = \"provinces.bmp\"\n")
         out.write("adjacencies = \"adjacencies.csv\"\n")

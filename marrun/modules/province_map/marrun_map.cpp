@@ -131,8 +131,9 @@ bool CMarrunMap::ReadMapFile(const std::string& path)
         return false;
     }
     CReader reader(new CTextLexer(path.c_str(), LEXER_MODE_TEXT), true);
-    Read(reader);
-    AfterRead();
+    // A read with errors skips AfterRead; the map still loads what the file named.
+    if (!Read(reader))
+        AfterRead();
     return true;
 }
 
