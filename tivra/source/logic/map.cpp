@@ -255,15 +255,22 @@ CMap::CMap()
 {
     s_Map = this;
     const std::string folder = m_MapFolder + "/";
-    auto watch = [this, &folder](const char* name, void (CMap::*callback)()) {
-        return std::make_unique<CFileWatchReloader>(folder, name,
-                                                    [this, callback](const std::string&) { (this->*callback)(); });
+    // All five listen to the map folder; each answers only its own file, or the folder as a whole.
+    auto watch = [this, &folder](const char* name, std::string CMap::*file, void (CMap::*callback)()) {
+        return std::make_unique<CFileWatchReloader>(folder, name, [this, file, callback](const std::string& path) {
+            const std::string& own = this->*file;
+            const bool whole = path.empty() || path == m_MapFolder || path == m_MapFolder + "/";
+            const bool same = !own.empty() && path.size() >= own.size() &&
+                              path.compare(path.size() - own.size(), own.size(), own) == 0;
+            if (whole || same)
+                (this->*callback)();
+        });
     };
-    m_AdjacenciesWatcher = watch("adjacencies", &CMap::OnAdjacenciesChanged);
-    m_AreasWatcher = watch("areas", &CMap::OnAreasOrRegionsChanged);
-    m_PortsWatcher = watch("ports", &CMap::OnPortsChanged);
-    m_ClimateWatcher = watch("climate", &CMap::OnClimateChanged);
-    m_RegionsWatcher = watch("regions", &CMap::OnAreasOrRegionsChanged);
+    m_AdjacenciesWatcher = watch("adjacencies", &CMap::m_AdjacenciesFile, &CMap::OnAdjacenciesChanged);
+    m_AreasWatcher = watch("areas", &CMap::m_AreasFile, &CMap::OnAreasOrRegionsChanged);
+    m_PortsWatcher = watch("ports", &CMap::m_PortsFile, &CMap::OnPortsChanged);
+    m_ClimateWatcher = watch("climate", &CMap::m_ClimateFile, &CMap::OnClimateChanged);
+    m_RegionsWatcher = watch("regions", &CMap::m_RegionsFile, &CMap::OnAreasOrRegionsChanged);
 }
 
 CMap::~CMap()

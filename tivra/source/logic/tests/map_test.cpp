@@ -6,6 +6,7 @@
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "provincetemplate.h"
+#include "qel_file_watch_reloader.h"
 #include "qel_testing.h"
 #include "world_data.h"
 
@@ -380,7 +381,10 @@ TEST_F(CMapTest, PortsWithTheirChecks)
     EXPECT_EQ(Province(map, 5).m_Port, 0);
 
     m_Dir.WriteFile("map/ports.csv", "province;sea;x;y\n-1\n");
-    map.OnPortsChanged();
+    // The watchers share the folder: only the ports watcher answers a change of the ports file.
+    map.m_ClimateWatcher->ReloadWithArguments({"ports.csv"});
+    EXPECT_EQ(Province(map, 2).m_PortSeaZone, 3);
+    map.m_PortsWatcher->ReloadWithArguments({"ports.csv"});
     EXPECT_EQ(Province(map, 2).m_PortSeaZone, 0);
     EXPECT_EQ(Province(map, 2).m_Port, 3);
 }
