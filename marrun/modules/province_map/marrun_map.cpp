@@ -131,8 +131,9 @@ bool CMarrunMap::ReadMapFile(const std::string& path)
         return false;
     }
     CReader reader(new CTextLexer(path.c_str(), LEXER_MODE_TEXT), true);
-    Read(reader);
-    AfterRead();
+    // A read with errors skips AfterRead; the map still loads what the file named.
+    if (!Read(reader))
+        AfterRead();
     return true;
 }
 
@@ -225,7 +226,8 @@ bool CMarrunMap::BuildProvinceIds(const CBitmap& bitmap)
         return false;
     }
     std::unordered_map<uint32_t, uint16_t> idsByColour;
-    for (size_t row = 0; row < m_Definitions.size() && row <= UINT16_MAX; ++row)
+    // Row 0 is never a real province: its colour stays free for a real row (black is the usual one).
+    for (size_t row = 1; row < m_Definitions.size() && row <= UINT16_MAX; ++row)
     {
         const SProvinceDefinition& definition = m_Definitions[row];
         const uint32_t colour = (definition.m_Red << 16) | (definition.m_Green << 8) | definition.m_Blue;

@@ -17,6 +17,7 @@
 #include "game_version.h"
 #include "kestrom_reload_manager.h"
 #include "log/qel_log.h"
+#include "map.h"
 #include "marrun_gamestate.h"
 #include "marrun_host_options.h"
 #include "marrun_players.h"
@@ -200,6 +201,11 @@ CGameApplication::~CGameApplication()
         UnlockPlayerList();
     }
     DestroyGameDatabases();
+    if (CMap::Get())
+    {
+        CMap::SetNavalRebuildHook(nullptr);
+        DestroyMap();
+    }
     if (&GetInterfaceMutex() == &GetGameInterfaceMutex())
         SetInterfaceMutexOwner(nullptr);
     if (s_GameApplication == this)
@@ -239,6 +245,11 @@ void CGameApplication::Init()
     {
         SetWorkingBufferSize(kGameWorkingBufferSize);
         CMarrunApplication::Init();
+        {
+            CQelScopedTimer timer("Map");
+            CreateMap();
+            CMap::Get()->PostRead();
+        }
         InitGame();
         GoToFrontEnd();
         WaitForLoadTask();
@@ -315,6 +326,14 @@ void CGameApplication::InitGame()
 
     ComputeChecksums(GetGameLaunchState().m_SkipChecksum);
     VerifyContent();
+    if (CMap::Get())
+    {
+        CMap::SetNavalRebuildHook([](CMap&) { FinishMapLoad(); });
+        if (GetGameLaunchState().m_ThreadedLoading)
+            s_PostLoadTask = StartLongTask([] { FinishMapLoad(); });
+        else
+            FinishMapLoad();
+    }
     PrintGameProgress("Init Game Done");
 }
 
@@ -337,6 +356,17 @@ void CGameApplication::VerifyContent()
     QEL_LOG_DEBUG("VERSION:  %s", kGameVersion);
     QEL_LOG_DEBUG("CHECKSUM: %s", expected.c_str());
     QEL_LOG_DEBUG("verify:   %d", m_DataVerified ? 1 : 0);
+}
+
+void CGameApplication::FinishMapLoad()
+{
+    CMap* map = CMap::Get();
+    if (!map)
+        return;
+    map->ComputeAdjacencyDistances();
+    map->AssignNavalIndexes();
+    map->BuildNavalDistances();
+    map->BuildPathGraph();
 }
 
 void CGameApplication::WaitForLoadTask()

@@ -61,6 +61,8 @@ public:
     virtual void PerFrameGameUpdate();
     // Waits for the post-load map step when one runs as a task.
     virtual void WaitForLoadTask();
+    // The post-load map step: adjacency distances, naval indexes, naval distances and the path graph.
+    static void FinishMapLoad();
 
     virtual void AddPreGraphicsDatabases(CQelArray<SDatabaseObjectFunctions>& list);
     virtual void AddPartyDatabases(CQelArray<SDatabaseObjectFunctions>& list);

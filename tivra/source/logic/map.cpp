@@ -16,6 +16,7 @@
 #include <strings.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -254,15 +255,22 @@ CMap::CMap()
 {
     s_Map = this;
     const std::string folder = m_MapFolder + "/";
-    auto watch = [this, &folder](const char* name, void (CMap::*callback)()) {
-        return std::make_unique<CFileWatchReloader>(folder, name,
-                                                    [this, callback](const std::string&) { (this->*callback)(); });
+    // All five listen to the map folder; each answers only its own file, or the folder as a whole.
+    auto watch = [this, &folder](const char* name, std::string CMap::*file, void (CMap::*callback)()) {
+        return std::make_unique<CFileWatchReloader>(folder, name, [this, file, callback](const std::string& path) {
+            const std::string& own = this->*file;
+            const bool whole = path.empty() || path == m_MapFolder || path == m_MapFolder + "/";
+            const bool same = !own.empty() && path.size() >= own.size() &&
+                              path.compare(path.size() - own.size(), own.size(), own) == 0;
+            if (whole || same)
+                (this->*callback)();
+        });
     };
-    m_AdjacenciesWatcher = watch("adjacencies", &CMap::OnAdjacenciesChanged);
-    m_AreasWatcher = watch("areas", &CMap::OnAreasOrRegionsChanged);
-    m_PortsWatcher = watch("ports", &CMap::OnPortsChanged);
-    m_ClimateWatcher = watch("climate", &CMap::OnClimateChanged);
-    m_RegionsWatcher = watch("regions", &CMap::OnAreasOrRegionsChanged);
+    m_AdjacenciesWatcher = watch("adjacencies", &CMap::m_AdjacenciesFile, &CMap::OnAdjacenciesChanged);
+    m_AreasWatcher = watch("areas", &CMap::m_AreasFile, &CMap::OnAreasOrRegionsChanged);
+    m_PortsWatcher = watch("ports", &CMap::m_PortsFile, &CMap::OnPortsChanged);
+    m_ClimateWatcher = watch("climate", &CMap::m_ClimateFile, &CMap::OnClimateChanged);
+    m_RegionsWatcher = watch("regions", &CMap::m_RegionsFile, &CMap::OnAreasOrRegionsChanged);
 }
 
 CMap::~CMap()
@@ -837,6 +845,27 @@ void CMap::MarkInteriorProvinces()
         }
         province->m_Interior = interior;
     }
+}
+
+void CMap::ComputeAdjacencyDistances()
+{
+    SParallelForRange range;
+    MakeParallelForRange(range, 0, GetProvinceCount(), PARALLEL_FOR_BIG_DIFFERENT_SIZED);
+    ParallelFor(range, [this](int32_t first, int32_t last) {
+        for (int32_t id = first; id < last; ++id)
+        {
+            CProvinceTemplate* province = m_ProvinceTemplates[id];
+            if (!province)
+                continue;
+            for (SProvinceAdjacency& adjacency : province->m_Adjacencies)
+            {
+                const CProvinceTemplate* neighbour = GetProvinceTemplate(adjacency.m_Neighbour);
+                const double dx = static_cast<double>(neighbour->m_CenterX) - province->m_CenterX;
+                const double dy = static_cast<double>(neighbour->m_CenterY) - province->m_CenterY;
+                adjacency.m_Distance = std::llround(std::sqrt(dx * dx + dy * dy) * 1000.0);
+            }
+        }
+    });
 }
 
 void CMap::AssignNavalIndexes()

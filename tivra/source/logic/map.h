@@ -57,6 +57,8 @@ public:
     // Builds everything after "default.map" was read: bitmaps, templates, geometry and the side files.
     void PostRead();
 
+    // Sets every adjacency's distance to the distance between the two centres, in thousandths of a pixel.
+    void ComputeAdjacencyDistances();
     // Sets the naval index of every template that has a port or is a sea that is no lake.
     void AssignNavalIndexes();
     void BuildNavalDistances();
