@@ -25,7 +25,7 @@
 
 namespace
 {
-constexpr uint32_t kSetupLogCategory = 65539;
+constexpr uint32_t kSetupLogCategory = 65538;
 constexpr const char* kProvinceSetup = "common/province_setup.csv";
 constexpr const char* kSetupFile = "common/setup.txt";
 constexpr const char* kPostCharacterSetupFile = "common/post_character_setup.txt";

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr uint32_t kSetupCategory = 65539;
+constexpr uint32_t kSetupCategory = 65538;
 
 template <typename TDatabase>
 void CreateDatabase()

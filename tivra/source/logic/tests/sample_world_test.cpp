@@ -2,11 +2,14 @@
 // the same game twice and survives a save and a load.
 #include "country.h"
 #include "files/file.h"
+#include "files/qel_paths.h"
 #include "game_command.h"
 #include "game_databases.h"
 #include "game_managers.h"
+#include "game_null_objects.h"
 #include "gamestate.h"
 #include "log/qel_log.h"
+#include "map.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
@@ -23,7 +26,6 @@ namespace
 // The sample map's province ids run from 1 to 38.
 constexpr int32_t kSampleProvinceSlots = 39;
 constexpr uint32_t kErrorCategory = 65538;
-constexpr uint32_t kSetupCategory = 65539;
 
 template <typename TDatabase>
 void CreateDatabase()
@@ -66,12 +68,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(MountTestContentFolder(DRAVIK_BINARY_DIR "/dist/game"));
+        const CQelArray<SGameNullObjectCreator> nullObjects = GetApplicationNullObjectGroup();
+        AllocateNullObjects(nullObjects);
+        ConstructNullObjects(nullObjects);
+        ReadPathsSettings();
+        CreateMap()->PostRead();
         CreateDatabase<CCountryDefinitionDatabase>();
         CreateDatabase<CCultureDatabase>();
         CreateDatabase<CReligionDatabase>();
         CreateDatabase<CTradeGoodsDataBase>();
         CreateDatabase<CPopTypeDataBase>();
-        SetMapProvinceTemplateCount(kSampleProvinceSlots);
+        ASSERT_EQ(GetMapProvinceTemplateCount(), kSampleProvinceSlots);
     }
     void TearDown() override
     {
@@ -81,7 +88,7 @@ protected:
         TGameDatabaseInstance<CReligionDatabase>::Destroy();
         TGameDatabaseInstance<CCultureDatabase>::Destroy();
         TGameDatabaseInstance<CCountryDefinitionDatabase>::Destroy();
-        SetMapProvinceTemplateCount(1);
+        DestroyMap();
         UnmountTestContent();
     }
 
@@ -96,7 +103,7 @@ protected:
     std::string ErrorLines() const
     {
         std::string lines;
-        for (const uint32_t category : {kErrorCategory, kSetupCategory, static_cast<uint32_t>(LOG_KESTROM_ERROR)})
+        for (const uint32_t category : {kErrorCategory, static_cast<uint32_t>(LOG_KESTROM_ERROR)})
             for (const std::string& text : m_Log.GetTexts(category))
                 lines += text + "\n";
         return lines;
