@@ -6,6 +6,7 @@
 #include "game_build_info.h"
 #include "game_command.h"
 #include "game_console_variables.h"
+#include "game_events.h"
 #include "game_managers.h"
 #include "game_tick_timer.h"
 #include "log/qel_log.h"
@@ -132,6 +133,49 @@ bool ReadNames(CReader& reader, std::vector<std::string>& names)
     for (int32_t index = 0; index < list.GetSize(); ++index)
         names.push_back(list[index]);
     return true;
+}
+
+// The game's event manager and on-action database answer where no hook is installed.
+CMarrunEvent* FindEventById(int32_t id)
+{
+    if (g_ScriptHooks.m_FindEventById)
+        return g_ScriptHooks.m_FindEventById(id);
+    const CEventManager* events = TGameDatabaseInstance<CEventManager>::Get();
+    if (!events)
+        return nullptr;
+    CMarrunEvent* event = events->GetEvent(id);
+    return event == events->GetNullEvent() ? nullptr : event;
+}
+
+CMarrunEvent* FindEventByName(const std::string& name)
+{
+    if (g_ScriptHooks.m_FindEventByName)
+        return g_ScriptHooks.m_FindEventByName(name);
+    const CEventManager* events = TGameDatabaseInstance<CEventManager>::Get();
+    return events ? FindEventById(events->GetEventId(name.c_str())) : nullptr;
+}
+
+CMarrunOnActionList* FindOnAction(const std::string& name)
+{
+    if (g_ScriptHooks.m_FindOnAction)
+        return g_ScriptHooks.m_FindOnAction(name);
+    const CMarrunOnActionDatabase* database = GetOnActionDatabase();
+    return database ? database->Find(name) : nullptr;
+}
+
+// The hook, else the event firing installed for on-actions (which decides itself whether the event may trigger).
+void TriggerEvent(CMarrunEvent* event, CMarrunTopScope& scope, bool primary, bool skipImmediate)
+{
+    if (g_ScriptHooks.m_TriggerEvent)
+    {
+        if (!g_ScriptHooks.m_CanTrigger || g_ScriptHooks.m_CanTrigger(event, scope))
+            g_ScriptHooks.m_TriggerEvent(event, scope, primary, skipImmediate);
+        return;
+    }
+    if (const SOnActionGameHooks& hooks = GetOnActionGameHooks(); hooks.m_TriggerEvent)
+        hooks.m_TriggerEvent(event, scope);
+    else
+        QEL_LOG(kErrorLogCategory, "No event firing: '%s' is not fired", event->GetName().c_str());
 }
 
 // Through the hook when one is installed, else through the on-action database (which checks its trigger) with the
@@ -274,7 +318,7 @@ bool STriggeredEventData::ReadMember(CReader& reader, int32_t key)
         int32_t id = 0;
         if (!reader.GetIntValue(id))
             return false;
-        m_Event = g_ScriptHooks.m_FindEventById ? g_ScriptHooks.m_FindEventById(id) : nullptr;
+        m_Event = FindEventById(id);
         if (!m_Event)
             return reader.ReportError("Unknown event");
         return true;
@@ -284,7 +328,7 @@ bool STriggeredEventData::ReadMember(CReader& reader, int32_t key)
         std::string name;
         if (!reader.GetStringValue(name))
             return false;
-        m_OnAction = g_ScriptHooks.m_FindOnAction ? g_ScriptHooks.m_FindOnAction(name) : nullptr;
+        m_OnAction = FindOnAction(name);
         if (!m_OnAction)
             return reader.ReportError("Unknown on_action");
         return true;
@@ -324,7 +368,7 @@ bool CPlayerEventData::ReadMember(CReader& reader, int32_t key)
         std::string name;
         if (!reader.GetStringValue(name))
             return false;
-        m_Event = g_ScriptHooks.m_FindEventByName ? g_ScriptHooks.m_FindEventByName(name) : nullptr;
+        m_Event = FindEventByName(name);
         if (!m_Event)
             return reader.ReportError("Unknown event");
         return true;
@@ -598,9 +642,8 @@ void CGameState::TickEvents()
     for (size_t index = 0; index < due; ++index)
     {
         STriggeredEventData* entry = m_TriggeredEvents[index];
-        if (entry->m_Event && g_ScriptHooks.m_TriggerEvent &&
-            (!g_ScriptHooks.m_CanTrigger || g_ScriptHooks.m_CanTrigger(entry->m_Event, entry->m_Scope)))
-            g_ScriptHooks.m_TriggerEvent(entry->m_Event, entry->m_Scope, entry->m_Primary, false);
+        if (entry->m_Event)
+            TriggerEvent(entry->m_Event, entry->m_Scope, entry->m_Primary, false);
         if (entry->m_OnAction)
             FireDueOnAction(entry->m_OnAction, entry->m_Scope, GetDate());
         LockTriggeredEvents();
@@ -745,11 +788,11 @@ void CGameState::ResolveUnplayedPlayerEvents()
     for (const int32_t id : ids)
     {
         CPlayerEventData* decision = FindPlayerEvent(id);
-        if (decision && decision->m_Event && g_ScriptHooks.m_TriggerEvent)
+        if (decision && decision->m_Event)
         {
             // The trigger may add decisions, so it runs on a copy and without the mutex.
             CMarrunTopScope scope = decision->m_Scope;
-            g_ScriptHooks.m_TriggerEvent(decision->m_Event, scope, decision->m_Primary, true);
+            TriggerEvent(decision->m_Event, scope, decision->m_Primary, true);
         }
         RemovePlayerEvent(id);
     }
@@ -1045,6 +1088,11 @@ bool CGameState::ReadPlayerEvent(CReader& reader)
 {
     auto decision = std::make_unique<CPlayerEventData>();
     const bool read = decision->Read(reader);
+    if (!decision->m_Event)
+    {
+        QEL_LOG(kErrorLogCategory, "Player event %d of the save names no known event; dropped", decision->m_Id);
+        return false;
+    }
     if (decision->m_Id < 1 || decision->m_Id > kLastPlayerEventId)
     {
         reader.ReportError("Malformed token");
@@ -1127,6 +1175,11 @@ bool CGameState::ReadMember(CReader& reader, int32_t key)
     {
         auto entry = std::make_unique<STriggeredEventData>();
         const bool read = entry->Read(reader);
+        if (!entry->m_Event && !entry->m_OnAction)
+        {
+            QEL_LOG(kErrorLogCategory, "A queued event of the save names no known event or on_action; dropped");
+            return false;
+        }
         STriggeredEventData* raw = entry.release();
         LockTriggeredEvents();
         if (key == NKey::kTriggeredEvent)

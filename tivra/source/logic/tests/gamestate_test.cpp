@@ -430,6 +430,19 @@ TEST_F(GameStateTest, SameGameStatesGiveTheSameSectionChecksums)
     EXPECT_NE(first.ComputeChecksum(NGameStateSection::kDate), second.ComputeChecksum(NGameStateSection::kDate));
 }
 
+TEST_F(GameStateTest, QueuedEventsOfUnknownEventsAreDropped)
+{
+    CGameState gameState;
+    const std::string logged = ReadLogged(gameState, "triggered_event = { event = 424242 date = 10.1.1 }\n"
+                                                     "player_event = { country = 1 event = \"nowhere\" id = 3 }\n"
+                                                     "turn = 2\n");
+    EXPECT_EQ(gameState.GetTriggeredEventCount() + gameState.GetTriggeredEventTempCount(), 0);
+    EXPECT_EQ(gameState.GetPlayerEventCount(), 0);
+    EXPECT_EQ(gameState.GetAITurn(), 2);
+    EXPECT_NE(logged.find("names no known event or on_action"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Player event 3 of the save names no known event"), std::string::npos) << logged;
+}
+
 TEST_F(GameStateTest, ProvinceEntriesOutsideTheSlotsAreLoggedAndSkipped)
 {
     CGameState gameState;
