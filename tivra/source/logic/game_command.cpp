@@ -2,6 +2,7 @@
 
 #include "game_launch_flags.h"
 #include "game_version.h"
+#include "gamestate.h"
 #include "log/qel_log.h"
 #include "marrun_date.h"
 #include "marrun_gamestate.h"
@@ -67,8 +68,15 @@ CGameSynchronizationManager::CGameSynchronizationManager()
 
 void CGameSynchronizationManager::WriteSaveGame(CWriter& writer)
 {
-    if (CMarrunGameStateBase* gameState = GetGameState())
-        gameState->Write(writer);
+    // The game's state for hot join and out-of-sync diagnosis: every synchronised section but the AI checksums.
+    if (const CGameState* gameState = GetCurrentGameState())
+    {
+        writer.OpenBlock();
+        gameState->WriteSections(writer, NGameStateSection::kOutOfSyncMask);
+        writer.CloseBlock();
+    }
+    else if (CMarrunGameStateBase* other = GetGameState())
+        other->Write(writer);
 }
 
 int32_t CGameSynchronizationManager::RegisterCheckDayChecksum(const std::string& name, TMarrunChecksumFunction function)

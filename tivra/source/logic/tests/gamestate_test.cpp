@@ -430,6 +430,33 @@ TEST_F(GameStateTest, SameGameStatesGiveTheSameSectionChecksums)
     EXPECT_NE(first.ComputeChecksum(NGameStateSection::kDate), second.ComputeChecksum(NGameStateSection::kDate));
 }
 
+TEST_F(GameStateTest, SynchronisationWritersLeaveOutTheSaveOnlySection)
+{
+    CGameState gameState;
+    SetGameState(&gameState);
+    CQelArray<uint8_t> bytes;
+    {
+        CMemoryFile file(&bytes, FILE_MODE_TEXT, 1, false);
+        {
+            CWriter writer(&file);
+            writer.SetDepth(-1);
+            CGameSynchronizationManager manager;
+            manager.WriteSaveGame(writer);
+        }
+        // With the AI checksums: every section but the meta data and the save-only one.
+        CWriter writer(&file);
+        gameState.WriteSynchronizedState(writer);
+    }
+    SetGameState(nullptr);
+    const std::string text(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
+    EXPECT_EQ(text.find("playthrough_id"), std::string::npos) << text;
+    EXPECT_EQ(text.find("play_time"), std::string::npos);
+    EXPECT_NE(text.find("save_game_version"), std::string::npos);
+    // The AI checksum block comes only from the synchronised-state writer, once, without "=".
+    EXPECT_EQ(text.find("ai_checksum"), text.rfind("ai_checksum"));
+    EXPECT_NE(text.find("ai_checksum{"), std::string::npos) << text;
+}
+
 TEST_F(GameStateTest, QueuedEventsOfUnknownEventsAreDropped)
 {
     CGameState gameState;
