@@ -15,6 +15,7 @@
 #include "game_launch_flags.h"
 #include "game_null_objects.h"
 #include "game_version.h"
+#include "gamestate.h"
 #include "kestrom_reload_manager.h"
 #include "log/qel_log.h"
 #include "map.h"
@@ -116,7 +117,12 @@ std::string FormatVersionNumber(const CChecksum& checksum)
 SMarrunSaveGameCallbacks MakeSaveGameCallbacks(CGameApplication* application)
 {
     SMarrunSaveGameCallbacks callbacks;
-    // The game state's creation and destruction come with the game state.
+    // A load replaces the game state; the save manager holds the game-state lock for both steps.
+    callbacks.m_CreateGameState = [] {
+        DestroyGameState();
+        SetGameState(new CGameState());
+    };
+    callbacks.m_DestroyGameState = [] { DestroyGameState(); };
     callbacks.m_GetGameState = [] { return static_cast<CPersistent*>(GetGameState()); };
     callbacks.m_GetSaveObject = [] { return static_cast<const CPersistent*>(GetGameState()); };
     callbacks.m_MakeDescriptor = [](const std::string& path, int64_t time, bool fromCloud) {

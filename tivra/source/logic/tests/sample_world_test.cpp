@@ -10,6 +10,7 @@
 #include "gamestate.h"
 #include "log/qel_log.h"
 #include "map.h"
+#include "marrun_savegame_manager.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
@@ -156,6 +157,36 @@ TEST_F(SampleWorldTest, EverySaveKindReadAndWrittenAgainKeepsItsGameStateBody)
         EXPECT_EQ(WriteBody(*loaded, "gamestate", binary), body) << kind;
         EXPECT_EQ(ErrorLines(), "") << kind;
         EXPECT_GT(body.size(), 1000u) << kind;
+    }
+}
+TEST_F(SampleWorldTest, EverySaveKindOfTheSaveManagerLoadsBackToTheSameBody)
+{
+    Generate();
+    SMarrunSaveGameCallbacks callbacks;
+    callbacks.m_CreateGameState = [] {
+        DestroyGameState();
+        SetGameState(new CGameState());
+    };
+    callbacks.m_DestroyGameState = [] { DestroyGameState(); };
+    callbacks.m_GetGameState = [] { return static_cast<CPersistent*>(GetCurrentGameState()); };
+    callbacks.m_GetSaveObject = [] { return static_cast<const CPersistent*>(GetCurrentGameState()); };
+    CMarrunSaveGameManagerBase manager("save games", ".dsav", callbacks);
+    for (int32_t kind = 0; kind <= SAVE_TYPE_MAX; ++kind)
+    {
+        const std::string text = WriteBody(*GetCurrentGameState(), "gamestate", false);
+        const std::string binary = WriteBody(*GetCurrentGameState(), "gamestate", true);
+        const uint32_t drawCount = GetGameRandomCount();
+        CQelArray<uint8_t> bytes;
+        CMemoryFile file(&bytes, FILE_MODE_RAW, 1, false);
+        file.SetName("sample.dsav");
+        ASSERT_TRUE(manager.WriteSave(file, kind)) << kind;
+        file.Rewind();
+        ASSERT_TRUE(manager.LoadFromMemory(file)) << kind;
+        // The after-read refresh's one draw is set back; then the loaded game writes the same bodies.
+        SetGameRandomCount(drawCount);
+        EXPECT_EQ(WriteBody(*GetCurrentGameState(), "gamestate", false), text) << kind;
+        EXPECT_EQ(WriteBody(*GetCurrentGameState(), "gamestate", true), binary) << kind;
+        EXPECT_EQ(ErrorLines(), "") << kind;
     }
 }
 }  // namespace
