@@ -80,6 +80,10 @@ public:
     explicit CProvince(int32_t id) : m_Id(id) {}
     int32_t GetId() const { return m_Id; }
     uint32_t GetModifierChecksum() const { return 0; }
+    // The province's own modifier and caches belong to its own module; the stand-in holds none.
+    void ClearModifier() {}
+    void ResetCachedData() {}
+    void RecalculateModifier() {}
     void WriteMembers(CWriter& writer) const override;
     bool ReadMember(CReader& reader, int32_t key) override;
 
@@ -94,6 +98,8 @@ public:
     // 0 to 100.
     int32_t m_Civilization = 0;
     int32_t m_Barbarian = 0;
+    // The display name made in the current language; emptied when the language changes.
+    std::string m_CachedName;
 
 private:
     int32_t m_Id;

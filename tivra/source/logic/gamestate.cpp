@@ -19,6 +19,7 @@
 #include "parser/writer.h"
 #include "qel_build_revision.h"
 #include "qel_deterministic_random.h"
+#include "qel_localize.h"
 #include "qel_random_log.h"
 #include "replay.h"
 
@@ -423,6 +424,7 @@ CGameState::CGameState()
     m_CreationTime = static_cast<int64_t>(std::time(nullptr));
     RecomputeDayNumber();
     CreateProvinces();
+    CheckLanguage();
     m_Managers = {m_DiplomacyManager.get(),
                   m_ObjectivesManager.get(),
                   m_CombatManager.get(),
@@ -486,14 +488,10 @@ void CGameState::UpdateCachedData()
     if (IsRandomLogOn())
         QEL_RANDOM_LOG("Updating cached data");
     FillStableRandomTable(QEL_DETERMINISTIC_RANDOM());
-    for (CGameManagerInterface* manager : m_Managers)
-        manager->ClearDerivedModifiers();
-    for (CGameManagerInterface* manager : m_Managers)
-        manager->RefreshObjects();
-    for (CGameManagerInterface* manager : m_Managers)
-        manager->AfterLoad();
-    for (CGameManagerInterface* manager : m_Managers)
-        manager->RecalculateModifiers();
+    ClearDerivedModifiers();
+    RefreshProvinceCaches();
+    RecalculateCachedData();
+    CalculateModifiers();
     if (IsRandomLogOn())
         QEL_RANDOM_LOG("Recalculating extra cached data");
     m_ArmyManager->AfterLoad();
@@ -504,6 +502,60 @@ void CGameState::UpdateCachedData()
         QEL_RANDOM_LOG("Done recalculating extra cached data");
         QEL_RANDOM_LOG("Done updating cached data");
     }
+}
+
+void CGameState::ClearDerivedModifiers()
+{
+    for (CGameManagerInterface* manager : m_Managers)
+        manager->ClearDerivedModifiers();
+    for (CProvince* province : m_DenseProvinces)
+        province->ClearModifier();
+}
+
+void CGameState::RefreshProvinceCaches()
+{
+    for (CProvince* province : m_DenseProvinces)
+        province->ResetCachedData();
+    for (CGameManagerInterface* manager : m_Managers)
+        manager->RefreshObjects();
+}
+
+void CGameState::RecalculateCachedData()
+{
+    if (IsRandomLogOn())
+        QEL_RANDOM_LOG("Recalculating cached data");
+    CheckLanguage();
+    for (CGameManagerInterface* manager : m_Managers)
+        manager->AfterLoad();
+    if (IsRandomLogOn())
+        QEL_RANDOM_LOG("Done recalculating cached data");
+}
+
+void CGameState::CalculateModifiers()
+{
+    if (IsRandomLogOn())
+        QEL_RANDOM_LOG("Calculating modifiers");
+    // Provinces last: a province's modifier includes its state's.
+    for (CGameManagerInterface* manager : {static_cast<CGameManagerInterface*>(m_CharacterManager.get()),
+                                           static_cast<CGameManagerInterface*>(m_CountryManager.get()),
+                                           static_cast<CGameManagerInterface*>(m_ArmyManager.get()),
+                                           static_cast<CGameManagerInterface*>(m_StateManager.get())})
+        manager->RecalculateModifiers();
+    for (CProvince* province : m_DenseProvinces)
+        province->RecalculateModifier();
+    if (IsRandomLogOn())
+        QEL_RANDOM_LOG("Done calculating modifiers");
+}
+
+void CGameState::CheckLanguage()
+{
+    const std::string language = GetCurrentLanguage();
+    m_LanguageClass = language == "l_simp_chinese" ? 0 : language == "l_english" ? 2 : 1;
+    if (language == m_ProvinceNameLanguage)
+        return;
+    for (CProvince* province : m_DenseProvinces)
+        province->m_CachedName.clear();
+    m_ProvinceNameLanguage = language;
 }
 
 void CGameState::UpdateMonthYearFlags()

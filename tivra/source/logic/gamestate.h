@@ -173,7 +173,16 @@ public:
     uint32_t ComputeChecksum(uint64_t mask) const;
     uint32_t GetModifierChecksum() const override;
 
+    // Every derived value: the stable table from one draw, then the four rebuild steps in their order.
     void UpdateCachedData();
+    void ClearDerivedModifiers();
+    void RefreshProvinceCaches();
+    void RecalculateCachedData();
+    void CalculateModifiers();
+    // The language class (0 simplified Chinese, 2 English, 1 any other) and, on a change of language, the
+    // provinces' cached names emptied.
+    void CheckLanguage();
+    int32_t GetLanguageClass() const { return m_LanguageClass; }
     void UpdateMonthYearFlags();
     bool IsNewMonth() const { return m_NewMonth; }
     bool IsNewYear() const { return m_NewYear; }
@@ -251,6 +260,8 @@ private:
     int32_t m_LocalPlayerCountry = -1;
     bool m_Observer = false;
     int32_t m_LoadedSaveVersion = -1;
+    int32_t m_LanguageClass = 0;
+    std::string m_ProvinceNameLanguage;
     std::vector<CGameManagerInterface*> m_Managers;
     std::unique_ptr<CArmyManager> m_ArmyManager;
     std::unique_ptr<CObjectivesManager> m_ObjectivesManager;

@@ -13,6 +13,7 @@
 #include "parser/reader.h"
 #include "parser/writer.h"
 #include "qel_deterministic_random.h"
+#include "qel_localize.h"
 #include "qel_testing.h"
 #include "settings/qel_tweakable.h"
 
@@ -147,6 +148,25 @@ TEST_F(GameStateTest, NewGameStateHasItsManagersProvincesAndDayNumber)
     EXPECT_EQ(gameState.GetProvince(6), nullptr);
     ASSERT_NE(gameState.GetProvince(5), nullptr);
     EXPECT_EQ(gameState.GetProvince(5)->GetId(), 5);
+}
+
+TEST_F(GameStateTest, LanguageChangesEmptyTheCachedProvinceNames)
+{
+    const std::string before = GetCurrentLanguage();
+    SetCurrentLanguage("l_english");
+    CGameState gameState;
+    EXPECT_EQ(gameState.GetLanguageClass(), 2);
+    gameState.GetProvince(2)->m_CachedName = "Essemar";
+    gameState.CheckLanguage();
+    EXPECT_EQ(gameState.GetProvince(2)->m_CachedName, "Essemar");
+    SetCurrentLanguage("l_german");
+    gameState.CheckLanguage();
+    EXPECT_EQ(gameState.GetLanguageClass(), 1);
+    EXPECT_TRUE(gameState.GetProvince(2)->m_CachedName.empty());
+    SetCurrentLanguage("l_simp_chinese");
+    gameState.CheckLanguage();
+    EXPECT_EQ(gameState.GetLanguageClass(), 0);
+    SetCurrentLanguage(before);
 }
 
 TEST_F(GameStateTest, MonthAndYearFlagsLookAtTheNextDay)
