@@ -17,6 +17,7 @@
 #include "on_action_database.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
+#include "provincetemplate.h"
 #include "qel_build_revision.h"
 #include "qel_deterministic_random.h"
 #include "qel_localize.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -575,6 +577,21 @@ uint32_t CGameState::GetModifierChecksum() const
     for (const CProvince* province : m_DenseProvinces)
         values.push_back(province->GetModifierChecksum());
     return MurmurHash32(values.data(), values.size() * sizeof(uint32_t));
+}
+
+void CGameState::DumpProvinces(std::string& out) const
+{
+    for (const CGameManagerInterface* manager : m_Managers)
+        manager->WriteDebugDump(out);
+    const CMap* map = CMap::Get();
+    for (const CProvince* province : m_DenseProvinces)
+    {
+        const std::string name = map ? map->GetProvinceTemplate(province->GetId())->m_Name : std::string();
+        char line[256];
+        std::snprintf(line, sizeof(line), "======== Province: %d; %s", province->GetId(), name.c_str());
+        out += line;
+        out += "\n";
+    }
 }
 
 // Triggered events ----------------------------------------------------------------------------------------------

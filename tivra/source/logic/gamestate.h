@@ -189,6 +189,8 @@ public:
     int32_t GetDayNumber() const { return m_DayNumber; }
     void RecomputeDayNumber();
 
+    // The managers' debug dumps, then a header line per province (the out-of-sync dump).
+    void DumpProvinces(std::string& out) const;
     const std::vector<CGameManagerInterface*>& GetManagers() const { return m_Managers; }
     CCountryManager& GetCountryManager() { return *m_CountryManager; }
     CDiplomacyManager& GetDiplomacyManager() { return *m_DiplomacyManager; }

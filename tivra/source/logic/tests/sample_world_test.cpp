@@ -125,6 +125,9 @@ TEST_F(SampleWorldTest, GeneratesWithoutErrorsAndTheSameGameTwice)
         EXPECT_EQ(gameState.GetProvince(1)->m_Culture, "aurelic");
         EXPECT_FALSE(gameState.GetProvince(1)->m_Pops.empty());
         EXPECT_EQ(gameState.GetProvince(31)->m_Owner, -1);
+        std::string dump;
+        gameState.DumpProvinces(dump);
+        EXPECT_NE(dump.find("======== Province: 2; Essemar\n"), std::string::npos) << dump;
         for (int32_t bit = 2; bit < 33; ++bit)
         {
             const uint32_t checksum = gameState.ComputeChecksum(1ull << bit);
