@@ -5,6 +5,7 @@
 #include "system/qel_clock.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 
@@ -92,20 +93,26 @@ double CGameTickTimer::GetAccumulated(int32_t row, int32_t category) const
 
 std::string CGameTickTimer::FormatDump(int64_t secondsSince1970) const
 {
-    std::string text = std::to_string(secondsSince1970) + "\nDATE,FULL_TICK";
+    std::string text = std::to_string(secondsSince1970);
+    text += "\nDATE,FULL_TICK";
     for (const char* name : kCategoryNames)
-        text += std::string(",") + name;
-    text += "\n";
+    {
+        text += ',';
+        text += name;
+    }
+    text += '\n';
+    // Milliseconds, as whole numbers.
+    auto appendMilliseconds = [&text](double seconds) {
+        text += ',';
+        text += std::to_string(static_cast<int64_t>(seconds * 1000.0));
+    };
     for (size_t row = 0; row + 1 < m_Days.size(); ++row)
     {
-        text += m_Days[row].m_Date.ToNumericString() + "," +
-                std::to_string(static_cast<int64_t>(m_Days[row].m_Seconds * 1000.0));
+        text += m_Days[row].m_Date.ToNumericString();
+        appendMilliseconds(m_Days[row].m_Seconds);
         for (int32_t category = 0; category < kTimerCategoryCount; ++category)
-        {
-            const double seconds = row < m_Sections.size() ? m_Sections[row][static_cast<size_t>(category)] : 0.0;
-            text += "," + std::to_string(static_cast<int64_t>(seconds * 1000.0));
-        }
-        text += "\n";
+            appendMilliseconds(row < m_Sections.size() ? m_Sections[row][static_cast<size_t>(category)] : 0.0);
+        text += '\n';
     }
     return text;
 }
@@ -125,7 +132,8 @@ std::string DumpGameTickTimers()
     if (!g_Timer)
         return std::string();
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    const std::string path = "logs/timer_dump_" + std::to_string(now) + ".txt";
+    char path[64];
+    std::snprintf(path, sizeof(path), "logs/timer_dump_%lld.txt", static_cast<long long>(now));
     const std::string text = g_Timer->FormatDump(now);
     try
     {
@@ -134,7 +142,7 @@ std::string DumpGameTickTimers()
     }
     catch (const std::exception& failure)
     {
-        QEL_LOG(kErrorLogCategory, "The timer dump %s could not be written: %s", path.c_str(), failure.what());
+        QEL_LOG(kErrorLogCategory, "The timer dump %s could not be written: %s", path, failure.what());
         return std::string();
     }
     return path;

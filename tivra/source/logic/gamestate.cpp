@@ -201,7 +201,10 @@ std::string GetCodeRevisionText()
 {
     std::vector<SBuildRevision> revisions;
     GetGameCodeRevisions(revisions);
-    return "r" + (revisions.empty() ? std::string() : revisions.front().m_LongHash);
+    std::string text = "r";
+    if (!revisions.empty())
+        text += revisions.front().m_LongHash;
+    return text;
 }
 
 // Sets the flag for the scope and puts the earlier state back on leaving, also on an exception.
@@ -692,10 +695,11 @@ void CGameState::PurgeTriggeredEvents()
 void CGameState::TickEvents()
 {
     CGameTickTimer* timer = GetGameTickTimer();
-    const std::string dateText = std::to_string(GetDate().GetYear()) + "." + std::to_string(GetDate().GetMonth() + 1) +
-                                 "." + std::to_string(GetDate().GetDayOfMonth() + 1);
+    char dateText[48];
+    std::snprintf(dateText, sizeof(dateText), "%i.%i.%i", GetDate().GetYear(), GetDate().GetMonth() + 1,
+                  GetDate().GetDayOfMonth() + 1);
     if (IsRandomLogOn())
-        QEL_RANDOM_LOG("Start of event tick: %s", dateText.c_str());
+        QEL_RANDOM_LOG("Start of event tick: %s", dateText);
     STimedSection sort = timer ? timer->BeginSection(kTimerEventsSort) : STimedSection{kTimerEventsSort, 0.0};
     MergeTriggeredEventTemp();
     PurgeTriggeredEvents();
@@ -736,7 +740,7 @@ void CGameState::TickEvents()
     }
     m_LastEventTickDate = GetDate();
     if (IsRandomLogOn())
-        QEL_RANDOM_LOG("End of event tick: %s", dateText.c_str());
+        QEL_RANDOM_LOG("End of event tick: %s", dateText);
 }
 
 std::string CGameState::DescribeEventQueue() const
@@ -768,16 +772,27 @@ std::string CGameState::DescribeEventQueue() const
             count(onActions, entry->m_OnAction);
         }
     }
-    std::string text = "Total items in queue: " + std::to_string(m_TriggeredEvents.size()) + "\n";
+    // Every line is cut to the buffer.
+    char line[256];
+    std::snprintf(line, sizeof(line), "Total items in queue: %d\n", static_cast<int32_t>(m_TriggeredEvents.size()));
     UnlockTriggeredEvents();
-    text += "- Events: " + std::to_string(eventCount) + "\n";
-    text += "- OnActions: " + std::to_string(onActionCount) + "\n";
+    std::string text = line;
+    std::snprintf(line, sizeof(line), "- Events: %d\n", eventCount);
+    text += line;
+    std::snprintf(line, sizeof(line), "- OnActions: %d\n", onActionCount);
+    text += line;
     text += "\n-- EVENTS --\n";
     for (const auto& row : events)
-        text += "\t" + row.first->GetName() + "\t" + std::to_string(row.second) + "\n";
+    {
+        std::snprintf(line, sizeof(line), "\t%s\t%d\n", row.first->GetName().c_str(), row.second);
+        text += line;
+    }
     text += "\n-- ON_ACTIONS --\n";
     for (const auto& row : onActions)
-        text += "\t" + row.first->GetName() + "\t" + std::to_string(row.second) + "\n";
+    {
+        std::snprintf(line, sizeof(line), "\t%s\t%d\n", row.first->GetName().c_str(), row.second);
+        text += line;
+    }
     return text;
 }
 
