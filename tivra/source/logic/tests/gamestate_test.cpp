@@ -283,6 +283,23 @@ TEST_F(GameStateTest, TriggeredEventsFireInQueueOrderWhenDue)
     s_GameState = nullptr;
 }
 
+TEST_F(GameStateTest, QueueReportCountsEventsAndOnActions)
+{
+    CMarrunEvent* event = MakeEvent(55, "report_event");
+    CMarrunOnActionList onAction("report_on_action");
+    CGameState gameState;
+    const CMarrunTopScope scope;
+    for (int32_t i = 0; i < 3; ++i)
+        gameState.QueueTriggeredEvent(event, nullptr, scope, Date("40.1.1"));
+    gameState.QueueTriggeredEvent(nullptr, &onAction, scope, Date("40.1.1"));
+    // Entries not yet merged are not counted.
+    EXPECT_EQ(gameState.DescribeEventQueue().rfind("Total items in queue: 0\n", 0), 0u);
+    gameState.MergeTriggeredEventTemp();
+    EXPECT_EQ(gameState.DescribeEventQueue(), "Total items in queue: 4\n- Events: 3\n- OnActions: 1\n"
+                                              "\n-- EVENTS --\n\treport_event\t3\n"
+                                              "\n-- ON_ACTIONS --\n\treport_on_action\t1\n");
+}
+
 TEST_F(GameStateTest, CancelledCharacterEventsAreDestroyedOnce)
 {
     CMarrunEvent* event = MakeEvent(50, "cancel_event");
