@@ -12,6 +12,7 @@
 #include "log/qel_log.h"
 #include "map.h"
 #include "marrun_event.h"
+#include "math/qel_fixed_point.h"
 #include "math/qel_hash_random.h"
 #include "on_action.h"
 #include "on_action_database.h"
@@ -101,7 +102,25 @@ constexpr int32_t kDynamicGameObjectManager = 13474;
 constexpr int32_t kAICountCache = 13480;
 constexpr int32_t kTriggeredEventToDelete = 13481;
 constexpr int32_t kName = 27;
+constexpr int32_t kInterval = 12565;
+constexpr int32_t kAITasks = 12564;
+constexpr int32_t kAITask = 12566;
+constexpr int32_t kNext = 1206;
 }  // namespace NKey
+
+struct SAITaskInterval
+{
+    int32_t m_Task;
+    int32_t m_Interval;
+};
+
+// task: interval, in the order in which they are set (the array grows to the highest index set so far)
+const SAITaskInterval kAITaskIntervals[kAITaskCount] = {
+    {0, 1},   {24, 10}, {1, 20},  {2, 20},  {3, 6},   {4, 13},  {5, 28},  {6, 18},  {7, 1},
+    {8, 48},  {9, 17},  {10, 31}, {11, 62}, {12, 63}, {13, 64}, {14, 48}, {15, 9},  {16, 41},
+    {17, 43}, {18, 6},  {19, 13}, {20, 1},  {21, 5},  {22, 1},  {25, 1},  {26, 60}, {23, 1},
+    {27, 49}, {28, 10}, {29, 29}, {30, 33}, {31, 16}, {32, 14}, {33, 10}, {34, 7},  {35, 34},
+};
 
 SGameStateScriptHooks g_ScriptHooks;
 int32_t g_ProvinceTemplateCount = 1;
@@ -386,6 +405,33 @@ bool CPlayerEventData::ReadMember(CReader& reader, int32_t key)
     }
 }
 
+void CAITask::WriteMembers(CWriter& writer) const
+{
+    WriteKeyInt(writer, NKey::kInterval, m_Interval);
+    writer.WriteKeyToken(NKey::kCount);
+    writer.WriteFixedPoint(CFixedPoint::FromRaw(m_Count));
+    writer.WriteLineEnd();
+    WriteKeyInt(writer, NKey::kNext, m_Next);
+}
+
+bool CAITask::ReadMember(CReader& reader, int32_t key)
+{
+    switch (key)
+    {
+    case NKey::kInterval: return reader.GetIntValue(m_Interval);
+    case NKey::kCount:
+    {
+        CFixedPoint count;
+        if (!reader.GetInt64Value(count))
+            return false;
+        m_Count = count.GetRaw();
+        return true;
+    }
+    case NKey::kNext: return reader.GetIntValue(m_Next);
+    default: reader.SkipIfBlock(); return true;
+    }
+}
+
 void CPlayedCountry::WriteMembers(CWriter& writer) const
 {
     writer.WriteKeyTokenString(NKey::kName, m_Name);
@@ -430,6 +476,7 @@ CGameState::CGameState()
     RecomputeDayNumber();
     CreateProvinces();
     CheckLanguage();
+    SetDefaultAITaskIntervals();
     m_Managers = {m_DiplomacyManager.get(),
                   m_ObjectivesManager.get(),
                   m_CombatManager.get(),
@@ -894,6 +941,59 @@ int32_t CGameState::GetPlayerEventCount() const
     return static_cast<int32_t>(m_PlayerEvents.size());
 }
 
+// AI tasks ------------------------------------------------------------------------------------------------------
+
+void CGameState::SetAITaskInterval(int32_t index, int32_t interval)
+{
+    if (index < 0)
+        return;
+    if (static_cast<size_t>(index) >= m_AITasks.size())
+        m_AITasks.resize(static_cast<size_t>(index) + 1);
+    std::unique_ptr<CAITask>& task = m_AITasks[static_cast<size_t>(index)];
+    if (!task)
+        task = std::make_unique<CAITask>();
+    task->m_Interval = interval;
+}
+
+void CGameState::SetDefaultAITaskIntervals()
+{
+    for (const SAITaskInterval& row : kAITaskIntervals)
+        SetAITaskInterval(row.m_Task, row.m_Interval);
+}
+
+namespace
+{
+// The "ai_task" blocks of "ai_tasks", each the task of the next index.
+class CAITaskListReader : public CPersistent
+{
+public:
+    explicit CAITaskListReader(std::vector<std::unique_ptr<CAITask>>& tasks) : m_Tasks(tasks) {}
+    bool ReadMember(CReader& reader, int32_t key) override
+    {
+        if (key != NKey::kAITask)
+        {
+            reader.ReportUnexpectedToken();
+            return false;
+        }
+        m_Tasks.push_back(std::make_unique<CAITask>());
+        return m_Tasks.back()->Read(reader);
+    }
+
+private:
+    std::vector<std::unique_ptr<CAITask>>& m_Tasks;
+};
+}  // namespace
+
+bool CGameState::ReadAITasks(CReader& reader)
+{
+    m_AITasks.clear();
+    CAITaskListReader tasks(m_AITasks);
+    const bool read = tasks.Read(reader);
+    // The intervals always come from the table; counts and next items read from the save stay.
+    SetDefaultAITaskIntervals();
+    return read;
+}
+
 // Replay --------------------------------------------------------------------------------------------------------
 
 void CGameState::CreateReplay()
@@ -1087,6 +1187,15 @@ void CGameState::WriteSections(CWriter& writer, uint64_t mask) const
         writer.WriteBool(g_AITutorial);
         writer.WriteLineEnd();
         WriteKeyInt(writer, NKey::kTurn, m_AITurn);
+        writer.WriteKeyToken(NKey::kAITasks);
+        writer.OpenBlock();
+        for (const std::unique_ptr<CAITask>& task : m_AITasks)
+        {
+            writer.WriteKeyToken(NKey::kAITask);
+            // A slot the table never filled is written as a fresh task, so that indexes stay in place.
+            (task ? *task : CAITask()).Write(writer);
+        }
+        writer.CloseBlock();
         if (m_Replay)
             WriteKeyBlock(writer, NKey::kReplay, *m_Replay);
         WriteKeyBlock(writer, NKey::kAICombat, *m_AICombatPredictor);
@@ -1250,6 +1359,7 @@ bool CGameState::ReadMember(CReader& reader, int32_t key)
         return provinces.Read(reader);
     }
     case NKey::kTurn: return reader.GetIntValue(m_AITurn);
+    case NKey::kAITasks: return ReadAITasks(reader);
     case NKey::kPlayerEvent: return ReadPlayerEvent(reader);
     case NKey::kPlayedCountry:
     case NKey::kPlayedCharacter: m_PlayedCountries.emplace_back(); return m_PlayedCountries.back().Read(reader);

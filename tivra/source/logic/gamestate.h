@@ -116,6 +116,19 @@ public:
     bool ReadMember(CReader& reader, int32_t key) override;
 };
 
+// One scheduled AI task: its interval in calls, its progress in thousandths and the next item of a spread task.
+class CAITask : public CPersistent
+{
+public:
+    int32_t m_Interval = 1;
+    int64_t m_Count = 0;
+    int32_t m_Next = 0;
+
+    void WriteMembers(CWriter& writer) const override;
+    bool ReadMember(CReader& reader, int32_t key) override;
+};
+constexpr int32_t kAITaskCount = 36;
+
 // A player name with the country played.
 class CPlayedCountry : public CPersistent
 {
@@ -239,6 +252,11 @@ public:
     // The clock reading of the game-tick timer when the current daily tick began (set by the daily update).
     void SetDailyTickStart(double seconds) { m_DailyTickStart = seconds; }
 
+    // AI tasks: the slot grows to the index; an existing task keeps its count and next item.
+    void SetAITaskInterval(int32_t index, int32_t interval);
+    void SetDefaultAITaskIntervals();
+    const std::vector<std::unique_ptr<CAITask>>& GetAITasks() const { return m_AITasks; }
+
     int32_t GetLoadedSaveVersion() const { return m_LoadedSaveVersion; }
     bool IsIron() const { return m_Iron; }
     void SetInSetup(bool inSetup) { m_InSetup = inSetup; }
@@ -256,6 +274,7 @@ private:
     bool ReadProvinces(CReader& reader);
     bool ReadEventList(CReader& reader, std::vector<std::unique_ptr<STriggeredEventData>>& list);
     bool ReadPlayerEvent(CReader& reader);
+    bool ReadAITasks(CReader& reader);
     CGameManagerInterface* FindManagerByKey(int32_t key) const;
 
     int32_t m_DayNumber = 0;
@@ -302,6 +321,7 @@ private:
     bool m_NewYear = false;
     bool m_InSetup = false;
     int32_t m_AITurn = 0;
+    std::vector<std::unique_ptr<CAITask>> m_AITasks;
     CMarrunDate m_LastEventTickDate;
     double m_DailyTickStart = 0.0;
     double m_LastEventTickEnd = 0.0;

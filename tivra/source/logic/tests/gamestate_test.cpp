@@ -169,6 +169,27 @@ TEST_F(GameStateTest, LanguageChangesEmptyTheCachedProvinceNames)
     SetCurrentLanguage(before);
 }
 
+TEST_F(GameStateTest, AITasksTakeTheirIntervalsFromTheTableAndKeepSavedProgress)
+{
+    CGameState gameState;
+    ASSERT_EQ(gameState.GetAITasks().size(), static_cast<size_t>(kAITaskCount));
+    EXPECT_EQ(gameState.GetAITasks()[0]->m_Interval, 1);
+    EXPECT_EQ(gameState.GetAITasks()[13]->m_Interval, 64);
+    EXPECT_EQ(gameState.GetAITasks()[24]->m_Interval, 10);
+    EXPECT_EQ(gameState.GetAITasks()[35]->m_Interval, 34);
+    // Other intervals in a save: the table's win, the counts and next items stay; missing tasks are made anew.
+    Read(gameState, "ai_tasks = { ai_task = { interval = 99 count = 2.500 next = 7 } ai_task = { interval = 5 } }\n");
+    ASSERT_EQ(gameState.GetAITasks().size(), static_cast<size_t>(kAITaskCount));
+    EXPECT_EQ(gameState.GetAITasks()[0]->m_Interval, 1);
+    EXPECT_EQ(gameState.GetAITasks()[0]->m_Count, 2500);
+    EXPECT_EQ(gameState.GetAITasks()[0]->m_Next, 7);
+    EXPECT_EQ(gameState.GetAITasks()[1]->m_Interval, 20);
+    EXPECT_EQ(gameState.GetAITasks()[30]->m_Count, 0);
+    const std::string body = Write(gameState, "gamestate");
+    EXPECT_NE(body.find("ai_tasks={\n\tai_task={\n\t\tinterval=1\n\t\tcount=2.5\n\t\tnext=7\n"), std::string::npos)
+        << body;
+}
+
 TEST_F(GameStateTest, MonthAndYearFlagsLookAtTheNextDay)
 {
     struct SCase
