@@ -1,5 +1,6 @@
 #include "gamestate.h"
 
+#include "achievements_manager.h"
 #include "country.h"
 #include "files/file.h"
 #include "files/qel_murmur_hash.h"
@@ -106,7 +107,15 @@ constexpr int32_t kInterval = 12565;
 constexpr int32_t kAITasks = 12564;
 constexpr int32_t kAITask = 12566;
 constexpr int32_t kNext = 1206;
+constexpr int32_t kDifficulty = 10004;
+constexpr int32_t kGenderRules = 12977;
+constexpr int32_t kIronmanCloud = 13129;
+constexpr int32_t kIronmanSaveName = 13130;
 }  // namespace NKey
+
+// difficulty: keyword
+const int32_t kDifficultyTokens[] = {12892, 12665, 119, 12666, 12893};
+const char* const kDifficultyNames[] = {"very_easy", "easy", "normal", "hard", "very_hard"};
 
 struct SAITaskInterval
 {
@@ -429,6 +438,66 @@ bool CAITask::ReadMember(CReader& reader, int32_t key)
     }
     case NKey::kNext: return reader.GetIntValue(m_Next);
     default: reader.SkipIfBlock(); return true;
+    }
+}
+
+void CGameConfiguration::WriteMembers(CWriter& writer) const
+{
+    const int32_t difficulty = std::clamp(m_Difficulty, 0, 4);
+    writer.WriteTokenAssignment(NKey::kDifficulty, kDifficultyTokens[difficulty]);
+    WriteKeyInt(writer, NKey::kGenderRules, m_GenderRules);
+    if (m_Ironman)
+    {
+        writer.WriteKeyToken(NKey::kIronman);
+        writer.WriteBool(true);
+        writer.WriteLineEnd();
+    }
+    writer.WriteKeyToken(NKey::kIronmanCloud);
+    writer.WriteBool(m_IronmanCloud);
+    writer.WriteLineEnd();
+    writer.WriteKeyTokenString(NKey::kIronmanSaveName, m_SaveName);
+}
+
+bool CGameConfiguration::ReadMember(CReader& reader, int32_t key)
+{
+    switch (key)
+    {
+    case NKey::kDifficulty:
+    {
+        const int32_t token = reader.GetValue().m_Type;
+        for (int32_t index = 0; index < 5; ++index)
+        {
+            if (token == kDifficultyTokens[index])
+            {
+                m_Difficulty = index;
+                return true;
+            }
+        }
+        std::string name;
+        if (!reader.GetStringValue(name))
+            return false;
+        for (int32_t index = 0; index < 5; ++index)
+        {
+            if (name == kDifficultyNames[index])
+            {
+                m_Difficulty = index;
+                return true;
+            }
+        }
+        return reader.ReportMalformedToken();
+    }
+    case NKey::kGenderRules:
+    {
+        int32_t rules = 0;
+        if (!reader.GetIntValue(rules))
+            return false;
+        m_GenderRules = static_cast<uint8_t>(rules);
+        return true;
+    }
+    case NKey::kIronman: return reader.GetBoolValue(m_Ironman);
+    case NKey::kIronmanCloud: return reader.GetBoolValue(m_IronmanCloud);
+    case NKey::kIronmanSaveName: return reader.GetStringValue(m_SaveName);
+    default: reader.ReportUnexpectedToken(); return false;
     }
 }
 
@@ -941,6 +1010,16 @@ int32_t CGameState::GetPlayerEventCount() const
     return static_cast<int32_t>(m_PlayerEvents.size());
 }
 
+void CGameState::SetGameConfiguration(const CGameConfiguration& configuration)
+{
+    m_Configuration.m_Difficulty = configuration.m_Difficulty;
+    m_Configuration.m_GenderRules = configuration.m_GenderRules;
+    m_Configuration.m_Ironman = configuration.m_Ironman;
+    m_Configuration.m_IronmanCloud = configuration.m_IronmanCloud;
+    m_Configuration.m_SaveName = configuration.m_SaveName;
+    CAchievementsManager::Get().SetIronman(configuration.m_Ironman);
+}
+
 // AI tasks ------------------------------------------------------------------------------------------------------
 
 void CGameState::SetAITaskInterval(int32_t index, int32_t interval)
@@ -1069,7 +1148,7 @@ void CGameState::WriteSynchronizedState(CWriter& writer) const
 
 void CGameState::WriteMetaData(CWriter& writer) const
 {
-    if (m_AchievementsIronman)
+    if (CAchievementsManager::Get().CanUnlock())
     {
         writer.WriteKeyToken(NKey::kIronman);
         writer.WriteBool(true);
@@ -1139,6 +1218,10 @@ void CGameState::WriteSections(CWriter& writer, uint64_t mask) const
         writer.WriteLineEnd();
         WriteKeyInt(writer, NKey::kRandomCount, static_cast<int32_t>(GetGameRandomCount()));
     }
+    if (mask & kConfiguration)
+        WriteKeyBlock(writer, NKey::kGameConfiguration, m_Configuration);
+    if (mask & kVariables)
+        WriteKeyBlock(writer, NKey::kVariables, m_Variables);
     const SManagerSection managers[] = {
         {kFamily, NKey::kFamily},         {kCharacter, NKey::kCharacter}, {kObjectives, NKey::kObjectives},
         {kObjectives, NKey::kStrikeTeam}, {kArmies, NKey::kArmies},       {kCountry, NKey::kCountry},
@@ -1327,9 +1410,11 @@ bool CGameState::ReadMember(CReader& reader, int32_t key)
     case NKey::kTutorialDisable: return reader.GetBoolValue(g_AITutorial);
     case NKey::kIronman:
     {
-        // Whether achievements can be earned; malformed counts as no.
-        m_AchievementsIronman = false;
-        return reader.GetBoolValue(m_AchievementsIronman);
+        // Malformed counts as no.
+        bool ironman = false;
+        const bool read = reader.GetBoolValue(ironman);
+        CAchievementsManager::Get().SetIronman(read && ironman);
+        return read;
     }
     case NKey::kSaveGameVersion: return reader.GetIntValue(m_LoadedSaveVersion);
     case NKey::kRandomSeed:
@@ -1358,6 +1443,8 @@ bool CGameState::ReadMember(CReader& reader, int32_t key)
         CProvincesReader provinces(*this);
         return provinces.Read(reader);
     }
+    case NKey::kGameConfiguration: return m_Configuration.Read(reader);
+    case NKey::kVariables: return m_Variables.Read(reader);
     case NKey::kTurn: return reader.GetIntValue(m_AITurn);
     case NKey::kAITasks: return ReadAITasks(reader);
     case NKey::kPlayerEvent: return ReadPlayerEvent(reader);

@@ -129,6 +129,20 @@ public:
 };
 constexpr int32_t kAITaskCount = 36;
 
+// How the game is played: difficulty (0 very easy to 4 very hard), gender rules and the ironman settings.
+class CGameConfiguration : public CPersistent
+{
+public:
+    int32_t m_Difficulty = 2;
+    uint8_t m_GenderRules = 0;
+    bool m_Ironman = false;
+    bool m_IronmanCloud = false;
+    std::string m_SaveName;
+
+    void WriteMembers(CWriter& writer) const override;
+    bool ReadMember(CReader& reader, int32_t key) override;
+};
+
 // A player name with the country played.
 class CPlayedCountry : public CPersistent
 {
@@ -252,6 +266,11 @@ public:
     // The clock reading of the game-tick timer when the current daily tick began (set by the daily update).
     void SetDailyTickStart(double seconds) { m_DailyTickStart = seconds; }
 
+    // Copies the configuration and hands its ironman flag to the achievements manager.
+    void SetGameConfiguration(const CGameConfiguration& configuration);
+    const CGameConfiguration& GetGameConfiguration() const { return m_Configuration; }
+    CMarrunSavedVariables& GetVariables() { return m_Variables; }
+
     // AI tasks: the slot grows to the index; an existing task keeps its count and next item.
     void SetAITaskInterval(int32_t index, int32_t interval);
     void SetDefaultAITaskIntervals();
@@ -322,14 +341,15 @@ private:
     bool m_InSetup = false;
     int32_t m_AITurn = 0;
     std::vector<std::unique_ptr<CAITask>> m_AITasks;
+    CGameConfiguration m_Configuration;
+    // The game's script variables and flags.
+    CMarrunSavedVariables m_Variables;
     CMarrunDate m_LastEventTickDate;
     double m_DailyTickStart = 0.0;
     double m_LastEventTickEnd = 0.0;
     int64_t m_CreationTime = 0;
     uint64_t m_EarlierPlayTime = 0;
     bool m_Iron = false;
-    // The meta data's "ironman": achievements can be earned in this game.
-    bool m_AchievementsIronman = false;
 };
 
 // The running game state (the shared pointer of the commands), null while none runs.

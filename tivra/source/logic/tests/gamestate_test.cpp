@@ -15,6 +15,7 @@
 #include "qel_deterministic_random.h"
 #include "qel_localize.h"
 #include "qel_testing.h"
+#include "settings/qel_script_names.h"
 #include "settings/qel_tweakable.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +433,13 @@ TEST_F(GameStateTest, SaveBodyReadAndWrittenAgainIsIdentical)
     gameState.QueueTriggeredEvent(event, nullptr, scope, Date("12.3.9"));
     gameState.AddPlayerEvent(event, scope, 2, true, "Gains 5 gold");
     gameState.SetPlayedCountry("Player One", 2);
+    CGameConfiguration configuration;
+    configuration.m_Difficulty = 3;
+    configuration.m_IronmanCloud = true;
+    configuration.m_SaveName = "Iron run";
+    gameState.SetGameConfiguration(configuration);
+    gameState.GetVariables().SetVariable(GetOrAssignScriptNameId("round_trip_flag"),
+                                         CScopeObjectReference::MakeBool(true), -1);
     gameState.GetProvince(3)->m_Owner = 2;
     gameState.GetProvince(3)->m_Culture = "test_culture";
     gameState.GetProvince(3)->m_Pops.emplace_back("test_pop", 4);
@@ -445,6 +453,8 @@ TEST_F(GameStateTest, SaveBodyReadAndWrittenAgainIsIdentical)
     EXPECT_NE(body.find("triggered_event_temp"), std::string::npos);
     EXPECT_NE(body.find("deltas"), std::string::npos);
     EXPECT_NE(body.find("test_pop"), std::string::npos);
+    EXPECT_NE(body.find("difficulty=hard"), std::string::npos) << body;
+    EXPECT_NE(body.find("round_trip_flag"), std::string::npos);
     CGameState read;
     const std::string logged = ReadLogged(read, body);
     EXPECT_EQ(logged.find("rror"), std::string::npos) << logged;
