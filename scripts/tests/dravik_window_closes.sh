@@ -26,9 +26,9 @@ fi
 # Inside the X server from here on.
 export SDL_VIDEODRIVER=x11
 # SDL's X11 part and Mesa keep a little memory for the life of the process; a sanitizer build must not count it as
-# the program's leak. Matching the suppressions needs whole stacks.
+# the program's leak. The slow unwinder is not used: it deadlocks inside the driver's shader compiler, which
+# registers its code's unwind tables while an allocation is being unwound.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 userdir="$scratch/My Games"
 
 # Window events that come before the start-up has finished are dropped with the rest of the start-up's events.

@@ -17,7 +17,6 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <functional>
@@ -72,11 +71,6 @@ public:
         }
         m_DeviceStarted = startDevice;
         m_Running = true;
-        // The driver's own allocations that outlive it are suppressed by its library's name, which is known only
-        // while the library stays mapped.
-        static void* s_Drivers[] = {dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NOLOAD),
-                                    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NOLOAD)};
-        (void)s_Drivers;
         if (!startDevice)
             return;
         SGfxSwapChainProperties properties;
@@ -92,8 +86,11 @@ public:
         m_SwapChain.Reset();
         if (m_Device)
         {
+            // The device takes what the back end lets go at its shutdown.
             if (m_DeviceStarted)
                 m_Device->Shutdown();
+            else
+                m_Master->Shutdown();
             m_Device.reset();
         }
         if (m_VfsStarted)

@@ -4,8 +4,11 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -107,6 +110,7 @@ SGfxGL4Context* CreateStartupContexts(SDL_Window* window, bool debug)
         SetContextAttributes(false, false);
         return nullptr;
     }
+    KeepGLDriversLoaded();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     QEL_LOG_DEBUG("OpenGL renderer: %s, version %s", renderer ? renderer : "?", version ? version : "?");
@@ -126,10 +130,31 @@ SGfxGL4Context* CreateStartupContexts(SDL_Window* window, bool debug)
 }
 }  // namespace
 
+void KeepGLDriversLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && std::strstr(name, "/dri/") && std::strstr(name, "_dri.so"))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 SGfxGL4Context* GetGLCurrentContext()
 {
     if (t_Epoch != s_Epoch.load(std::memory_order_acquire))
         t_Current = nullptr;
+    // Code outside the renderer (the window's own context) may have changed the thread's context under it; the
+    // thread's context is taken back then.
+    if (t_Current && SDL_GL_GetCurrentContext() != t_Current->m_Context &&
+        (!FindLiveGLWindow(t_Current->m_Window, t_Current->m_WindowId) ||
+         SDL_GL_MakeCurrent(t_Current->m_Window, t_Current->m_Context) != 0))
+    {
+        t_Current->m_Current = false;
+        t_Current = nullptr;
+    }
     return t_Current;
 }
 

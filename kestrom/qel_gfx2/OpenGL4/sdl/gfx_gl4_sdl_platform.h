@@ -52,5 +52,9 @@ SDL_Window* FindLiveGLWindow(SDL_Window* window, uint32_t windowId);
 // On the current context: true when the driver took the interval.
 bool SetGLSwapInterval(bool vsync);
 void SwapGLWindow(SDL_Window* window);
+// Keeps the OpenGL driver libraries loaded now mapped until the process ends. A driver unloaded with its display
+// would leave what it keeps for the process's life to no known library, and leak reports could no longer tell it
+// from ours.
+void KeepGLDriversLoaded();
 // The "major.minor" the current context reports; 0 when it cannot tell.
 int32_t GetGLVersionNumber();
