@@ -27,6 +27,18 @@ std::atomic<uint32_t> s_Epoch{1};
 thread_local SGfxGL4Context* t_Current = nullptr;
 thread_local uint32_t t_Epoch = 0;
 
+// A thread SDL did not start keeps SDL's records of it until SDL_TLSCleanup: they go when the thread ends.
+struct SSdlThreadRecords
+{
+    ~SSdlThreadRecords() { SDL_TLSCleanup(); }
+};
+thread_local SSdlThreadRecords t_SdlThreadRecords;
+
+void NoteSdlThread()
+{
+    static_cast<void>(&t_SdlThreadRecords);
+}
+
 void SetContextAttributes(bool debug, bool share)
 {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kRequiredMajor);
@@ -160,6 +172,7 @@ SGfxGL4Context* GetGLCurrentContext()
 
 bool MakeGLContextCurrent(SGfxGL4Context* context)
 {
+    NoteSdlThread();
     if (SGfxGL4Context* previous = GetGLCurrentContext())
         previous->m_Current = false;
     t_Current = nullptr;
@@ -190,6 +203,7 @@ SGfxGL4Context* CreateGLWindowContext(SDL_Window* window, SGfxGL4Context* existi
         QEL_LOG_ERROR("An OpenGL context needs a window");
         return nullptr;
     }
+    NoteSdlThread();
     std::lock_guard<std::mutex> lock(s_CreationMutex);
     if (!existing)
     {
