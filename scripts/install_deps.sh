@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libglew-dev libcjson-dev libboost-dev libeigen3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libtbb-dev
   libx11-dev libgl1-mesa-dri
-  zip unzip xvfb xauth strace clang-format imagemagick
+  zip unzip xvfb xauth strace clang-format imagemagick glslang-tools
 )
 
 missing=()
