@@ -15,15 +15,7 @@ output_file="$scratch/out.txt"
 # shellcheck source=program_test_lib.sh
 . "$tests_dir/program_test_lib.sh"
 
-if [ "${DRAVIK_INSIDE_XVFB:-}" != "1" ]; then
-  if ! command -v xvfb-run >/dev/null 2>&1; then
-    echo "xvfb-run is not installed; skipped"
-    exit 77
-  fi
-  rm -rf "$scratch"
-  mkdir -p "$scratch"
-  DRAVIK_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
-fi
+run_inside_xvfb "$0" "$@"
 
 # The program finds its data beside its own folder: a copy of the layout with a game folder of the test's own.
 dist="$scratch/dist"

@@ -12,16 +12,7 @@ output_file="$scratch/out.txt"
 # shellcheck source=program_test_lib.sh
 . "$(dirname "$0")/program_test_lib.sh"
 
-if [ "${DRAVIK_INSIDE_XVFB:-}" != "1" ]; then
-  if ! command -v xvfb-run >/dev/null 2>&1; then
-    echo "xvfb-run is not installed; skipped"
-    exit 77
-  fi
-  rm -rf "$scratch"
-  mkdir -p "$scratch"
-  # 24-bit colour: the software OpenGL has no visual for xvfb-run's default depth.
-  DRAVIK_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
-fi
+run_inside_xvfb "$0" "$@"
 
 # Inside the X server from here on.
 export SDL_VIDEODRIVER=x11

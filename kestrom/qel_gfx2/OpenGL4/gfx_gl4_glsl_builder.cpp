@@ -39,23 +39,29 @@ void ForEachLevel(const SGfxShaderFileSections& file, int32_t stage, const SGfxM
         select(*mainCode);
 }
 
+// Members of a structure or constant buffer: declarations with their array size, raw lines as they stand.
+void AppendMembers(std::string& source, const CQelArray<SGfxShaderVariable>& members)
+{
+    for (const SGfxShaderVariable& member : members)
+    {
+        if (IsRaw(member))
+        {
+            source += member.m_Directive + "\n";
+            continue;
+        }
+        source += "\t" + member.m_Type + " " + member.m_Name;
+        if (!member.m_ArraySize.empty())
+            source += "[" + member.m_ArraySize + "]";
+        source += ";\n";
+    }
+}
+
 void AppendVertexStructs(std::string& source, const CQelArray<SGfxVertexStruct>& structs)
 {
     for (const SGfxVertexStruct& entry : structs)
     {
         source += "struct " + entry.m_Name + "\n{\n";
-        for (const SGfxShaderVariable& member : entry.m_Members)
-        {
-            if (IsRaw(member))
-            {
-                source += member.m_Directive + "\n";
-                continue;
-            }
-            source += "\t" + member.m_Type + " " + member.m_Name;
-            if (!member.m_ArraySize.empty())
-                source += "[" + member.m_ArraySize + "]";
-            source += ";\n";
-        }
+        AppendMembers(source, entry.m_Members);
         source += "}; \n\n";
     }
 }
@@ -67,18 +73,7 @@ void AppendConstantBuffers(std::string& source, const CQelArray<SGfxConstantBuff
         if (buffer.m_Slot < 0)
             continue;
         source += "\nlayout (std140) uniform ConstantBuffer" + std::to_string(buffer.m_Slot) + " \n{\n";
-        for (const SGfxShaderVariable& member : buffer.m_Members)
-        {
-            if (IsRaw(member))
-            {
-                source += member.m_Directive + "\n";
-                continue;
-            }
-            source += "\t" + member.m_Type + " " + member.m_Name;
-            if (!member.m_ArraySize.empty())
-                source += "[" + member.m_ArraySize + "]";
-            source += ";\n";
-        }
+        AppendMembers(source, buffer.m_Members);
         source += "};\n\n";
     }
 }

@@ -326,10 +326,7 @@ void CGfxGL4RenderContext::SetRenderTargets(CGfxRenderTarget* const* targets, in
     }
     m_TargetCount = count;
     m_DepthTarget = depthTarget;
-    if (srgb)
-        glEnable(GL_FRAMEBUFFER_SRGB);
-    else
-        glDisable(GL_FRAMEBUFFER_SRGB);
+    SetGLEnabled(GL_FRAMEBUFFER_SRGB, srgb);
     CountCall("GL_FRAMEBUFFER_SRGB");
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_Framebuffers[FRAMEBUFFER_TARGET]);
     CountCall("glBindFramebuffer");
@@ -635,15 +632,8 @@ void CGfxGL4RenderContext::ApplyDepthStencil(CGfxDepthStencilState* depthStencil
     const CGfxGL4DepthStencilState& state = static_cast<const CGfxGL4DepthStencilState&>(*depthStencil);
     const SGfxDepthStencilStateProperties& properties = state.GetProperties();
     SGfxGL4DepthStencilShadow& shadow = m_DepthStencil;
-    if (forced || properties.m_DepthEnable != shadow.m_DepthTest)
-    {
-        if (properties.m_DepthEnable)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
-        CountCall("GL_DEPTH_TEST");
-        shadow.m_DepthTest = properties.m_DepthEnable;
-    }
+    int32_t& changes = m_Statistics.m_StateChanges;
+    ApplyGLCapability(GL_DEPTH_TEST, properties.m_DepthEnable, shadow.m_DepthTest, forced, changes, "GL_DEPTH_TEST");
     if (properties.m_DepthEnable && (forced || state.m_DepthFunction != shadow.m_DepthFunction))
     {
         glDepthFunc(state.m_DepthFunction);
@@ -656,15 +646,8 @@ void CGfxGL4RenderContext::ApplyDepthStencil(CGfxDepthStencilState* depthStencil
         CountCall("glDepthMask");
         shadow.m_DepthWrite = properties.m_DepthWriteEnable;
     }
-    if (forced || properties.m_StencilEnable != shadow.m_StencilTest)
-    {
-        if (properties.m_StencilEnable)
-            glEnable(GL_STENCIL_TEST);
-        else
-            glDisable(GL_STENCIL_TEST);
-        CountCall("GL_STENCIL_TEST");
-        shadow.m_StencilTest = properties.m_StencilEnable;
-    }
+    ApplyGLCapability(GL_STENCIL_TEST, properties.m_StencilEnable, shadow.m_StencilTest, forced, changes,
+                      "GL_STENCIL_TEST");
     if (!properties.m_StencilEnable)
         return;
     const uint32_t front[4] = {state.m_Front.m_Fail, state.m_Front.m_DepthFail, state.m_Front.m_Pass,

@@ -43,14 +43,6 @@ GLenum Lookup(const GLenum (&table)[N], int32_t code)
     return code >= 0 && code < static_cast<int32_t>(N) ? table[code] : table[0];
 }
 
-void SetEnabled(GLenum capability, bool enabled)
-{
-    if (enabled)
-        glEnable(capability);
-    else
-        glDisable(capability);
-}
-
 bool SameWriteMask(const SGfxGL4BlendTarget& left, const SGfxGL4BlendTarget& right)
 {
     return std::equal(std::begin(left.m_Write), std::end(left.m_Write), std::begin(right.m_Write));
@@ -71,7 +63,7 @@ void ApplyBlendTarget(const SGfxGL4BlendTarget& target, SGfxGL4BlendTarget& shad
         }
         else
         {
-            SetEnabled(GL_BLEND, target.m_Enable);
+            SetGLEnabled(GL_BLEND, target.m_Enable);
         }
         CountGLCall(stateChanges, target.m_Enable ? "glEnable(GL_BLEND)" : "glDisable(GL_BLEND)");
         shadow.m_Enable = target.m_Enable;
@@ -139,6 +131,24 @@ void ApplyBlendTarget(const SGfxGL4BlendTarget& target, SGfxGL4BlendTarget& shad
     }
 }
 }  // namespace
+
+void SetGLEnabled(uint32_t capability, bool enabled)
+{
+    if (enabled)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
+void ApplyGLCapability(uint32_t capability, bool enabled, bool& shadow, bool forced, int32_t& stateChanges,
+                       const char* name)
+{
+    if (!forced && enabled == shadow)
+        return;
+    SetGLEnabled(capability, enabled);
+    CountGLCall(stateChanges, name);
+    shadow = enabled;
+}
 
 void SetGL4CallRecorder(std::vector<const char*>* recorder)
 {
@@ -309,12 +319,8 @@ void ApplyGLBlendState(const CGfxGL4BlendState& state, SGfxGL4BlendShadow& shado
             ApplyBlendTarget(state.m_Targets[index], shadow.m_Targets[index], forced, true, static_cast<GLuint>(index),
                              stateChanges);
     }
-    if (forced || properties.m_AlphaToCoverage != shadow.m_AlphaToCoverage)
-    {
-        SetEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE, properties.m_AlphaToCoverage);
-        CountGLCall(stateChanges, "GL_SAMPLE_ALPHA_TO_COVERAGE");
-    }
-    shadow.m_AlphaToCoverage = properties.m_AlphaToCoverage;
+    ApplyGLCapability(GL_SAMPLE_ALPHA_TO_COVERAGE, properties.m_AlphaToCoverage, shadow.m_AlphaToCoverage, forced,
+                      stateChanges, "GL_SAMPLE_ALPHA_TO_COVERAGE");
     shadow.m_Independent = properties.m_IndependentBlend;
 }
 
@@ -346,8 +352,8 @@ void ApplyGLRasterizerState(const CGfxGL4RasterizerState& state, SGfxGL4Rasteriz
         properties.m_DepthBiasClamp != shadow.m_DepthBiasClamp ||
         properties.m_SlopeScaledDepthBias != shadow.m_SlopeScaledDepthBias)
     {
-        SetEnabled(state.m_PolygonMode == GL_FILL ? GL_POLYGON_OFFSET_FILL : GL_POLYGON_OFFSET_LINE,
-                   state.m_PolygonOffset);
+        SetGLEnabled(state.m_PolygonMode == GL_FILL ? GL_POLYGON_OFFSET_FILL : GL_POLYGON_OFFSET_LINE,
+                     state.m_PolygonOffset);
         CountGLCall(stateChanges,
                     state.m_PolygonOffset ? "glEnable(GL_POLYGON_OFFSET)" : "glDisable(GL_POLYGON_OFFSET)");
         const float bias = static_cast<float>(properties.m_DepthBias);
@@ -364,19 +370,12 @@ void ApplyGLRasterizerState(const CGfxGL4RasterizerState& state, SGfxGL4Rasteriz
     }
     if (forced || properties.m_DepthClip != shadow.m_DepthClip)
     {
-        SetEnabled(GL_DEPTH_CLAMP, !properties.m_DepthClip);
+        SetGLEnabled(GL_DEPTH_CLAMP, !properties.m_DepthClip);
         CountGLCall(stateChanges, "GL_DEPTH_CLAMP");
     }
-    if (forced || properties.m_Scissor != shadow.m_Scissor)
-    {
-        SetEnabled(GL_SCISSOR_TEST, properties.m_Scissor);
-        CountGLCall(stateChanges, "GL_SCISSOR_TEST");
-    }
-    if (forced || properties.m_Multisample != shadow.m_Multisample)
-    {
-        SetEnabled(GL_MULTISAMPLE, properties.m_Multisample);
-        CountGLCall(stateChanges, "GL_MULTISAMPLE");
-    }
+    ApplyGLCapability(GL_SCISSOR_TEST, properties.m_Scissor, shadow.m_Scissor, forced, stateChanges, "GL_SCISSOR_TEST");
+    ApplyGLCapability(GL_MULTISAMPLE, properties.m_Multisample, shadow.m_Multisample, forced, stateChanges,
+                      "GL_MULTISAMPLE");
     shadow.m_PolygonMode = state.m_PolygonMode;
     shadow.m_CullFace = state.m_CullFace;
     shadow.m_DepthBias = properties.m_DepthBias;
@@ -384,6 +383,4 @@ void ApplyGLRasterizerState(const CGfxGL4RasterizerState& state, SGfxGL4Rasteriz
     shadow.m_SlopeScaledDepthBias = properties.m_SlopeScaledDepthBias;
     shadow.m_FrontCounterClockwise = properties.m_FrontCounterClockwise;
     shadow.m_DepthClip = properties.m_DepthClip;
-    shadow.m_Scissor = properties.m_Scissor;
-    shadow.m_Multisample = properties.m_Multisample;
 }

@@ -27,6 +27,13 @@ inline void CountGLCall(int32_t& stateChanges, const char* name)
         recorder->push_back(name);
 }
 
+// glEnable or glDisable.
+void SetGLEnabled(uint32_t capability, bool enabled);
+// The capability switched when it differs from the shadowed flag or forced, counted under the name; the flag is
+// stored.
+void ApplyGLCapability(uint32_t capability, bool enabled, bool& shadow, bool forced, int32_t& stateChanges,
+                       const char* name);
+
 struct SGfxGL4BlendTarget
 {
     bool m_Enable = false;

@@ -78,7 +78,9 @@ TEST_F(Gl4BackEnd, StartsWithTheLimitsLoggedAndTheDefaultsMade)
     {
         EXPECT_LE(modes[index].m_SampleCount, 8);
         if (index > 0)
+        {
             EXPECT_GT(modes[index].m_SampleCount, modes[index - 1].m_SampleCount);
+        }
     }
 }
 
