@@ -14,6 +14,8 @@
 #include "qel_audio2.h"
 #include "qel_game_controller.h"
 #include "qel_graphics_settings.h"
+#include "qel_gui_context.h"
+#include "qel_gui_drawer.h"
 #include "qel_program.h"
 #include "qel_system_settings.h"
 #include "qel_telemetry_batch.h"
@@ -329,6 +331,31 @@ void ShutdownSocial(CContextOwner& owner)
     owner.m_SocialSystem.reset();
 }
 
+// GUI ---------------------------------------------------------------------------------------------------------
+
+std::unique_ptr<CQelGuiContext> CreateGuiContext()
+{
+    CQelProgram* program = GetProgram();
+    auto context = std::make_unique<CQelGuiContext>(program ? program->GetMouse() : nullptr,
+                                                    program ? program->GetKeyboard() : nullptr);
+    if (GetGfxMasterContext())
+    {
+        auto drawer = std::make_unique<CQelGuiDrawer>();
+        drawer->Init();
+        context->AttachDrawer(std::move(drawer));
+    }
+    CQelWindow* window = CQelWindow::Get();
+    SDL_Window* native = window ? window->GetNativeWindow() : nullptr;
+    if (native)
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        SDL_GetWindowSize(native, &width, &height);
+        context->SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+    }
+    return context;
+}
+
 // Per frame -----------------------------------------------------------------------------------------------------
 
 void UpdateContexts(CContextOwner& owner, float delta, float realDelta, const CCamera* const* cameras,
@@ -403,11 +430,14 @@ bool CContextOwner::InitContexts()
     ChooseNetworkBackend(*this, GetCommandLine());
     InitMatchmakingContext(*this, graphics);
     InitSocial(*this);
+    m_GuiContext = CreateGuiContext();
     return true;
 }
 
 void CContextOwner::ShutdownContexts()
 {
+    // The drawer holds graphics resources: the GUI goes before the device.
+    m_GuiContext.reset();
     ShutdownSocial(*this);
     m_Matchmaking.reset();
     if (m_ControllerGroup)
@@ -429,8 +459,17 @@ void CContextOwner::ShutdownContexts()
     ShutdownGraphics();
 }
 
+void CContextOwner::OnWindowResized(int32_t width, int32_t height)
+{
+    if (m_GuiContext)
+        m_GuiContext->SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+}
+
 void CContextOwner::ShutdownGraphics()
 {
+    // ShutdownGraphics runs before the windows go and before ShutdownContexts: the drawer's effect and buffers
+    // must go while the device exists.
+    m_GuiContext.reset();
     if (m_TextureReloader)
     {
         if (CReloadManager* manager = GetReloadManager())

@@ -15,6 +15,7 @@
 class CCamera;
 class CGfxMasterContextInterface;
 class CQelAudio2;
+class CQelGuiContext;
 class CQelCommandLine;
 class CQelGameControllerGroup;
 class CYundSocialInterface;
@@ -101,6 +102,11 @@ public:
     void ShutdownGraphics();
     // Ends the online-services session when one is open.
     void ShutdownOnlineServices();
+    // The GUI context: made after the input devices and the graphics device, with the drawer attached once the
+    // device exists; null before InitContexts and after ShutdownContexts.
+    CQelGuiContext* GetGuiContext() const { return m_GuiContext.get(); }
+    // The window's client size changed: the GUI covers the new size.
+    void OnWindowResized(int32_t width, int32_t height);
 
     int32_t GetNetworkBackendKind() const { return m_NetworkBackendKind; }
     IMatchmakingContext* GetMatchmakingContext() const { return m_Matchmaking.get(); }
@@ -127,12 +133,17 @@ private:
     std::unique_ptr<IQelGraphicsDevice> m_GraphicsDeviceBridge;
     // Registered under its reload category while the device exists.
     std::unique_ptr<CTextureReloader> m_TextureReloader;
+    std::unique_ptr<CQelGuiContext> m_GuiContext;
     uint64_t m_OnlineServicesHandle = 0;
     bool m_OwnsGraphicsDevice = false;
     bool m_OwnsAudio = false;
     CVector3f m_ListenerPosition{1.0f, 0.0f, 0.0f};
     CVector3f m_ListenerForward{-1.0f, 0.0f, 0.0f};
 };
+
+// The GUI context of the program's input devices, with a drawer when a graphics device exists, covering the
+// window's client size.
+std::unique_ptr<CQelGuiContext> CreateGuiContext();
 
 // Kind 1 with the option "qelmp", else kind 2 ("steam" changes nothing; no command line gives 2).
 void ChooseNetworkBackend(CContextOwner& owner, const CQelCommandLine* commandLine);

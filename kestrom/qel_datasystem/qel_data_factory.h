@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using CQelDataValue = CQelAny<32>;
 
@@ -266,5 +267,33 @@ private:
     CQelInlineBufArray<SDataItem, 8> m_Items;
 };
 
-// The statement compiler asks it for names it cannot resolve; its operations belong to the compiler.
-class CQelDataFactoryMissingStatementCallback;
+// One compiled statement node: its argument statements, its data type, a constant value and its text.
+struct SQelDataStatement
+{
+    std::vector<SQelDataStatement> m_Arguments;
+    int32_t m_TypeId = -1;
+    CQelDataValue m_Constant;
+    std::string m_Text;
+};
+
+// The compiler's record of one name of a statement: its argument statements and what the name resolved to.
+struct SStatementElement
+{
+    std::string m_Name;
+    std::vector<SQelDataStatement> m_Arguments;
+    bool m_HasPromote = false;
+    SQelDataPromoteDesc m_Promote;
+    bool m_HasFunction = false;
+    SQelDataFunctionDesc m_Function;
+};
+
+// What the statement compiler asks about names it cannot resolve: the first name of a statement that is neither a
+// global promote nor a data type (ResolvePromote), and the name of a one-name statement that has no global
+// function (ResolveFunction). A false answer fails the statement.
+class CQelDataFactoryMissingStatementCallback
+{
+public:
+    virtual bool ResolvePromote(const char* name, SStatementElement& element) = 0;
+    virtual bool ResolveFunction(const char* name, SStatementElement& element) = 0;
+    virtual ~CQelDataFactoryMissingStatementCallback() = default;
+};

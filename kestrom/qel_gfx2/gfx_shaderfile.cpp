@@ -1039,16 +1039,6 @@ const SGfxShaderFileRasterizerState* CGfxShaderFile::FindRasterizerState(const s
     return FindByName(m_RasterizerStates, name);
 }
 
-const SGfxMainCode* CGfxShaderFile::FindMainCode(const std::string& name, int32_t stage) const
-{
-    return FindShaderMainCode(m_Sections, name, stage);
-}
-
-const SGfxVertexStruct* CGfxShaderFile::FindVertexStruct(const std::string& name, int32_t stage) const
-{
-    return FindShaderVertexStruct(m_Sections, name, stage);
-}
-
 const SGfxMainCode* FindShaderMainCode(const SGfxShaderFileSections& sections, const std::string& name, int32_t stage)
 {
     if (const SGfxMainCode* found = FindByName(sections[EGfxShaderSection::Common].m_MainCodes, name))
@@ -1064,6 +1054,16 @@ const SGfxVertexStruct* FindShaderVertexStruct(const SGfxShaderFileSections& sec
         return found;
     const SGfxShaderStage* section = StageSection(sections, stage);
     return section ? FindByName(section->m_VertexStructs, name) : nullptr;
+}
+
+const SGfxMainCode* CGfxShaderFile::FindMainCode(const std::string& name, int32_t stage) const
+{
+    return FindShaderMainCode(m_Sections, name, stage);
+}
+
+const SGfxVertexStruct* CGfxShaderFile::FindVertexStruct(const std::string& name, int32_t stage) const
+{
+    return FindShaderVertexStruct(m_Sections, name, stage);
 }
 
 void WriteErrorShader(const char* folder, const char* source, int32_t length, uint32_t flags, const char* message)

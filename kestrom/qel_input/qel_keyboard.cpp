@@ -38,6 +38,16 @@ bool CQelKeyBoard::IsGuiDown()
     return IsKeyDown(SDLK_LGUI) || IsKeyDown(SDLK_RGUI);
 }
 
+bool CQelKeyBoard::IsTextInputActive()
+{
+    return SDL_IsTextInputActive() == SDL_TRUE;
+}
+
+int32_t CQelKeyBoard::GetScancode(int32_t keyCode)
+{
+    return static_cast<int32_t>(SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(keyCode)));
+}
+
 namespace
 {
 struct SKeyNameRow

@@ -40,6 +40,10 @@ public:
     virtual bool IsAltDown() = 0;
     virtual bool IsCtrlDown() = 0;
     virtual bool IsGuiDown() = 0;
+    // Whether the window system's text input is on (typed characters arrive as text records).
+    virtual bool IsTextInputActive() { return false; }
+    // The scancode of a key code; 0 when it has none.
+    virtual int32_t GetScancode(int32_t keyCode) { return 0; }
 
     CKeyPressedClassObservable& GetKeyPressedObservable() { return m_KeyPressed; }
     CKeyReleasedClassObservable& GetKeyReleasedObservable() { return m_KeyReleased; }
@@ -69,6 +73,8 @@ public:
     bool IsAltDown() override;
     bool IsCtrlDown() override;
     bool IsGuiDown() override;
+    bool IsTextInputActive() override;
+    int32_t GetScancode(int32_t keyCode) override;
 };
 
 // A key with its modifier bits; key code 0 means no key.

@@ -62,6 +62,13 @@ std::string RecordPath(const std::string& folder, uint64_t lobbyId)
     return folder + "/" + std::to_string(lobbyId) + kLobbyExtension;
 }
 
+// A lobby address, or an id without a kind (the connect argument "+connect_lobby" gives one): on this platform every
+// id names a lobby.
+bool NamesLobby(const SNetAddress& server)
+{
+    return server.m_Id != 0 && (server.m_Kind == NET_ADDRESS_LOBBY || (server.m_Kind == 0 && !server.HasEndpoint()));
+}
+
 template <typename T>
 bool ParseNumber(const std::string& text, T& value)
 {
@@ -187,6 +194,7 @@ std::string WriteLobbyRecord(const SLobbyRecord& record)
         text("version", record.m_Version);
         number("player_limit", record.m_PlayerLimit);
         number("status", record.m_Status);
+        number("members", record.m_Members);
         number("password_protected", record.m_PasswordProtected ? 1 : 0);
         number("dedicated", record.m_Dedicated ? 1 : 0);
         number("public", record.m_Public ? 1 : 0);
@@ -246,6 +254,8 @@ bool ReadLobbyRecord(const std::string& text, SLobbyRecord& record)
             read.m_PlayerLimit = static_cast<int32_t>(number);
         else if (key == "status" && isNumber)
             read.m_Status = static_cast<int32_t>(number);
+        else if (key == "members" && isNumber && number >= 0 && number <= INT32_MAX)
+            read.m_Members = static_cast<int32_t>(number);
         else if (key == "password_protected")
             read.m_PasswordProtected = number != 0;
         else if (key == "dedicated")
@@ -270,7 +280,38 @@ struct CLobbyFolderMatchmakingContext::SState
     SLobbyRecord m_Record;
     bool m_Shown = false;
     bool m_CreatedPending = false;
+    SMatchmakingServerListCallbacks m_ListCallbacks;
+    // The results of the last refresh, until ProcessEvents reports them.
+    std::vector<SMatchmakingServerRecord> m_FoundServers;
+    bool m_RefreshPending = false;
 };
+
+namespace
+{
+SMatchmakingServerRecord MakeServerRecord(const SLobbyRecord& lobby)
+{
+    SMatchmakingServerRecord record;
+    record.m_Address = lobby.GetLobbyAddress();
+    record.m_Name = lobby.m_ServerName;
+    record.m_Description = lobby.m_Description;
+    record.m_Version = lobby.m_Version;
+    record.m_Status = lobby.m_Status;
+    record.m_Members = lobby.m_Members;
+    record.m_MemberLimit = lobby.m_PlayerLimit;
+    record.m_HasPassword = lobby.m_PasswordProtected;
+    return record;
+}
+
+// The parts of a request that the lobby folder can answer: free slots, password and version.
+bool FitsRequest(const SLobbyRecord& lobby, const SMatchmakingServerListRequest& request)
+{
+    if (request.m_RequireFreeSlots && lobby.m_PlayerLimit >= 0 && lobby.m_Members >= lobby.m_PlayerLimit)
+        return false;
+    if (!request.m_IncludePasswordProtected && lobby.m_PasswordProtected)
+        return false;
+    return request.m_Version.empty() || lobby.m_Version == request.m_Version;
+}
+}  // namespace
 
 CLobbyFolderMatchmakingContext::CLobbyFolderMatchmakingContext(const std::string& folder)
     : m_State(std::make_unique<SState>()), m_Folder(folder)
@@ -299,16 +340,69 @@ void CLobbyFolderMatchmakingContext::ProcessEvents()
     TServerCreatedCallback callback = nullptr;
     void* userData = nullptr;
     SNetAddress address;
+    SMatchmakingServerListCallbacks listCallbacks;
+    std::vector<SMatchmakingServerRecord> found;
+    bool refreshDone = false;
     {
         std::lock_guard<std::mutex> lock(m_State->m_Mutex);
-        if (!m_State->m_CreatedPending || !m_State->m_Callback)
-            return;
-        m_State->m_CreatedPending = false;
-        callback = m_State->m_Callback;
-        userData = m_State->m_UserData;
-        address = m_State->m_Record.GetLobbyAddress();
+        if (m_State->m_CreatedPending && m_State->m_Callback)
+        {
+            m_State->m_CreatedPending = false;
+            callback = m_State->m_Callback;
+            userData = m_State->m_UserData;
+            address = m_State->m_Record.GetLobbyAddress();
+        }
+        if (m_State->m_RefreshPending)
+        {
+            m_State->m_RefreshPending = false;
+            refreshDone = true;
+            listCallbacks = m_State->m_ListCallbacks;
+            found.swap(m_State->m_FoundServers);
+        }
     }
-    callback(userData, address);
+    // Called without the lock: a callback may refresh again or change the callbacks.
+    if (callback)
+        callback(userData, address);
+    if (!refreshDone)
+        return;
+    for (const SMatchmakingServerRecord& record : found)
+    {
+        // A game without a name is never reported.
+        if (listCallbacks.m_OnServerAdded && !record.m_Name.empty())
+            listCallbacks.m_OnServerAdded(listCallbacks.m_UserValue, record);
+    }
+    if (listCallbacks.m_OnRefreshDone)
+        listCallbacks.m_OnRefreshDone(listCallbacks.m_UserValue);
+}
+
+int32_t CLobbyFolderMatchmakingContext::GetServerStatus(const SNetAddress& server)
+{
+    if (!NamesLobby(server))
+        return 0;
+    SLobbyRecord record;
+    if (!ReadRecordFile(RecordPath(m_Folder, server.m_Id), record) || record.m_LobbyId != server.m_Id)
+        return 0;
+    return record.m_Status;
+}
+
+void CLobbyFolderMatchmakingContext::SetServerListCallbacks(const SMatchmakingServerListCallbacks& callbacks)
+{
+    std::lock_guard<std::mutex> lock(m_State->m_Mutex);
+    m_State->m_ListCallbacks = callbacks;
+}
+
+bool CLobbyFolderMatchmakingContext::RefreshServers(const SMatchmakingServerListRequest& request)
+{
+    std::vector<SMatchmakingServerRecord> found;
+    for (const SLobbyRecord& lobby : ListLobbies())
+    {
+        if (FitsRequest(lobby, request))
+            found.push_back(MakeServerRecord(lobby));
+    }
+    std::lock_guard<std::mutex> lock(m_State->m_Mutex);
+    m_State->m_FoundServers.swap(found);
+    m_State->m_RefreshPending = true;
+    return true;
 }
 
 void CLobbyFolderMatchmakingContext::SetServerCreatedCallback(TServerCreatedCallback callback, void* userData)
@@ -328,7 +422,7 @@ bool CLobbyFolderMatchmakingContext::ResolveServerAddress(const SNetAddress& ser
         transport.m_Kind = NET_ADDRESS_IPV4;
         return true;
     }
-    if (server.m_Kind != NET_ADDRESS_LOBBY || server.m_Id == 0)
+    if (!NamesLobby(server))
         return false;
     const fs::path path = RecordPath(m_Folder, server.m_Id);
     SLobbyRecord record;
@@ -372,6 +466,7 @@ bool CLobbyFolderMatchmakingContext::Announce(const SMatchmakingAnnouncement& an
     record.m_PasswordProtected = announcement.m_PasswordProtected;
     record.m_Dedicated = announcement.m_Dedicated;
     record.m_Public = announcement.m_Public;
+    record.m_Members = announcement.m_Members;
     if (record.m_Port == 0)
     {
         QEL_LOG_ERROR("A game without a port cannot be announced");
@@ -445,6 +540,7 @@ void CLobbyFolderMatchmakingContext::SetStatus(int32_t status)
         announcement.m_PasswordProtected = record.m_PasswordProtected;
         announcement.m_Dedicated = record.m_Dedicated;
         announcement.m_Public = record.m_Public;
+        announcement.m_Members = record.m_Members;
     }
     Announce(announcement);
 }

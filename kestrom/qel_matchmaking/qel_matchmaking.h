@@ -33,6 +33,48 @@ struct SMatchmakingAnnouncement
     std::string m_Description;
     std::vector<std::string> m_Tags;
     bool m_Public = true;
+    // The machines in the game, the host's own included.
+    int32_t m_Members = 1;
+};
+
+// One announced game as a refresh of the server list reports it.
+struct SMatchmakingServerRecord
+{
+    // The kind and the lobby id that joining asks for.
+    SNetAddress m_Address;
+    std::string m_Name;
+    std::string m_Description;
+    std::string m_Mod;
+    std::string m_Tags;
+    std::string m_Version;
+    // MATCHMAKING_STATUS_LOBBY, MATCHMAKING_STATUS_IN_GAME, or 0 when unknown.
+    int32_t m_Status = 0;
+    int32_t m_Members = 0;
+    int32_t m_MemberLimit = 0;
+    bool m_HasPassword = false;
+};
+
+// What a refresh of the server list asks for; an empty text asks for nothing.
+struct SMatchmakingServerListRequest
+{
+    std::string m_Mod;
+    bool m_RequireFreeSlots = false;
+    bool m_RequirePlayers = false;
+    bool m_IncludePasswordProtected = true;
+    std::string m_FilterA;
+    std::string m_FilterB;
+    std::string m_Version;
+    std::string m_ApplicationName;
+};
+
+// The server list's callbacks, all called from ProcessEvents with the user value.
+struct SMatchmakingServerListCallbacks
+{
+    void* m_UserValue = nullptr;
+    void (*m_OnServerAdded)(void* userValue, const SMatchmakingServerRecord& record) = nullptr;
+    void (*m_OnRefreshDone)(void* userValue) = nullptr;
+    // A platform invitation to a lobby was taken up.
+    void (*m_OnLobbyJoinRequested)(void* userValue, uint64_t lobbyId) = nullptr;
 };
 
 // The matchmaking's announcement of its game's address, from ProcessEvents.
@@ -63,6 +105,14 @@ public:
     virtual void Leave() {}
     virtual void SetStatus(int32_t status) {}
     virtual std::string GetLocalPlayerName() { return std::string(); }
+
+    // The announced status of a listed game (MATCHMAKING_STATUS_LOBBY or _IN_GAME); 0 when it is not known.
+    virtual int32_t GetServerStatus(const SNetAddress& server) { return 0; }
+
+    // The server list: callbacks (empty ones remove them) and a refresh, whose results ProcessEvents delivers.
+    virtual void SetServerListCallbacks(const SMatchmakingServerListCallbacks& callbacks) {}
+    // False when the list cannot be asked for.
+    virtual bool RefreshServers(const SMatchmakingServerListRequest& request) { return false; }
 };
 
 // The matchmaking context of a network back end: the lobby folder for back end 2; none for the others (said once in
@@ -83,6 +133,7 @@ struct SLobbyRecord
     std::string m_Version;
     int32_t m_PlayerLimit = -1;
     int32_t m_Status = 0;
+    int32_t m_Members = 1;
     bool m_PasswordProtected = false;
     bool m_Dedicated = false;
     bool m_Public = true;
@@ -112,6 +163,10 @@ public:
     void Leave() override;
     void SetStatus(int32_t status) override;
     std::string GetLocalPlayerName() override;
+    int32_t GetServerStatus(const SNetAddress& server) override;
+    void SetServerListCallbacks(const SMatchmakingServerListCallbacks& callbacks) override;
+    // Takes the live records that fit the request (free slots, password, version) now; ProcessEvents reports them.
+    bool RefreshServers(const SMatchmakingServerListRequest& request) override;
 
     // The live games in the folder, in no particular order.
     std::vector<SLobbyRecord> ListLobbies();

@@ -17,3 +17,17 @@ SPlatformLocalDateTime PlatformGetLocalDateTime()
     result.m_Seconds = local.tm_sec;
     return result;
 }
+
+SPlatformCalendarTime PlatformGetLocalCalendarTime()
+{
+    SPlatformCalendarTime result{};
+    const time_t now = time(nullptr);
+    struct tm local;
+    if (now == static_cast<time_t>(-1) || !localtime_r(&now, &local))
+        return result;
+    const int fields[9] = {local.tm_sec,  local.tm_min,  local.tm_hour, local.tm_mday, local.tm_mon,
+                           local.tm_year, local.tm_wday, local.tm_yday, local.tm_isdst};
+    for (int32_t index = 0; index < 9; ++index)
+        result.m_Fields[index] = fields[index];
+    return result;
+}

@@ -14,6 +14,7 @@
 #include "qel_context_owner.h"
 #include "qel_graphics_frame.h"
 #include "qel_graphics_settings.h"
+#include "qel_gui_context.h"
 #include "qel_program.h"
 #include "qel_testing.h"
 #include "qel_texture_reloader.h"
@@ -649,9 +650,18 @@ TEST_F(ContextOwner, HeadlessContextsComeAndGoInOrder)
     EXPECT_EQ(program->GetControllerGroup(), owner.GetControllerGroup());
     EXPECT_EQ(owner.GetNetworkBackendKind(), NETWORK_BACKEND_STEAM);
     EXPECT_NE(owner.GetSocialSystem(), nullptr);
+    // The GUI context reads the program's input devices and draws with the device's drawer.
+    CQelGuiContext* gui = owner.GetGuiContext();
+    ASSERT_NE(gui, nullptr);
+    EXPECT_EQ(gui->GetMouse(), program->GetMouse());
+    EXPECT_EQ(gui->GetKeyboard(), program->GetKeyboard());
+    EXPECT_NE(gui->GetDrawer(), nullptr);
+    owner.OnWindowResized(640, 360);
+    EXPECT_EQ(gui->GetScreenSize(), (CVector2f{640.0f, 360.0f}));
     UpdateContexts(owner, 0.016f, 0.016f, nullptr, 0, -1);
 
     owner.ShutdownContexts();
+    EXPECT_EQ(owner.GetGuiContext(), nullptr);
     EXPECT_EQ(GetGfxMasterContext(), nullptr);
     EXPECT_FALSE(GetReloadManager()->HasCategory(TEXTURE_RELOAD_CATEGORY));
     InstallReloadManager(nullptr);

@@ -289,7 +289,12 @@ inline std::string WriteModel(CQelGuiContext& context, const std::string& path, 
 class CGuiTest : public CRecordingLoggerTest
 {
 protected:
-    CGuiTest() { RegisterTestKinds(m_Context.GetFactory()); }
+    CGuiTest()
+    {
+        RegisterTestKinds(m_Context.GetFactory());
+        // No file system is mounted: the context's missing shortcuts file is no part of what these tests read.
+        m_Log.Clear();
+    }
 
     bool Read(const std::string& text, const std::string& path = "gui/test.gui", bool reload = false)
     {

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -108,8 +111,18 @@ TEST_F(MatchmakingTest, AShownGameIsAnnouncedOnceAndResolvesToItsHost)
     EXPECT_EQ(transport.m_Port, 40123);
     EXPECT_EQ(transport.m_IPv4[0], 127);
 
+    // The lobby id of the connect arguments comes without a kind and names the same game.
+    SNetAddress connectLobby;
+    connectLobby.m_Id = created.m_Address.m_Id;
+    SNetAddress viaId;
+    ASSERT_TRUE(client.ResolveServerAddress(connectLobby, viaId));
+    EXPECT_EQ(viaId.m_Port, 40123);
+
+    EXPECT_EQ(client.GetServerStatus(connectLobby), 0);
     host.SetStatus(MATCHMAKING_STATUS_IN_GAME);
     EXPECT_EQ(client.ListLobbies()[0].m_Status, MATCHMAKING_STATUS_IN_GAME);
+    EXPECT_EQ(client.GetServerStatus(created.m_Address), MATCHMAKING_STATUS_IN_GAME);
+    EXPECT_EQ(client.GetServerStatus(SNetAddress()), 0);
 
     // Hidden, the game is gone from the folder.
     EXPECT_TRUE(host.HideServer());
@@ -192,4 +205,109 @@ TEST_F(MatchmakingTest, OnlyTheSocketBackEndHasAContext)
     EXPECT_EQ(CreateMatchmakingContext(1), nullptr);
     SetLobbyFolder("");
     EXPECT_NE(GetLobbyFolder().find("dravik_lobbies_"), std::string::npos);
+}
+
+namespace
+{
+struct SListed
+{
+    std::vector<SMatchmakingServerRecord> m_Servers;
+    int32_t m_DoneCalls = 0;
+};
+
+SMatchmakingServerListCallbacks ListCallbacks(SListed& listed)
+{
+    SMatchmakingServerListCallbacks callbacks;
+    callbacks.m_UserValue = &listed;
+    callbacks.m_OnServerAdded = [](void* user, const SMatchmakingServerRecord& record) {
+        static_cast<SListed*>(user)->m_Servers.push_back(record);
+    };
+    callbacks.m_OnRefreshDone = [](void* user) { ++static_cast<SListed*>(user)->m_DoneCalls; };
+    return callbacks;
+}
+}  // namespace
+
+TEST_F(MatchmakingTest, ARefreshReportsTheLiveGamesThatFitOnTheNextEvents)
+{
+    struct SGame
+    {
+        const char* m_Name;
+        int32_t m_Members;
+        int32_t m_Limit;
+        bool m_Password;
+        const char* m_Version;
+    };
+    // name, members, limit, password, version
+    const SGame games[] = {
+        {"Open", 2, 8, false, "1.0"},  {"Full", 8, 8, false, "1.0"}, {"Locked", 1, 8, true, "1.0"},
+        {"Older", 1, 8, false, "0.9"}, {"", 1, 8, false, "1.0"},     {"Unlimited", 40, -1, false, "1.0"},
+    };
+    for (size_t index = 0; index < std::size(games); ++index)
+    {
+        SLobbyRecord record;
+        record.m_LobbyId = 100 + index;
+        record.m_ProcessId = PlatformGetProcessId();
+        record.m_IPv4[0] = 127;
+        record.m_IPv4[3] = 1;
+        record.m_Port = 4000;
+        record.m_ServerName = games[index].m_Name;
+        record.m_Members = games[index].m_Members;
+        record.m_PlayerLimit = games[index].m_Limit;
+        record.m_PasswordProtected = games[index].m_Password;
+        record.m_Version = games[index].m_Version;
+        record.m_Status = MATCHMAKING_STATUS_LOBBY;
+        m_Folder.WriteFile(std::to_string(record.m_LobbyId) + ".lobby", WriteLobbyRecord(record));
+    }
+    struct SCase
+    {
+        bool m_FreeSlots;
+        bool m_Password;
+        const char* m_Version;
+        std::vector<std::string> m_Names;
+    };
+    // free slots, include password, version: the names listed (sorted)
+    const SCase cases[] = {
+        {false, true, "", {"Full", "Locked", "Older", "Open", "Unlimited"}},
+        {true, true, "", {"Locked", "Older", "Open", "Unlimited"}},
+        {false, false, "", {"Full", "Older", "Open", "Unlimited"}},
+        {false, true, "1.0", {"Full", "Locked", "Open", "Unlimited"}},
+    };
+    CLobbyFolderMatchmakingContext context(m_Folder.GetPath().string());
+    for (const SCase& testCase : cases)
+    {
+        SListed listed;
+        context.SetServerListCallbacks(ListCallbacks(listed));
+        SMatchmakingServerListRequest request;
+        request.m_RequireFreeSlots = testCase.m_FreeSlots;
+        request.m_IncludePasswordProtected = testCase.m_Password;
+        request.m_Version = testCase.m_Version;
+        ASSERT_TRUE(context.RefreshServers(request));
+        // Nothing before the events are processed, then each game once and one end of the refresh.
+        EXPECT_TRUE(listed.m_Servers.empty());
+        context.ProcessEvents();
+        context.ProcessEvents();
+        EXPECT_EQ(listed.m_DoneCalls, 1);
+        std::vector<std::string> names;
+        for (const SMatchmakingServerRecord& record : listed.m_Servers)
+            names.push_back(record.m_Name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, testCase.m_Names) << testCase.m_FreeSlots << testCase.m_Password << testCase.m_Version;
+    }
+    SListed listed;
+    context.SetServerListCallbacks(ListCallbacks(listed));
+    context.RefreshServers(SMatchmakingServerListRequest());
+    context.ProcessEvents();
+    const auto open = std::find_if(listed.m_Servers.begin(), listed.m_Servers.end(),
+                                   [](const SMatchmakingServerRecord& record) { return record.m_Name == "Open"; });
+    ASSERT_NE(open, listed.m_Servers.end());
+    EXPECT_EQ(open->m_Address.m_Kind, NET_ADDRESS_LOBBY);
+    EXPECT_EQ(open->m_Address.m_Id, 100u);
+    EXPECT_EQ(open->m_Members, 2);
+    EXPECT_EQ(open->m_MemberLimit, 8);
+    EXPECT_EQ(open->m_Status, MATCHMAKING_STATUS_LOBBY);
+    // Removed callbacks hear nothing.
+    context.SetServerListCallbacks(SMatchmakingServerListCallbacks());
+    context.RefreshServers(SMatchmakingServerListRequest());
+    context.ProcessEvents();
+    EXPECT_EQ(listed.m_DoneCalls, 1);
 }

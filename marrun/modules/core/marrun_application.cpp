@@ -5,6 +5,7 @@
 #include "marrun_gamestate.h"
 #include "marrun_host_options.h"
 #include "marrun_idler.h"
+#include "marrun_message_queue.h"
 #include "marrun_savegame_manager.h"
 #include "marrun_social.h"
 #include "qel_context_owner.h"
@@ -54,7 +55,8 @@ CMarrunApplication* GetMarrunApplication()
 CMarrunApplication::CMarrunApplication(const std::string& name, const SApplicationModeFlags& modeFlags,
                                        const std::string& versionName)
     : CApplication(name, modeFlags, versionName), m_Players(m_GameStateMutex),
-      m_SocialRequestQueue(std::make_unique<CMarrunSocialRequestQueue>())
+      m_SocialRequestQueue(std::make_unique<CMarrunSocialRequestQueue>()),
+      m_MessageQueue(std::make_unique<CMarrunMessageQueue>())
 {
     SetGameStateMutexOwner(&m_GameStateMutex);
 }
@@ -68,6 +70,8 @@ CMarrunApplication::~CMarrunApplication()
         if (CMarrunIdler* marrunIdler = dynamic_cast<CMarrunIdler*>(idler))
             marrunIdler->DeleteParts();
     }
+    // Messages may hold actions that reach into the application, so they go while it is whole.
+    m_MessageQueue->Clear();
     m_SaveGameManager.reset();
     m_SocialRequestQueue.reset();
     if (&::GetGameStateMutex() == &m_GameStateMutex)

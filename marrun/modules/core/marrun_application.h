@@ -13,6 +13,7 @@
 #include <string>
 
 class CFile;
+class CMarrunMessageQueue;
 class CMarrunSaveGameManagerBase;
 class CMarrunSocial;
 class CMarrunSocialRequestQueue;
@@ -46,6 +47,9 @@ public:
 
     // Called first when the session sets the local machine id.
     virtual void OnLocalMachineChange() {}
+    // A machine that lost its session carries on alone: the game rebuilds here what a client does not keep (the
+    // computer players' data).
+    virtual void TakeOverGame() {}
     virtual void GoToFrontEnd() = 0;
     virtual void StartNewGame(std::unique_ptr<SMarrunHostOptions> options) = 0;
     virtual void LoadSavegame(std::unique_ptr<CFile> file, std::unique_ptr<SMarrunHostOptions> options) = 0;
@@ -81,6 +85,8 @@ public:
     CMarrunSocialRequestQueue& GetSocialRequestQueue() { return *m_SocialRequestQueue; }
     // Popups of the multiplayer code, queued from the session thread for the interface.
     CMarrunPopupQueue& GetMultiplayerPopupQueue() { return m_MultiplayerPopups; }
+    // The messages for the player; the front-end and in-game idler logics process it once per frame.
+    CMarrunMessageQueue& GetMessageQueue() { return *m_MessageQueue; }
 
 protected:
     void SetIdlerKind(int32_t kind) { m_IdlerKind = kind; }
@@ -94,6 +100,7 @@ private:
     CMarrunPlayers m_Players;
     std::unique_ptr<CMarrunSocialRequestQueue> m_SocialRequestQueue;
     CMarrunPopupQueue m_MultiplayerPopups;
+    std::unique_ptr<CMarrunMessageQueue> m_MessageQueue;
 };
 
 // The application object when it is a CMarrunApplication, else null.

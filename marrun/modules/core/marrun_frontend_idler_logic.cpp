@@ -4,9 +4,11 @@
 #include "files/virtualfilesystem.h"
 #include "log/qel_log.h"
 #include "marrun_application.h"
+#include "marrun_console_output.h"
 #include "marrun_gamestate.h"
 #include "marrun_host_options.h"
 #include "marrun_launch_state.h"
+#include "marrun_message_queue.h"
 #include "marrun_save_format.h"
 #include "marrun_savegame_manager.h"
 #include "marrun_server_entry.h"
@@ -21,8 +23,6 @@
 
 namespace
 {
-constexpr uint32_t kLogDedicatedServer = 0x10008;
-
 bool HasOption(const char* name)
 {
     const CQelCommandLine* commandLine = GetCommandLine();
@@ -182,16 +182,13 @@ void CMarrunFrontendIdlerLogic::LoadSavegameFile(const std::string& path, std::u
 void CMarrunFrontendIdlerLogic::ReportSaveFileNotFound(const std::string& path)
 {
     std::fputs("Save file not found: ", stdout);
-    QEL_LOG(kLogDedicatedServer, "%s", "Save file not found: ");
+    WriteServerLogLine("Save file not found: ");
     PrintServerMessage(path);
 }
 
 void CMarrunFrontendIdlerLogic::PrintServerMessage(const std::string& text)
 {
-    std::fputs(text.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    QEL_LOG(kLogDedicatedServer, "%s", text.c_str());
+    PrintServerLine(text);
 }
 
 void CMarrunFrontendIdlerLogic::LoadDailySave()
@@ -268,7 +265,10 @@ void CMarrunFrontendIdlerLogic::Update()
 {
     CMarrunApplication* application = GetMarrunApplication();
     if (application)
+    {
         UpdateSocialRequestQueue(application->GetSocialRequestQueue());
+        application->GetMessageQueue().Process();
+    }
 
     SMarrunLaunchState& state = GetMarrunLaunchState();
     if (!state.m_StartupDone)

@@ -22,9 +22,12 @@ struct SMarrunHostOptions
     uint8_t m_HotJoinAutoAccept = 0;
 };
 
-// The host options of an automatically hosted game.
+// The host options of an automatically hosted game, and what a joining machine tells the game it loads.
 class CMarrunIngameInitOptions : public SMarrunHostOptions
 {
 public:
     ~CMarrunIngameInitOptions() override = default;
+
+    // The join found its server by the server's text rather than by an address.
+    uint8_t m_JoinedByServerText = 0;
 };

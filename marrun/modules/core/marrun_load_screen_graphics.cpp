@@ -13,6 +13,7 @@
 #include "qel_context_owner.h"
 #include "qel_game_setup.h"
 #include "qel_graphics_frame.h"
+#include "qel_gui_context.h"
 #include "system/qelsysinfo.h"
 
 #include <iterator>
@@ -195,6 +196,12 @@ void CMarrunLoadScreenGraphics::DrawGui(CGfxTexture*)
     // The load screen's GUI context prepares and draws its layers here once the GUI core exists.
 }
 
+int32_t CMarrunFrontendGuiIdlerGfx::HandleInput(const SQelInputEvent& event)
+{
+    m_InputRecords.Add(event);
+    return 0;
+}
+
 void CMarrunFrontendGuiIdlerGfx::RenderFrame()
 {
     CQelGameSetup* setup = GetGameSetup();
@@ -204,10 +211,21 @@ void CMarrunFrontendGuiIdlerGfx::RenderFrame()
         const float delta = static_cast<float>(application->GetFrameDelta());
         UpdateContexts(setup->GetContextOwner(), delta, delta, nullptr, 0, -1);
     }
+    CQelGuiContext* gui = setup ? setup->GetContextOwner().GetGuiContext() : nullptr;
+    if (gui)
+    {
+        // The tooltip times come from the game's defines once they are read.
+        gui->SetTooltipTimes(0.0f, 0.0f, 0.0f);
+        gui->HandleInput(m_InputRecords);
+        gui->Update();
+    }
+    m_InputRecords.Clear();
     QueueWrappedRenderThreadTask([](CGfxRenderContext* context) {
         if (context)
             BindMainRenderTarget(*context);
     });
     CQelPtr<CGfxTask> task = QueueRenderThreadTask([this] { DrawGui(); });
     task->Wait();
+    if (gui)
+        gui->Render();
 }

@@ -6,6 +6,7 @@
 #include "containers/qel_array.h"
 #include "containers/qel_refcount.h"
 #include "marrun_idler.h"
+#include "qel_input_event.h"
 
 #include <array>
 #include <cstdint>
@@ -82,10 +83,17 @@ private:
 class CMarrunFrontendGuiIdlerGfx : public CIdlerGfxBase
 {
 public:
-    // On the render thread: the screen's GUI.
+    // Keeps the record for the GUI context's next input pass.
+    int32_t HandleInput(const SQelInputEvent& event) override;
+    // On the render thread: the screen's own drawing.
     virtual void DrawGui() = 0;
 
-    // One frame: the contexts' update with the application's frame time, then DrawGui on the render thread,
-    // waited for.
+    // One frame: the contexts' update with the application's frame time; the GUI context's interface step (the
+    // frame's input records, then its update); DrawGui on the render thread, waited for; then the GUI context
+    // drawn over it.
     void RenderFrame();
+    int32_t GetQueuedInputCount() const { return m_InputRecords.GetSize(); }
+
+private:
+    CQelArray<SQelInputEvent> m_InputRecords;
 };

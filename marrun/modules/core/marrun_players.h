@@ -36,9 +36,12 @@ public:
 const CMarrunPlayable& GetNullPlayable();
 
 constexpr uint16_t MARRUN_PLAYER_FLAG_PREFERRED = 1u << 0;
-constexpr uint16_t MARRUN_PLAYER_FLAG_FROM_ADD_COMMAND = 1u << 4;
+constexpr uint16_t MARRUN_PLAYER_FLAG_READY = 1u << 1;
+constexpr uint16_t MARRUN_PLAYER_FLAG_HOST = 1u << 4;
 constexpr uint16_t MARRUN_PLAYER_FLAG_OBSERVER = 1u << 5;
-constexpr uint16_t MARRUN_PLAYER_FLAG_LAG_CHECK = 1u << 7;
+// The player has arrived in the game.
+constexpr uint16_t MARRUN_PLAYER_FLAG_HERE = 1u << 6;
+constexpr uint16_t MARRUN_PLAYER_FLAG_DONE_REPLAYING = 1u << 7;
 
 class CMarrunPlayerBase
 {

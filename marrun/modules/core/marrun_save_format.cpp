@@ -105,31 +105,6 @@ bool CheckBalancedBlocks(CFile& body, bool binary, const std::string& saveName)
     return false;
 }
 
-// Unpacks one entry of the archive the file holds into out.
-bool ExtractEntry(CFile& archiveFile, const std::string& saveName, const char* entryName, CQelArray<uint8_t>& out)
-{
-    CZipArchive archive(archiveFile);
-    archive.SetMaxExtractSize(SAVE_MAX_ENTRY_SIZE);
-    if (!archive.WasDirectoryRead())
-    {
-        QEL_LOG_ERROR("Save %s: its archive is damaged or cut short", saveName.c_str());
-        return false;
-    }
-    if (!archive.FindEntry(entryName))
-    {
-        QEL_LOG_ERROR("Save %s: its archive has no entry \"%s\"", saveName.c_str(), entryName);
-        return false;
-    }
-    out.Clear();
-    CMemoryFile destination(&out, FILE_MODE_RAW, 1, false);
-    if (!archive.ExtractFile(destination, entryName))
-    {
-        QEL_LOG_ERROR("Save %s: its entry \"%s\" cannot be unpacked", saveName.c_str(), entryName);
-        return false;
-    }
-    return true;
-}
-
 // Appends an archive of the entries where the file stands; its offsets count from its own first byte.
 bool AppendArchive(CFile& file, CFile* const* entries, const char* const* names, int32_t count, int32_t method,
                    int32_t level)
@@ -216,6 +191,31 @@ bool ReadLegacyStatements(CFile& file, CLexer& lexer, CPersistent& state, bool h
     return state.Read(reader);
 }
 }  // namespace
+
+bool NSaveGameHelper::ExtractEntry(CFile& archiveFile, const std::string& saveName, const char* entryName,
+                                   CQelArray<uint8_t>& out)
+{
+    CZipArchive archive(archiveFile);
+    archive.SetMaxExtractSize(SAVE_MAX_ENTRY_SIZE);
+    if (!archive.WasDirectoryRead())
+    {
+        QEL_LOG_ERROR("Save %s: its archive is damaged or cut short", saveName.c_str());
+        return false;
+    }
+    if (!archive.FindEntry(entryName))
+    {
+        QEL_LOG_ERROR("Save %s: its archive has no entry \"%s\"", saveName.c_str(), entryName);
+        return false;
+    }
+    out.Clear();
+    CMemoryFile destination(&out, FILE_MODE_RAW, 1, false);
+    if (!archive.ExtractFile(destination, entryName))
+    {
+        QEL_LOG_ERROR("Save %s: its entry \"%s\" cannot be unpacked", saveName.c_str(), entryName);
+        return false;
+    }
+    return true;
+}
 
 CScopedFileModeRestore::CScopedFileModeRestore(CFile& file) : m_File(file), m_Mode(file.GetMode())
 {
@@ -330,7 +330,7 @@ bool ReadMetaData(CFile& file, const SSaveFileHeader& header, CPersistent& meta)
     file.SetMode(FILE_MODE_RAW);
     CDelimitedFileProxy archiveFile(file, bodyStart, -1);
     CQelArray<uint8_t> bytes;
-    if (!ExtractEntry(archiveFile, file.GetName(), kMetaSection, bytes))
+    if (!NSaveGameHelper::ExtractEntry(archiveFile, file.GetName(), kMetaSection, bytes))
         return false;
     CMemoryFile section(&bytes, sectionMode, VFS_MODE_READ, false);
     section.SetName(file.GetName());
@@ -366,7 +366,7 @@ bool ReadGameState(CFile& file, const SSaveFileHeader& header, CPersistent& stat
     const int32_t archiveStart = header.m_Type <= 3 ? bodyStart + static_cast<int32_t>(header.m_MetaSize) : bodyStart;
     CDelimitedFileProxy archiveFile(file, archiveStart, -1);
     CQelArray<uint8_t> bytes;
-    if (!ExtractEntry(archiveFile, file.GetName(), kGameStateSection, bytes))
+    if (!NSaveGameHelper::ExtractEntry(archiveFile, file.GetName(), kGameStateSection, bytes))
         return false;
     if (bytes.IsEmpty())
     {

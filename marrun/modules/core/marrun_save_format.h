@@ -3,6 +3,8 @@
 // ends with its checksum, still loads. The helpers keep no state; the save manager calls them.
 #pragma once
 
+#include "containers/qel_array.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -108,6 +110,9 @@ bool ReadGameStateBlock(CReader& reader, CPersistent& state);
 // The body of an older save: every statement but the closing "checksum" goes to the state; after-read only when
 // nothing failed, no validate step.
 bool ReadLegacyBody(CReader& reader, CPersistent& state);
+// Unpacks the entry of the archive the file holds into out, refusing entries above SAVE_MAX_ENTRY_SIZE; false
+// (logged with the save's name) for a damaged archive, a missing entry or one that cannot be unpacked.
+bool ExtractEntry(CFile& archiveFile, const std::string& saveName, const char* entryName, CQelArray<uint8_t>& out);
 }  // namespace NSaveGameHelper
 
 // Title, description and local time of the save made last, kept in "continue_game.json".

@@ -42,7 +42,7 @@ private:
     TReadFunction m_Read;
 };
 
-// The text form ends each header value with a line end; the binary form has none.
+// The text form ends each header and field value with a line end; the binary form has none.
 void EndHeaderValue(CWriter& writer)
 {
     if (!writer.IsBinary())
@@ -177,6 +177,51 @@ CMarrunCommandBase* CreateCommand(int32_t type)
         return nullptr;
     }
     return entry->m_Creator();
+}
+
+// Fields of a command's object ----------------------------------------------------------------------------------------
+
+void WriteCommandInt(CWriter& writer, int32_t key, int32_t value)
+{
+    writer.WriteKeyToken(key);
+    writer.WriteInt(value);
+    EndHeaderValue(writer);
+}
+
+void WriteCommandUnsigned(CWriter& writer, int32_t key, uint32_t value)
+{
+    writer.WriteKeyToken(key);
+    writer.WriteUnsigned(value);
+    EndHeaderValue(writer);
+}
+
+void WriteCommandBool(CWriter& writer, int32_t key, bool value)
+{
+    writer.WriteKeyToken(key);
+    writer.WriteBool(value);
+    EndHeaderValue(writer);
+}
+
+void WriteCommandString(CWriter& writer, int32_t key, const std::string& value)
+{
+    writer.WriteKeyToken(key);
+    writer.WriteString(value);
+    EndHeaderValue(writer);
+}
+
+void WriteCommandRecord(CWriter& writer, int32_t key, const CPersistent& record)
+{
+    writer.WriteKeyToken(key);
+    record.Write(writer);
+    EndHeaderValue(writer);
+}
+
+bool ReadCommandRecord(CReader& reader, CPersistent& record)
+{
+    // Without a block the statements that follow would be read as the record's.
+    if (reader.GetValue().m_Type != SCRIPT_TOKEN_OPEN_BRACE)
+        return reader.ReportMalformedToken();
+    return record.Read(reader);
 }
 
 // Packages --------------------------------------------------------------------------------------------------------

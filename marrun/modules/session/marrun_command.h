@@ -138,6 +138,18 @@ struct SMarrunCommandRegistrar
     }
 };
 
+// Fields of a command's object ----------------------------------------------------------------------------------------
+
+// The key, the value and, in the text form, a line end.
+void WriteCommandInt(CWriter& writer, int32_t key, int32_t value);
+void WriteCommandUnsigned(CWriter& writer, int32_t key, uint32_t value);
+void WriteCommandBool(CWriter& writer, int32_t key, bool value);
+void WriteCommandString(CWriter& writer, int32_t key, const std::string& value);
+// The key and the record as a block.
+void WriteCommandRecord(CWriter& writer, int32_t key, const CPersistent& record);
+// A record field's block; a value that is not a block is malformed.
+bool ReadCommandRecord(CReader& reader, CPersistent& record);
+
 // Packages --------------------------------------------------------------------------------------------------------
 
 // The command as one package: its type token, "=" and its object, in the binary form.

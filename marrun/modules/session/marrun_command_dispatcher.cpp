@@ -26,6 +26,7 @@ CMarrunCommandDispatcher::~CMarrunCommandDispatcher()
 {
     DeleteCommands(m_Outgoing);
     DeleteCommands(m_SendList);
+    DeleteCommands(m_Holding);
     DeleteCommands(m_TakenExecution);
     DeleteCommands(m_PendingExecution);
 }
@@ -34,6 +35,25 @@ void CMarrunCommandDispatcher::QueueOutgoing(CMarrunCommandBase* command)
 {
     std::lock_guard<std::mutex> lock(m_QueueMutex);
     m_Outgoing.Add(command);
+}
+
+void CMarrunCommandDispatcher::QueueOutgoingHoldingQueueMutex(CMarrunCommandBase* command)
+{
+    m_Outgoing.Add(command);
+}
+
+void CMarrunCommandDispatcher::HoldOutgoingCommands()
+{
+    for (CMarrunCommandBase* command : m_Outgoing)
+        m_Holding.Add(command);
+    m_Outgoing.Clear();
+}
+
+void CMarrunCommandDispatcher::ReleaseHeldCommands()
+{
+    for (CMarrunCommandBase* command : m_Holding)
+        m_Outgoing.Add(command);
+    m_Holding.Clear();
 }
 
 int32_t CMarrunCommandDispatcher::GetOutgoingCount()
@@ -70,18 +90,44 @@ void CMarrunCommandDispatcher::Dispatch(THandle handle)
 void CMarrunCommandDispatcher::DispatchLocal()
 {
     Dispatch([this](CMemoryFile& file, CWriter& writer, CMarrunCommandBase* command) {
-        CMarrunCommandBase* copy = LoopBack(file, writer, command);
-        if (!copy)
-            return;
-        if (!copy->IsAsync())
+        DispatchLocalCommand(file, writer, command);
+    });
+}
+
+void CMarrunCommandDispatcher::DispatchLocalCommand(CMemoryFile& file, CWriter& writer, CMarrunCommandBase* command)
+{
+    CMarrunCommandBase* copy = LoopBack(file, writer, command);
+    if (!copy)
+        return;
+    if (!copy->IsAsync())
+    {
+        QueueForExecution(copy);
+        return;
+    }
+    if (copy->IsValid(nullptr))
+        copy->Execute();
+    delete copy;
+}
+
+void CMarrunCommandDispatcher::DispatchAheadOfExecution(bool host)
+{
+    CQelArray<CMarrunCommandBase*> ahead;
+    Dispatch([this, host, &ahead](CMemoryFile& file, CWriter& writer, CMarrunCommandBase* command) {
+        if (command->IsAsync())
         {
-            QueueForExecution(copy);
+            if (host)
+                DispatchHostCommand(file, writer, command);
+            else
+                DispatchLocalCommand(file, writer, command);
             return;
         }
-        if (copy->IsValid(nullptr))
-            copy->Execute();
-        delete copy;
+        if (CMarrunCommandBase* copy = LoopBack(file, writer, command))
+            ahead.Add(copy);
     });
+    std::lock_guard<std::mutex> lock(m_ExecutionListMutex);
+    for (CMarrunCommandBase* command : m_PendingExecution)
+        ahead.Add(command);
+    m_PendingExecution.Swap(ahead);
 }
 
 void CMarrunCommandDispatcher::DispatchClient()

@@ -26,12 +26,25 @@ public:
 
     // Appends under the queue mutex; the dispatcher owns the command.
     void QueueOutgoing(CMarrunCommandBase* command);
+    // The same for a caller that holds the queue mutex.
+    void QueueOutgoingHoldingQueueMutex(CMarrunCommandBase* command);
+    // The hot-join step, under the queue mutex: the waiting outgoing commands go to the holding list, so that the
+    // commands posted next are sent before them; ReleaseHeldCommands puts them back after those.
+    void HoldOutgoingCommands();
+    void ReleaseHeldCommands();
+    // The hot-join step, under the dispatcher mutex: the outgoing commands are dispatched now and go ahead of every
+    // command waiting for execution, which a client may have sent during the step. Executed after them, such a
+    // command is sent to a joining machine after its acceptance and is replayed there; ahead of them it would reach
+    // it before and be lost, as the save does not hold it either.
+    void DispatchAheadOfExecution(bool host);
+    int32_t GetHeldCount() const { return m_Holding.GetSize(); }
 
     // One dispatch step for a role; the session thread holds the dispatcher mutex.
     void DispatchLocal();
     void DispatchClient();
     void DispatchHost();
     void DispatchHostCommand(CMemoryFile& file, CWriter& writer, CMarrunCommandBase* command);
+    void DispatchLocalCommand(CMemoryFile& file, CWriter& writer, CMarrunCommandBase* command);
     // Writes the command as one package, deletes it and reads a fresh copy back; null when none could be read.
     CMarrunCommandBase* LoopBack(CMemoryFile& file, CWriter& writer, CMarrunCommandBase* command);
     // One package on channel 0 to the command's receiver; the command stays with the caller.
@@ -56,6 +69,8 @@ private:
     CMarrunSession& m_Session;
     CQelArray<CMarrunCommandBase*> m_Outgoing;
     CQelArray<CMarrunCommandBase*> m_SendList;
+    // Empty outside the hot-join step.
+    CQelArray<CMarrunCommandBase*> m_Holding;
     CQelArray<CMarrunCommandBase*> m_TakenExecution;
     CQelArray<CMarrunCommandBase*> m_PendingExecution;
     std::mutex m_QueueMutex;

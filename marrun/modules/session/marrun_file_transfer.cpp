@@ -45,22 +45,6 @@ bool Contains(const CQelArray<int32_t>& values, int32_t value)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-void WriteKeyInt(CWriter& writer, int32_t key, int32_t value)
-{
-    writer.WriteKeyToken(key);
-    writer.WriteInt(value);
-    if (!writer.IsBinary())
-        writer.WriteToken(SCRIPT_TOKEN_NEWLINE);
-}
-
-void WriteKeyUnsigned(CWriter& writer, int32_t key, uint32_t value)
-{
-    writer.WriteKeyToken(key);
-    writer.WriteUnsigned(value);
-    if (!writer.IsBinary())
-        writer.WriteToken(SCRIPT_TOKEN_NEWLINE);
-}
-
 // Finds the transfer of a command's key under the manager's mutex and runs the action on it under its own.
 template <typename TAction>
 bool WithTransfer(const SMarrunFileTransferKey& key, TAction action)
@@ -81,12 +65,9 @@ bool WithTransfer(const SMarrunFileTransferKey& key, TAction action)
 
 void SMarrunFileTransferKey::Write(CWriter& writer) const
 {
-    writer.WriteKeyToken(kTokenFileName);
-    writer.WriteString(m_FileName);
-    if (!writer.IsBinary())
-        writer.WriteToken(SCRIPT_TOKEN_NEWLINE);
-    WriteKeyUnsigned(writer, kTokenSize, m_Size);
-    WriteKeyInt(writer, kTokenChecksum, m_Checksum);
+    WriteCommandString(writer, kTokenFileName, m_FileName);
+    WriteCommandUnsigned(writer, kTokenSize, m_Size);
+    WriteCommandInt(writer, kTokenChecksum, m_Checksum);
 }
 
 bool SMarrunFileTransferKey::ReadField(CReader& reader, int32_t key, bool& good)
@@ -427,6 +408,11 @@ int32_t CMarrunFileTransfer::TakeNextNeededChunk()
 
 void CMarrunFileTransfer::CheckWhole()
 {
+    if (!m_WholeFileCheck)
+    {
+        m_Complete = true;
+        return;
+    }
     const uint32_t checksum = FileTransferChecksum(m_Data.GetData(), static_cast<size_t>(m_Data.GetSize()));
     if (static_cast<int32_t>(checksum) != m_Key.m_Checksum)
     {
@@ -451,6 +437,12 @@ void CMarrunFileTransfer::SetTimeouts(double retrySeconds, double stallSeconds)
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     m_RetrySeconds = retrySeconds;
     m_StallSeconds = stallSeconds;
+}
+
+void CMarrunFileTransfer::SetWholeFileCheck(bool check)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    m_WholeFileCheck = check;
 }
 
 void CMarrunFileTransfer::AddDownloadingPeer(int32_t machineId)
@@ -480,6 +472,18 @@ void CMarrunFileTransfer::RemoveDownloadingPeer(int32_t machineId)
         m_DownloadingPeerRecords[index] = m_DownloadingPeerRecords[m_DownloadingPeerRecords.GetSize() - 1];
         m_DownloadingPeerRecords.EraseAt(m_DownloadingPeerRecords.GetSize() - 1);
     }
+}
+
+int32_t CMarrunFileTransfer::GetDownloadingPeerCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    return m_DownloadingPeers.GetSize();
+}
+
+bool CMarrunFileTransfer::HasDownloadingPeer(int32_t machineId)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    return Contains(m_DownloadingPeers, machineId);
 }
 
 void CMarrunFileTransfer::OnChunkCompleted(int32_t machineId, int32_t index, uint32_t completed, uint32_t total)
@@ -636,7 +640,7 @@ void CMarrunFileTransferSendChunkMetasCommand::WriteOwnFields(CWriter& writer) c
 {
     writer.WriteIntList(kTokenChecksums, m_Checksums);
     writer.WriteUnsignedList(kTokenSizes, m_Sizes);
-    WriteKeyInt(writer, kTokenMachineId, m_MachineId);
+    WriteCommandInt(writer, kTokenMachineId, m_MachineId);
 }
 
 bool CMarrunFileTransferSendChunkMetasCommand::ReadOwnField(CReader& reader, int32_t key)
@@ -671,7 +675,7 @@ void CMarrunFileTransferSendChunkMetasCommand::Execute()
 
 void CMarrunFileTransferRequestChunkCommand::WriteOwnFields(CWriter& writer) const
 {
-    WriteKeyInt(writer, kTokenChunkId, m_ChunkId);
+    WriteCommandInt(writer, kTokenChunkId, m_ChunkId);
 }
 
 bool CMarrunFileTransferRequestChunkCommand::ReadOwnField(CReader& reader, int32_t key)
@@ -698,7 +702,7 @@ void CMarrunFileTransferRequestChunkCommand::Execute()
 
 void CMarrunFileTransferSendChunkCommand::WriteOwnFields(CWriter& writer) const
 {
-    WriteKeyInt(writer, kTokenChunkId, m_ChunkId);
+    WriteCommandInt(writer, kTokenChunkId, m_ChunkId);
     writer.WriteData(m_Data.GetData(), static_cast<uint32_t>(m_Data.GetSize()));
 }
 
@@ -730,10 +734,10 @@ void CMarrunFileTransferSendChunkCommand::Execute()
 
 void CMarrunFileTransferChunkReceivedCommand::WriteOwnFields(CWriter& writer) const
 {
-    WriteKeyInt(writer, kTokenMachineId, m_MachineId);
-    WriteKeyInt(writer, kTokenChunkId, m_ChunkId);
-    WriteKeyUnsigned(writer, kTokenChunksCompleted, m_ChunksCompleted);
-    WriteKeyUnsigned(writer, kTokenChunksTotal, m_ChunksTotal);
+    WriteCommandInt(writer, kTokenMachineId, m_MachineId);
+    WriteCommandInt(writer, kTokenChunkId, m_ChunkId);
+    WriteCommandUnsigned(writer, kTokenChunksCompleted, m_ChunksCompleted);
+    WriteCommandUnsigned(writer, kTokenChunksTotal, m_ChunksTotal);
 }
 
 bool CMarrunFileTransferChunkReceivedCommand::ReadOwnField(CReader& reader, int32_t key)

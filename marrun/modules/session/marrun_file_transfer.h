@@ -69,6 +69,8 @@ public:
 
     void AddDownloadingPeer(int32_t machineId);
     void RemoveDownloadingPeer(int32_t machineId);
+    int32_t GetDownloadingPeerCount();
+    bool HasDownloadingPeer(int32_t machineId);
     // The caller holds the mutex.
     void OnChunkCompleted(int32_t machineId, int32_t index, uint32_t completed, uint32_t total);
     void OnChunkCompletedLocking(int32_t machineId, int32_t index, uint32_t completed, uint32_t total);
@@ -90,6 +92,9 @@ public:
     bool HasFailed() const { return m_Failed; }
     // For tests and slow links.
     void SetTimeouts(double retrySeconds, double stallSeconds);
+    // Off when the key's checksum covers something else than the bytes sent (a hot-join key names the save inside
+    // the archive, which the receiver checks once it has unpacked it); the chunks are checked either way.
+    void SetWholeFileCheck(bool check);
 
 private:
     void Fail(const char* reason);
@@ -122,6 +127,7 @@ private:
     double m_StallSeconds = MARRUN_TRANSFER_STALL_SECONDS;
     bool m_Complete = false;
     bool m_Failed = false;
+    bool m_WholeFileCheck = true;
 };
 
 class CMarrunFileTransferManager

@@ -220,10 +220,8 @@ std::string CMarrunSession::GetServerIdText()
 
 // Posting ---------------------------------------------------------------------------------------------------------
 
-bool CMarrunSession::PostCommand(CMarrunCommandBase* command, bool forced)
+bool CMarrunSession::PassesPostRule(CMarrunCommandBase* command, bool forced)
 {
-    if (!command)
-        return false;
     bool restricted;
     {
         std::lock_guard<std::mutex> lock(m_SettingsMutex);
@@ -236,7 +234,22 @@ bool CMarrunSession::PostCommand(CMarrunCommandBase* command, bool forced)
         return false;
     }
     command->m_Sender = static_cast<int32_t>(GetMachineId());
+    return true;
+}
+
+bool CMarrunSession::PostCommand(CMarrunCommandBase* command, bool forced)
+{
+    if (!command || !PassesPostRule(command, forced))
+        return false;
     m_Dispatcher->QueueOutgoing(command);
+    return true;
+}
+
+bool CMarrunSession::PostCommandHoldingQueueMutex(CMarrunCommandBase* command)
+{
+    if (!command || !PassesPostRule(command, false))
+        return false;
+    m_Dispatcher->QueueOutgoingHoldingQueueMutex(command);
     return true;
 }
 
@@ -416,6 +429,12 @@ void CMarrunSession::SetPreparationLobby(bool preparationLobby)
     }
 }
 
+void CMarrunSession::SetRestrictCommands(bool restrict)
+{
+    std::lock_guard<std::mutex> lock(m_SettingsMutex);
+    m_Settings.m_RestrictCommands = restrict;
+}
+
 void CMarrunSession::SetExecuteCommands(bool execute)
 {
     MARRUN_MP_INFO("Setting execute commands: %s", execute ? "yes" : "no");
@@ -502,12 +521,7 @@ bool CMarrunSession::_InternalUpdate()
     bool executionTaken = false;
     {
         std::lock_guard<std::mutex> dispatcherLock(m_Dispatcher->GetDispatcherMutex());
-        switch (GetRole())
-        {
-        case EMarrunSessionRole::Local: m_Dispatcher->DispatchLocal(); break;
-        case EMarrunSessionRole::Client: m_Dispatcher->DispatchClient(); break;
-        case EMarrunSessionRole::Host: m_Dispatcher->DispatchHost(); break;
-        }
+        DispatchForRole();
         UpdateConnectionState();
         HandleAsyncList();
         if (m_ExecutionMutex.try_lock())
@@ -520,6 +534,16 @@ bool CMarrunSession::_InternalUpdate()
     if (!executionTaken || executed == 0)
         SleepOneMillisecond();
     return true;
+}
+
+void CMarrunSession::DispatchForRole()
+{
+    switch (GetRole())
+    {
+    case EMarrunSessionRole::Local: m_Dispatcher->DispatchLocal(); break;
+    case EMarrunSessionRole::Client: m_Dispatcher->DispatchClient(); break;
+    case EMarrunSessionRole::Host: m_Dispatcher->DispatchHost(); break;
+    }
 }
 
 void CMarrunSession::UpdateTransportIfDue()
@@ -567,6 +591,13 @@ void CMarrunSession::HandleAsyncCommand(CMarrunCommandBase* command)
     const int32_t receiver = command->m_Receiver;
     const bool forThisMachine =
         receiver == MARRUN_MACHINE_BROADCAST || receiver == static_cast<int32_t>(GetMachineId());
+    // Checked before the host passes it on, as a synchronous command is: a command its sender may not send goes
+    // nowhere.
+    if (!command->IsValid(nullptr))
+    {
+        CMarrunCommandDispatcher::LogCommand("Invalid handled command", *command);
+        return;
+    }
     if (receiver == MARRUN_MACHINE_BROADCAST && GetRole() == EMarrunSessionRole::Host)
         m_Dispatcher->SendCommand(*command);
     if (!forThisMachine)
@@ -574,10 +605,7 @@ void CMarrunSession::HandleAsyncCommand(CMarrunCommandBase* command)
         m_Dispatcher->SendCommand(*command);
         return;
     }
-    if (command->IsValid(nullptr))
-        ExecuteCommand(command);
-    else
-        CMarrunCommandDispatcher::LogCommand("Invalid handled command", *command);
+    ExecuteCommand(command);
 }
 
 void CMarrunSession::ExecuteCommand(CMarrunCommandBase* command)
@@ -794,7 +822,18 @@ void CMarrunSession::UpdateConnectionState()
         }
         break;
     }
-    case EMarrunConnectionState::DisconnectStart: StartDisconnect(m_TaskTimeoutMs); break;
+    case EMarrunConnectionState::DisconnectStart:
+        // What this machine posted or took in before the disconnect still goes out and runs, and a host still relays
+        // it: the commands a machine posts right before it leaves (a departing host's removal of itself) would be
+        // lost otherwise.
+        DispatchForRole();
+        if (IsExecutingCommands() && m_ExecutionMutex.try_lock())
+        {
+            ExecuteQueuedCommands(true);
+            m_ExecutionMutex.unlock();
+        }
+        StartDisconnect(m_TaskTimeoutMs);
+        break;
     case EMarrunConnectionState::DisconnectInProgress:
     {
         const bool busy = m_NetContext && m_NetContext->IsBusy();
@@ -896,6 +935,7 @@ bool CMarrunSession::AnnounceServer()
     announcement.m_Dedicated = settings.m_DedicatedServer;
     announcement.m_Description = settings.m_GameDescription;
     announcement.m_Public = !settings.m_Private;
+    announcement.m_Members = 1 + m_Connections->GetActiveConnections();
     return matchmaking->Announce(announcement) && matchmaking->ShowServer();
 }
 
@@ -963,9 +1003,10 @@ void CMarrunSession::SyncServerInformation(int32_t machineId, bool postWithQueue
     information.m_Type = settings.m_Private ? MARRUN_SERVER_PRIVATE : MARRUN_SERVER_PUBLIC;
     information.m_EnabledDlc = GetDLCManager().GetActiveDLCNames();
     command->m_Receiver = machineId;
-    // Both forms append under the queue mutex, which a caller holding the dispatcher mutex may take too.
-    (void)postWithQueueLock;
-    PostCommand(command);
+    if (postWithQueueLock)
+        PostCommand(command);
+    else
+        PostCommandHoldingQueueMutex(command);
 }
 
 void CMarrunSession::SetServerInformation(const CMarrunServerInformation& information)

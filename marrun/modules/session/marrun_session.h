@@ -61,6 +61,8 @@ public:
     // The session owns the command from the call on. False (the command deleted) when commands are restricted and
     // the command is not one that may pass.
     bool PostCommand(CMarrunCommandBase* command, bool forced = false);
+    // The same for a caller that holds the dispatcher's queue mutex (the hot-join step).
+    bool PostCommandHoldingQueueMutex(CMarrunCommandBase* command);
     // Without the restriction and without stamping the sender.
     void QueueOutgoing(CMarrunCommandBase* command);
 
@@ -73,6 +75,8 @@ public:
     void SendPassword(const std::string& password);
     bool SetSettings(const SMarrunSessionSettings& settings);
     void SetPreparationLobby(bool preparationLobby);
+    // An observer's machine posts only what a restricted session lets pass.
+    void SetRestrictCommands(bool restrict);
     void SetExecuteCommands(bool execute);
     void SetRecordCommands(bool record);
     void SetReplayPending(bool pending);
@@ -103,7 +107,8 @@ public:
 
     // Server information and DLC ----------------------------------------------------------------------------------
 
-    // Host: posts a server-information command for the machine (0 every machine).
+    // Host: posts a server-information command for the machine (0 every machine); without postWithQueueLock the
+    // caller holds the dispatcher's queue mutex.
     void SyncServerInformation(int32_t machineId, bool postWithQueueLock);
     // Takes a copy; the session's earlier one is deleted.
     void SetServerInformation(const CMarrunServerInformation& information);
@@ -159,11 +164,15 @@ private:
     void SetRole(EMarrunSessionRole role);
     void UpdateConnectionState();
     void StartDisconnect(int32_t timeoutMs);
+    // Whether a restricted session lets the command pass; a refused command is deleted.
+    bool PassesPostRule(CMarrunCommandBase* command, bool forced);
     bool AnnounceServer();
     void SetServerAddress(const SNetAddress& address);
     void ReloadEnabledDlcs();
     void DeleteRecordedCommands();
     void HandleAsyncList();
+    // The dispatch step of the role; the caller holds the dispatcher mutex.
+    void DispatchForRole();
     double Now() const { return m_Clock.GetElapsed(); }
 
     // Channel 1.

@@ -49,7 +49,9 @@ VertexShader =
 				VS_OUTPUT Out;
 				// A window of no size yet draws nothing rather than dividing by zero.
 				float2 vScreen = max( ScreenSize.xy, float2( 1.0, 1.0 ) );
-				Out.vPosition = PixelToClip( Input.vPosition, vScreen );
+				// Window pixels, origin top left, to clip space.
+				float2 vClip = Input.vPosition / vScreen * 2.0 - float2( 1.0, 1.0 );
+				Out.vPosition = float4( vClip.x, -vClip.y, 0.0, 1.0 );
 				Out.vTexCoord = Input.vTexCoord;
 				Out.vColor = Input.vColor;
 				Out.vMode = Input.vMode;

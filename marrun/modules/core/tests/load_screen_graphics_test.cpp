@@ -399,7 +399,6 @@ public:
     void OnIdlerEvent(int32_t, int32_t, void*) override {}
     void Update() override {}
     void OnActivate() override {}
-    int32_t HandleInput(const SQelInputEvent&) override { return 0; }
     void SetContext(CMouse*, CKeyBoard*, CQelGameControllerGroup*) override {}
     void DrawGui() override
     {
@@ -431,8 +430,13 @@ public:
 TEST_F(LoadScreen, RenderFrameUpdatesTheContextsAndWaitsForTheGui)
 {
     CGuiScreenGfx gfx;
+    // The frame's records wait for the GUI context's input pass of the next frame, which takes them all.
+    gfx.HandleInput(SQelInputEvent());
+    gfx.HandleInput(SQelInputEvent());
+    EXPECT_EQ(gfx.GetQueuedInputCount(), 2);
     // Without a setup or an application there are no contexts to update; the GUI is still drawn.
     gfx.RenderFrame();
+    EXPECT_EQ(gfx.GetQueuedInputCount(), 0);
     EXPECT_EQ(gfx.m_TargetBoundWhenDrawn, std::vector<bool>{true});
 
     apptest::TCalls calls;

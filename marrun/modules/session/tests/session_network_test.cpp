@@ -506,3 +506,79 @@ TEST_F(SessionNetworkTest, TwoSessionsHostJoinAndLeaveAndTheClientIsMachineOneAg
     EXPECT_EQ(events.back(), std::make_pair(EMarrunSessionEventNotification::MachineIdChanged, 1u));
     client.Session().RemoveListeners(this);
 }
+
+TEST_F(SessionNetworkTest, WhatAHostPostsRightBeforeItLeavesStillReachesItsClients)
+{
+    const SMarrunSessionSettings settings = CTestSessionMachine::MakeSettings();
+    std::unique_ptr<CTestSessionMachine> host = StartHost(settings);
+    CMarrunSession& session = host->Session();
+    CRawPeer raw;
+    const TNetConnection connection = ConnectRaw(raw, HostPort(*host));
+    Admit(raw, connection, settings);
+    raw.m_Packages.clear();
+    // Posted and left at once, as a host that goes back to single player does with its own removal.
+    session.PostCommand(MakeCommand(60));
+    session.Disconnect(2000, false, nullptr);
+    const uint32_t disconnectRequest = static_cast<uint32_t>(EMarrunServerMessageIDType::RequestDisconnect);
+    ASSERT_TRUE(WaitFor([&] {
+        raw.Update();
+        return raw.CountMessages(disconnectRequest) > 0;
+    }));
+    size_t command = raw.m_Packages.size();
+    size_t request = raw.m_Packages.size();
+    for (size_t index = 0; index < raw.m_Packages.size(); ++index)
+    {
+        const CRawPeer::SPackage& package = raw.m_Packages[index];
+        if (package.m_Channel == NET_CHANNEL_COMMANDS && command == raw.m_Packages.size())
+            command = index;
+        if (package.m_Channel == NET_CHANNEL_MESSAGES &&
+            GetMessageType(package.m_Bytes.data(), package.m_Bytes.size()) == disconnectRequest)
+            request = index;
+    }
+    ASSERT_LT(command, raw.m_Packages.size());
+    EXPECT_LT(command, request);
+    const std::vector<SExecuted> executed = CExecutionSink::Get().Of(&session);
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].m_Value, 60);
+}
+
+TEST_F(SessionNetworkTest, AnAsynchronousCommandThatIsNotValidIsNotPassedOn)
+{
+    const SMarrunSessionSettings settings = CTestSessionMachine::MakeSettings();
+    std::unique_ptr<CTestSessionMachine> host = StartHost(settings);
+    CRawPeer sender;
+    const TNetConnection senderConnection = ConnectRaw(sender, HostPort(*host));
+    Admit(sender, senderConnection, settings);
+    CRawPeer other;
+    const TNetConnection otherConnection = ConnectRaw(other, HostPort(*host));
+    Admit(other, otherConnection, settings);
+    other.m_Packages.clear();
+    // Not valid (a negative value), then valid; both for every machine.
+    for (int32_t value : {-5, 7})
+    {
+        CTestAsyncCommand command(MARRUN_COMMAND_ASYNC | MARRUN_COMMAND_UNRESTRICTED, value);
+        sender.Send(senderConnection, CommandPackage(command), NET_CHANNEL_COMMANDS);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        other.Update();
+        for (const CRawPeer::SPackage& package : other.m_Packages)
+        {
+            if (package.m_Channel == NET_CHANNEL_COMMANDS)
+                return true;
+        }
+        return false;
+    }));
+    int32_t commands = 0;
+    for (const CRawPeer::SPackage& package : other.m_Packages)
+    {
+        if (package.m_Channel != NET_CHANNEL_COMMANDS)
+            continue;
+        ++commands;
+        CMemoryFile file(const_cast<uint8_t*>(package.m_Bytes.data()), static_cast<int32_t>(package.m_Bytes.size()));
+        std::unique_ptr<CMarrunCommandBase> read(ReadCommandPackage(file));
+        auto* passed = dynamic_cast<CTestAsyncCommand*>(read.get());
+        ASSERT_NE(passed, nullptr);
+        EXPECT_EQ(passed->m_Value, 7);
+    }
+    EXPECT_EQ(commands, 1);
+}

@@ -1,0 +1,3 @@
+#include "marrun_ingame_idler_logic.h"
+
+CMarrunIngameIdlerLogic::~CMarrunIngameIdlerLogic() = default;
