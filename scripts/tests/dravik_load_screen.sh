@@ -43,5 +43,7 @@ wait_for_end "SIGTERM"
 [ "$code" -eq 0 ] || fail "exit code $code"
 python3 "$tests_dir/load_screen_check.py" check "$scratch/window.ppm" "$picture_width" "$picture_height" ||
   fail "the window does not show the picture where the load screen puts it"
-! grep -q "Kestrom Error\].*\(Failed\|Could not\)" "$output_file" || fail "the renderer reported a failure"
+# The renderer's and the load screen's own lines; the test's cut-down game folder leaves other errors.
+! grep -E "/(qel_gfx2/|marrun_load_screen)[^(]*\([0-9]+\): \[Kestrom Error\]" "$output_file" ||
+  fail "the renderer reported a failure"
 echo "ok"
