@@ -139,6 +139,11 @@ void CGfxGL4RenderContext::ResetShadows()
     std::fill(std::begin(m_DepthStencil.m_Front), std::end(m_DepthStencil.m_Front), GL_INVALID_ENUM);
     std::fill(std::begin(m_DepthStencil.m_Back), std::end(m_DepthStencil.m_Back), GL_INVALID_ENUM);
     m_Rasterizer = SGfxGL4RasterizerShadow();
+    ForgetBindings();
+}
+
+void CGfxGL4RenderContext::ForgetBindings()
+{
     m_ActiveUnit = -1;
     std::fill(std::begin(m_UnitTextures), std::end(m_UnitTextures), kUnknownName);
     std::fill(std::begin(m_UnitSamplers), std::end(m_UnitSamplers), kUnknownName);
@@ -208,12 +213,7 @@ void CGfxGL4RenderContext::Reset()
         ApplyGLRasterizerState(static_cast<CGfxGL4RasterizerState&>(*rasterizer), m_Rasterizer, true,
                                m_Master->m_Nsight, m_Statistics.m_StateChanges);
     // Bindings of a context this one did not set are unknown.
-    m_ActiveUnit = -1;
-    std::fill(std::begin(m_UnitTextures), std::end(m_UnitTextures), kUnknownName);
-    std::fill(std::begin(m_UnitSamplers), std::end(m_UnitSamplers), kUnknownName);
-    std::fill(std::begin(m_UniformBlocks), std::end(m_UniformBlocks), kUnknownName);
-    m_Program = kUnknownName;
-    m_VertexInputDirty = true;
+    ForgetBindings();
 }
 
 // Framebuffer attachments ---------------------------------------------------------------------------------------------

@@ -190,6 +190,8 @@ private:
     // Forces every shadowed state to the master's defaults.
     void Reset();
     void ResetShadows();
+    // Texture units, samplers, uniform blocks, program and vertex input as unknown: the next use sets them.
+    void ForgetBindings();
     void Attach(uint32_t target, SGfxGL4FramebufferShadow& shadow, const SAttachRequest* colors, int32_t count,
                 const SAttachRequest* depth);
     void AttachColor(uint32_t target, SGfxGL4Attachment& shadow, int32_t index, const SAttachRequest& request);

@@ -1,5 +1,6 @@
-# How an OpenGL swap chain shows its frame: one triangle over the whole window copies the frame texel for texel.
-# The window counts its rows from the bottom and the frame from the top, so the rows are turned over.
+# How an OpenGL swap chain shows its frame: one triangle over the whole window samples the frame at its texel
+# centres with point filtering. The generated shaders turn clip space over, so the window's top (clip y -1 here)
+# reads the frame's first row. Written in the dialect both back ends read, since every shipped effect builds for each.
 
 VertexStruct VS_INPUT
 {
@@ -9,6 +10,7 @@ VertexStruct VS_INPUT
 VertexStruct VS_OUTPUT
 {
 	float4 vPosition : QEL_POSITION;
+	float2 vTexCoord : TEXCOORD0;
 }
 
 TextureSampler Frame
@@ -32,7 +34,9 @@ VertexShader =
 			QEL_MAIN
 			{
 				VS_OUTPUT Out;
-				Out.vPosition = float4( float( Input.vPosition.x ), float( Input.vPosition.y ), 0.0, 1.0 );
+				float2 vClip = float2( float( Input.vPosition.x ), float( Input.vPosition.y ) );
+				Out.vPosition = float4( vClip, 0.0, 1.0 );
+				Out.vTexCoord = ( vClip + float2( 1.0, 1.0 ) ) * 0.5;
 				return Out;
 			}
 		]]
@@ -49,9 +53,7 @@ PixelShader =
 		[[
 			QEL_MAIN
 			{
-				int2 vSize = GetTextureSize( Frame, 0 );
-				int2 vTexel = int2( Input.vPosition.xy );
-				return LoadTexture( Frame, int2( vTexel.x, vSize.y - 1 - vTexel.y ), 0 );
+				return SampleTextureLod( Frame, Input.vTexCoord, 0.0 );
 			}
 		]]
 	}
