@@ -251,8 +251,11 @@ bool AppendMainCode(std::string& source, int32_t stage, const SGfxShaderFileSect
                     "\tOutput." + member.m_Name + ".y *= -1.0; // Flip clipspace since OpenGL is \"upside down\"\n";
                 source += "\tgl_Position = Output." + member.m_Name + "; \n";
             }
-            source +=
-                "\t" + MakeGLSLVariableName(outputPrefix, member.m_Semantic) + " = Output." + member.m_Name + "; \n";
+            source += '\t';
+            source += MakeGLSLVariableName(outputPrefix, member.m_Semantic);
+            source += " = Output.";
+            source += member.m_Name;
+            source += "; \n";
         }
     }
     source += "} \n\n";

@@ -240,7 +240,9 @@ TEST_F(Gl4GlslBuilder, RefusesWhatItCannotWrite)
             BuildGLSLSource(source, c.m_Stage, c.m_File->m_Sections, c.m_MainCode, CQelArray<std::string>(), true))
             << c.m_MainCode;
         if (c.m_Message)
+        {
             EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, c.m_Message), 1) << c.m_MainCode << m_Log.Dump();
+        }
     }
     EXPECT_EQ(MakeGLSLVariableName("var", "TexCoord0"), "VAR_TEXCOORD0");
     EXPECT_TRUE(IsGLSLIntegerType("uint2"));
