@@ -56,9 +56,10 @@ public:
         const auto found = TestTemplates().find(name);
         if (found == TestTemplates().end())
             return;
-        m_Expanded =
-            ReadTemplateExpansion(found->second, CQelArray<SScriptArgumentValue>(), std::string(), m_Location,
-                                  [this, scopeType](CReader& expansion) { m_Block.Read(expansion, scopeType); });
+        m_Expanded = ReadTemplateExpansion(found->second, CQelArray<SScriptArgumentValue>(), std::string(), m_Location,
+                                           [this, scopeType](CReader& expansion) {
+                                               m_Block.Read(expansion, scopeType);
+                                           }) == ETemplateExpansion::Read;
     }
     void Execute(const SScopeContext& context, SRandomState& random, bool& stop) const override
     {
@@ -256,7 +257,7 @@ protected:
     }
 };
 
-TEST_F(EffectTemplateDatabaseTest, LoadsEveryFileAndBindsTheQueuedTargets)
+TEST_F(EffectTemplateDatabaseTest, LoadsEveryFileAndFinalisesAfterAReload)
 {
     WriteRealFile(m_Dir.GetPath() / "common/scripted_effects/a.txt",
                   "give_gold = { add_gold = $AMOUNT$ }\nshared = { first = yes }\n");
@@ -292,7 +293,10 @@ TEST_F(EffectTemplateDatabaseTest, LoadsEveryFileAndBindsTheQueuedTargets)
     // A missing name gives the null template.
     EXPECT_FALSE(database->GetByKey("no_such_template")->IsValid());
     EXPECT_EQ(database->GetByKey("no_such_template")->GetSource(), "");
-    // Loading ended with the post-load step.
+    // The first load leaves the finalisation to the game, once every database is read; a reload finalises.
+    EXPECT_FALSE(GetLinkRegistry().IsResolved());
+    database->Reload("common/scripted_effects/a.txt");
     EXPECT_TRUE(GetLinkRegistry().IsResolved());
     EXPECT_TRUE(GetTriggerRegistry().IsValidated());
+    EXPECT_EQ(database->GetByKey("give_gold")->GetIndex(), 0);
 }
