@@ -839,6 +839,26 @@ std::string GetCurrentLanguage()
     return GetState().m_Current ? GetState().m_Current->m_Name : std::string();
 }
 
+std::string GetLanguageName(const std::string& language)
+{
+    std::shared_lock lock(g_Mutex);
+    const SLocalizationTable* table = FindTable(language);
+    const std::string* name = table ? table->m_Texts.FindValue(HashKey(language.c_str())) : nullptr;
+    return name && !name->empty() ? *name : language;
+}
+
+bool SwitchLocalizationLanguage(const std::string& language)
+{
+    {
+        std::unique_lock lock(g_Mutex);
+        SLocalizationState& state = GetState();
+        if (!state.m_HasStore)
+            return false;
+        state.m_Current = FindOrCreateTable(language);
+    }
+    return ReloadLocalization();
+}
+
 std::vector<std::string> GetLocalizationLanguages()
 {
     std::shared_lock lock(g_Mutex);
