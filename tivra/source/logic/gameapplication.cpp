@@ -224,7 +224,7 @@ void CGameApplication::Init()
         CQelScopedTimer timer("Marrun - Script System");
         SScriptSystemSetup setup;
         // The count field of the game's table; its scope and name answers come with the game's scopes.
-        setup.m_Value15 = 22;
+        setup.m_ScopeTypeCount = 22;
         InitScriptSystem(setup);
     }
     {
