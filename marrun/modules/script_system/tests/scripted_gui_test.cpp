@@ -316,6 +316,54 @@ TEST(ScriptedGuiCommand, OnTheHostOtherMachinesActOnlyForWhatTheGameAllows)
     SetScriptCommandActorCheck(nullptr);
 }
 
+TEST(ScriptedGuiCommand, AScopeBeyondTheWireBoundsIsRefusedWithItsSender)
+{
+    struct SCase
+    {
+        const char* m_What;
+        int32_t m_Entries;
+        bool m_Allowed;
+    };
+    // what, entries, allowed
+    const SCase cases[] = {
+        {"saved scopes", kMaxScriptedGuiScopeEntries, true},
+        {"saved scopes", kMaxScriptedGuiScopeEntries + 1, false},
+        {"variables", kMaxScriptedGuiScopeEntries + 1, false},
+        {"members of variable lists", kMaxScriptedGuiScopeEntries + 1, false},
+    };
+    for (const SCase& c : cases)
+    {
+        CScopedRecordingLogger log;
+        CMarrunTopScope top;
+        top.SetRoot(Country(3));
+        const std::string what = c.m_What;
+        for (int32_t index = 0; index < c.m_Entries; ++index)
+        {
+            const std::string name = "wire_" + std::to_string(index);
+            if (what == "saved scopes")
+                top.SaveEventTarget(name, Country(static_cast<uint32_t>(index + 10)));
+            else if (what == "variables")
+                top.GetVariables().SetVariable(GetOrAssignScriptNameId(name.c_str()),
+                                               CScopeObjectReference::MakeBool(true), -1);
+            else
+                top.GetVariables().AddToVariableList(GetOrAssignScriptNameId("wire_list"),
+                                                     Country(static_cast<uint32_t>(index + 10)));
+        }
+        CMarrunScriptedGuiCommand command(top, "raise_tax");
+        command.m_Sender = 5;
+        EXPECT_EQ(command.IsWithinWireBounds(), c.m_Allowed) << what << " " << c.m_Entries;
+        const std::string line = "Refused scripted GUI command 'raise_tax' of machine 5: its scope holds " +
+                                 std::to_string(c.m_Entries) + " " + what + ", more than " +
+                                 std::to_string(kMaxScriptedGuiScopeEntries);
+        EXPECT_EQ(log.Count(LOG_KESTROM_ERROR, line), c.m_Allowed ? 0 : 1) << log.Dump();
+        // IsValid asks the bounds before anything else.
+        if (!c.m_Allowed)
+        {
+            EXPECT_FALSE(command.IsValid(nullptr));
+        }
+    }
+}
+
 TEST(ScriptedGuiCommand, TravelsWithItsNameAndScope)
 {
     CMarrunTopScope top;
