@@ -1,6 +1,7 @@
 // Scripted lists and templates: every_in_local_list over 1,000 members with a limit beside the same gather, filter
 // and run over an absl::InlinedVector (when the build found Abseil); reading a scripted effect's use, expanded while
 // it is read, beside reading the text it expands to.
+#include "bench_memory_script.h"
 #include "containers/qel_array.h"
 #include "files/file.h"
 #include "marrun_effect.h"
@@ -61,28 +62,6 @@ const bool s_Registered = [] {
     return true;
 }();
 
-// A script held in memory with its reader.
-class CMemoryScript
-{
-public:
-    explicit CMemoryScript(const std::string& text)
-    {
-        m_Bytes.Assign(static_cast<int32_t>(text.size()), reinterpret_cast<const uint8_t*>(text.data()));
-        m_File = std::make_unique<CMemoryFile>(&m_Bytes, FILE_MODE_TEXT, 0, false);
-        m_File->SetName("bench.txt");
-        m_Lexer = std::make_unique<CTextLexer>(m_File.get());
-        m_Reader = std::make_unique<CReader>(m_Lexer.get(), false);
-        m_Reader->ReadNext();
-    }
-    CReader& Reader() { return *m_Reader; }
-
-private:
-    CQelArray<uint8_t> m_Bytes;
-    std::unique_ptr<CMemoryFile> m_File;
-    std::unique_ptr<CLexer> m_Lexer;
-    std::unique_ptr<CReader> m_Reader;
-};
-
 void InstallCountries()
 {
     SScriptSystemSetup setup;
@@ -110,6 +89,7 @@ void BM_EveryInListWithLimit(benchmark::State& state)
     {
         CMemoryScript script("effect = { every_in_local_list = { variable = bench_members limit = { bench_even = yes } "
                              "bench_add = 1 } }");
+        script.Reader().ReadNext();
         effects.Read(script.Reader(), kCountryType);
     }
     g_Sum = 0;
@@ -167,6 +147,7 @@ const char* const kTemplate = "bench_template = {\n"
 CMarrunScriptArgument ReadBenchTemplate()
 {
     CMemoryScript script(kTemplate);
+    script.Reader().ReadNext();
     CMarrunScriptArgument argument(script.Reader().GetKey().GetText());
     argument.Read(script.Reader());
     return argument;
@@ -207,6 +188,7 @@ void BM_ReadExpandedText(benchmark::State& state)
     {
         CMarrunEffectBlock block;
         CMemoryScript script(expanded);
+        script.Reader().ReadNext();
         block.Read(script.Reader(), kCountryType);
         benchmark::DoNotOptimize(block.GetChildren().GetSize());
     }

@@ -70,6 +70,19 @@ protected:
         TakeName(text, sets);
     }
 
+    // A block reads its members; the simple form "keyword = name" is the name alone.
+    void ReadBlockOrName(CReader& reader, uint16_t scopeType, bool sets)
+    {
+        if (reader.GetValue().m_Type == SCRIPT_TOKEN_OPEN_BRACE)
+        {
+            CMarrunEffect::Read(reader, scopeType);
+            return;
+        }
+        if (m_Location.empty())
+            m_Location = reader.GetErrorPosition();
+        ReadName(reader, sets);
+    }
+
     void TakeName(const std::string& text, bool sets)
     {
         m_Name = ReadCheckedScriptName(GetKeyword(), text, m_Location);
@@ -148,17 +161,7 @@ class CMarrunSetVariableEffect : public CVariableEffectBase<TStore>
 public:
     CMarrunSetVariableEffect() { m_Target.ConstructFromText("yes", nullptr); }
 
-    void Read(CReader& reader, uint16_t scopeType) override
-    {
-        if (reader.GetValue().m_Type == SCRIPT_TOKEN_OPEN_BRACE)
-        {
-            CMarrunEffect::Read(reader, scopeType);
-            return;
-        }
-        if (this->m_Location.empty())
-            this->m_Location = reader.GetErrorPosition();
-        this->ReadName(reader, true);
-    }
+    void Read(CReader& reader, uint16_t scopeType) override { this->ReadBlockOrName(reader, scopeType, true); }
 
     void ReadMember(CReader& reader, int32_t key, uint16_t) override
     {
@@ -340,17 +343,7 @@ template <int TStore>
 class CRoundVariableEffect : public CVariableEffectBase<TStore>
 {
 public:
-    void Read(CReader& reader, uint16_t scopeType) override
-    {
-        if (reader.GetValue().m_Type == SCRIPT_TOKEN_OPEN_BRACE)
-        {
-            CMarrunEffect::Read(reader, scopeType);
-            return;
-        }
-        if (this->m_Location.empty())
-            this->m_Location = reader.GetErrorPosition();
-        this->ReadName(reader, false);
-    }
+    void Read(CReader& reader, uint16_t scopeType) override { this->ReadBlockOrName(reader, scopeType, false); }
 
     void ReadMember(CReader& reader, int32_t key, uint16_t) override
     {
