@@ -4,6 +4,8 @@
 #include "marrun_gamestate.h"
 #include "marrun_session.h"
 #include "marrun_session_types.h"
+#include "parser/lexer.h"
+#include "parser/reader.h"
 #include "parser/writer.h"
 #include "qel_context_owner.h"
 #include "qel_data_factory.h"
@@ -390,5 +392,26 @@ TEST(ScriptedGuiCommand, TravelsWithItsNameAndScope)
     EXPECT_EQ(gui->GetScope().GetSeed(), 77);
     ASSERT_NE(gui->GetScope().FindSavedEventTarget(FindScriptNameId("gui_target")), nullptr);
     EXPECT_EQ(gui->m_Attributes, 0);
+
+    // The text form, read back through the factory by its keyword.
+    CQelArray<uint8_t> text;
+    {
+        CMemoryFile textFile(&text, FILE_MODE_TEXT, 1, false);
+        CWriter writer(&textFile);
+        WriteCommandPackage(writer, command);
+    }
+    CMemoryFile textFile(&text, FILE_MODE_TEXT, 0, false);
+    CTextLexer lexer(&textFile);
+    CReader reader(&lexer, false);
+    reader.ReadNext();
+    std::unique_ptr<CMarrunCommandBase> fromText(CreateCommand(reader.GetKey().m_Type));
+    ASSERT_NE(fromText, nullptr) << std::string(text.begin(), text.end());
+    fromText->Read(reader);
+    const auto* textGui = dynamic_cast<const CMarrunScriptedGuiCommand*>(fromText.get());
+    ASSERT_NE(textGui, nullptr);
+    EXPECT_EQ(textGui->GetName(), "raise_tax");
+    EXPECT_EQ(textGui->GetScope().GetRoot().m_Scope, Country(3));
+    EXPECT_EQ(textGui->GetScope().GetSeed(), 77);
+    ASSERT_NE(textGui->GetScope().FindSavedEventTarget(FindScriptNameId("gui_target")), nullptr);
 }
 }  // namespace
