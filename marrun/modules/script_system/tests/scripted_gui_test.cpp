@@ -315,6 +315,47 @@ TEST(ScriptedGuiCommand, OnTheHostOtherMachinesActOnlyForWhatTheGameAllows)
     EXPECT_FALSE(command.IsSenderAllowed(EMarrunSessionRole::Host, 1));
     EXPECT_EQ(log.Count(LOG_KESTROM_ERROR, "of machine 2: it may not act for its scope 'gui_target' (country 9)"), 1)
         << log.Dump();
+
+    // So does every other game object the scope names: earlier roots, saved lists, variables and variable lists.
+    g_AllowRootOnly = false;
+    struct SFurther
+    {
+        const char* m_Where;
+        void (*m_Add)(CMarrunTopScope& top);
+    };
+    const SFurther further[] = {
+        {"earlier roots", [](CMarrunTopScope& top) { top.AddFrom(Country(11)); }},
+        {"saved lists",
+         [](CMarrunTopScope& top) { top.AddToSavedList(GetOrAssignScriptNameId("gui_list"), Country(11)); }},
+        {"variables",
+         [](CMarrunTopScope& top) {
+             top.GetVariables().SetVariable(GetOrAssignScriptNameId("gui_var"), Country(11), -1);
+         }},
+        {"variable lists",
+         [](CMarrunTopScope& top) {
+             top.GetVariables().AddToVariableList(GetOrAssignScriptNameId("gui_vlist"), Country(11));
+         }},
+    };
+    for (const SFurther& entry : further)
+    {
+        CScopedRecordingLogger furtherLog;
+        CMarrunTopScope reaching;
+        reaching.SetRoot(Country(3));
+        reaching.GetVariables().SetVariable(GetOrAssignScriptNameId("gui_number"),
+                                            CScopeObjectReference::MakeBool(true), -1);
+        CMarrunScriptedGuiCommand allowed(reaching, "raise_tax");
+        allowed.m_Sender = 2;
+        // Values are no game objects: they need no check.
+        EXPECT_TRUE(allowed.IsSenderAllowed(EMarrunSessionRole::Host, 1)) << entry.m_Where << furtherLog.Dump();
+        entry.m_Add(reaching);
+        CMarrunScriptedGuiCommand refused(reaching, "raise_tax");
+        refused.m_Sender = 2;
+        EXPECT_FALSE(refused.IsSenderAllowed(EMarrunSessionRole::Host, 1)) << entry.m_Where;
+        EXPECT_EQ(furtherLog.Count(LOG_KESTROM_ERROR, std::string("of machine 2: it may not act for a scope of its ") +
+                                                          entry.m_Where + " (country 11)"),
+                  1)
+            << furtherLog.Dump();
+    }
     SetScriptCommandActorCheck(nullptr);
 }
 
