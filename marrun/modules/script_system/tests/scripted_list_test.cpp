@@ -7,6 +7,7 @@
 #include "marrun_top_scope.h"
 #include "math/qel_fixed_point.h"
 #include "qel_deterministic_random.h"
+#include "qel_localize.h"
 #include "qel_testing.h"
 #include "saved_event_targets.h"
 #include "script_system_test_support.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,20 +247,75 @@ TEST_F(ScriptedListTest, WeightedPicksFollowTheModel)
         current.m_Scope = Country(100);
         CSavedEventTargets saved(&m_Top);
         const SScopeContext context{&current, nullptr, &m_Top, &saved};
-        for (uint32_t seed = 0; seed < 8; ++seed)
+        constexpr uint32_t kSeeds = 8;
+        std::string states;
+        for (uint32_t seed = 0; seed < kSeeds; ++seed)
+            states += (seed ? "," : "") + std::to_string(seed * 7) + ":" + std::to_string(seed * 2654435761u);
+        std::vector<std::string> arguments = {std::string(DRAVIK_TEST_DATA_DIR) + "/variable_model.py", "draw", states};
+        for (const int32_t weight : weights)
+            arguments.push_back(std::to_string(weight));
+        const std::vector<std::string> model = RunPython(arguments);
+        ASSERT_EQ(model.size(), kSeeds) << "python3 did not run the model";
+        for (uint32_t seed = 0; seed < kSeeds; ++seed)
         {
             SRandomState random{seed * 7, seed * 2654435761u};
-            std::vector<std::string> arguments = {std::string(DRAVIK_TEST_DATA_DIR) + "/variable_model.py", "draw",
-                                                  std::to_string(random.m_Count), std::to_string(random.m_Seed)};
-            for (const int32_t weight : weights)
-                arguments.push_back(std::to_string(weight));
-            const std::vector<std::string> model = RunPython(arguments);
-            ASSERT_EQ(model.size(), 1u) << "python3 did not run the model";
             const int32_t chosen = pick->PickRandomTarget(targets, context, random);
-            EXPECT_EQ(std::to_string(chosen), model[0]) << "seed " << seed << " weights " << weights.size();
+            EXPECT_EQ(std::to_string(chosen), model[seed]) << "seed " << seed << " weights " << weights.size();
             // One draw per pick.
             EXPECT_EQ(random.m_Count, seed * 7 + 1);
         }
+    }
+}
+
+TEST_F(ScriptedListTest, AFailedQuantifierShowsItsCountLineOneLevelDeeper)
+{
+    SetCurrentLanguage("l_english");
+    const std::string texts = "\xEF\xBB\xBFl_english:\n"
+                              " TRIGGER_YES:0 \"(yes)\"\n"
+                              " TRIGGER_NO:0 \"(no)\"\n"
+                              " MARRUN_GREATER_EQ_THAN:0 \"at least\"\n"
+                              " MARRUN_LESS_THAN:0 \"fewer than\"\n"
+                              " ANY_TRIGGER_ALL_COUNT:0 \"$CURRENT$ of $TARGET$\"\n"
+                              " ANY_TRIGGER_COUNT:0 \"$CURRENT$, needed $COMPARISON$ $TARGET$\"\n"
+                              " ANY_TRIGGER_PERCENT:0 \"$CURRENT$, needed $COMPARISON$ $TARGET$\"\n"
+                              " any_in_local_list_trigger:0 \"A local member\"\n";
+    ParseLocalizationBuffer(texts.data(), texts.size(), "lists_l_english.yml", false);
+    MakeMembers({1000, 9000, 2000, 8000, 0});
+    struct SCase
+    {
+        const char* m_Quantifier;
+        const char* m_CountLine;
+    };
+    // No member meets the condition: each quantifier says how many did and how many it needed, under the list's
+    // own line and above the conditions; a plain any has no count line.
+    const SCase cases[] = {
+        {"count >= 3", "   0, needed at least 3"},       {"count < 3", ""}, {"count = all", "   0 of 5"},
+        {"percent >= 0.5", "   0, needed at least 0.5"}, {"", nullptr},
+    };
+    for (const SCase& c : cases)
+    {
+        const auto trigger =
+            ReadTrigger(std::string("any_in_local_list = { variable = l ") + c.m_Quantifier + " var:score > 100 }");
+        std::vector<std::string> lines;
+        std::istringstream text(trigger->GetTooltipText(m_Top));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        if (!c.m_CountLine)
+        {
+            ASSERT_EQ(lines.size(), 2u) << c.m_Quantifier;
+            EXPECT_NE(lines[0].find("A local member:"), std::string::npos);
+            continue;
+        }
+        if (*c.m_CountLine == 0)
+        {
+            // "fewer than 3" holds: no count line.
+            EXPECT_TRUE(trigger->Evaluate(m_Top));
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 3u) << c.m_Quantifier;
+        EXPECT_NE(lines[0].find("A local member:"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1], c.m_CountLine) << c.m_Quantifier;
+        EXPECT_EQ(lines[2].rfind("   ", 0), 0u) << lines[2];
     }
 }
 }  // namespace

@@ -4,9 +4,9 @@ random list effects, for the script system's tests.
   variable_model.py cases SEED COUNT   COUNT cases, one per line:
                                        operation TAB current TAB operand TAB result TAB outcome
                                        (numbers in thousandths; outcome done, clamped, division, nearest)
-  variable_model.py draw COUNT SEED W... the index the weighted pick of a random list effect chooses with a random
-                                       state of that draw count and seed among members of the weights (in
-                                       thousandths)
+  variable_model.py draw STATES W...   for each random state (draw count and seed, "COUNT:SEED" joined by ","),
+                                       one line: the index the weighted pick of a random list effect chooses among
+                                       members of the weights (in thousandths)
 Both end with a line END.
 """
 import random
@@ -141,8 +141,10 @@ def main():
     if sys.argv[1] == "cases":
         cases(int(sys.argv[2]), int(sys.argv[3]))
     elif sys.argv[1] == "draw":
-        state = State(int(sys.argv[2]) & M, int(sys.argv[3]) & M)
-        print(pick(state, [int(weight) for weight in sys.argv[4:]]))
+        weights = [int(weight) for weight in sys.argv[3:]]
+        for entry in sys.argv[2].split(","):
+            count, seed = entry.split(":")
+            print(pick(State(int(count) & M, int(seed) & M), weights))
     print("END")
 
 
