@@ -406,6 +406,24 @@ std::string CTargetInScriptedListEffect::GetMemberTooltip(const SScopeContext& i
     return text;
 }
 
+std::string CTargetInScriptedListEffect::GetSingleMemberTooltip(const CScopeObjectReference& member,
+                                                                const SScopeContext& context, SRandomState& random,
+                                                                bool& stop, int32_t level, bool alwaysHeader) const
+{
+    CEventScope item;
+    bool flagged = false;
+    const std::string text =
+        GetMemberTooltip(MakeItemContext(context, item, member), random, stop, level, false, flagged);
+    if (TrimWhitespace(text).empty())
+        return std::string();
+    std::string out;
+    const std::string itemHeader = flagged || alwaysHeader ? GetItemTooltipHeader(item) : std::string();
+    if (!itemHeader.empty())
+        AppendText(out, MakeIndentString(level) + itemHeader);
+    AppendText(out, text);
+    return out;
+}
+
 std::string CTargetInScriptedListEffect::GetEveryTooltip(const CScopeObjectReference* members, int32_t count,
                                                          const SScopeContext& context, SRandomState& random, bool& stop,
                                                          int32_t level) const
@@ -575,18 +593,7 @@ std::string CRandomInScriptedListEffect::GetTooltipLineOnTargets(CQelArray<CScop
     // The pick draws from a copy, which the children then get: the caller's state stays as it was.
     SRandomState local = random;
     const int32_t index = PickRandomTarget(targets, context, local);
-    CEventScope item;
-    bool flagged = false;
-    const std::string text =
-        GetMemberTooltip(MakeItemContext(context, item, targets[index]), local, stop, level, false, flagged);
-    if (TrimWhitespace(text).empty())
-        return std::string();
-    const std::string itemHeader = flagged ? GetItemTooltipHeader(item) : std::string();
-    std::string out;
-    if (!itemHeader.empty())
-        AppendText(out, MakeIndentString(level) + itemHeader);
-    AppendText(out, text);
-    return out;
+    return GetSingleMemberTooltip(targets[index], context, local, stop, level, false);
 }
 
 void CRandomInScriptedListEffect::DescribeChildrenOnTargets(CQelArray<CScopeObjectReference>& targets,
@@ -782,19 +789,7 @@ std::string COrderedInScriptedListEffect::GetTooltipLineOnTargets(CQelArray<CSco
     if (m_AccessMode == EOrderedAccessMode::Range)
         return GetEveryTooltip(targets.GetData() + first, last - first + 1, context, random, stop, level);
     SRandomState local = random;
-    CEventScope item;
-    bool flagged = false;
-    const std::string text =
-        GetMemberTooltip(MakeItemContext(context, item, targets[first]), local, stop, level, false, flagged);
-    if (TrimWhitespace(text).empty())
-        return std::string();
-    std::string out;
-    const std::string itemHeader =
-        flagged || !m_Limit.GetChildren().IsEmpty() ? GetItemTooltipHeader(item) : std::string();
-    if (!itemHeader.empty())
-        AppendText(out, MakeIndentString(level) + itemHeader);
-    AppendText(out, text);
-    return out;
+    return GetSingleMemberTooltip(targets[first], context, local, stop, level, !m_Limit.GetChildren().IsEmpty());
 }
 
 void COrderedInScriptedListEffect::DescribeChildrenOnTargets(CQelArray<CScopeObjectReference>& targets,

@@ -189,6 +189,10 @@ protected:
     // The children's tooltips for one member at the level; whether a child is indented comes out in flagged.
     std::string GetMemberTooltip(const SScopeContext& itemContext, SRandomState& random, bool& stop, int32_t level,
                                  bool stopAfterChild, bool& flagged) const;
+    // The line of the one member random and ordered run for: its header when a child is flagged (or always when
+    // asked), then its children one level deeper; empty when they show nothing.
+    std::string GetSingleMemberTooltip(const CScopeObjectReference& member, const SScopeContext& context,
+                                       SRandomState& random, bool& stop, int32_t level, bool alwaysHeader) const;
     // Every member as every shows it.
     std::string GetEveryTooltip(const CScopeObjectReference* members, int32_t count, const SScopeContext& context,
                                 SRandomState& random, bool& stop, int32_t level) const;
