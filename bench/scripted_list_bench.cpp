@@ -167,13 +167,17 @@ void BM_ReadTemplateUse(benchmark::State& state)
     const CMarrunScriptArgument argument = ReadBenchTemplate();
     const CQelArray<SScriptArgumentValue> arguments = BenchArguments();
     const std::string location = " file: bench.txt line: 1";
+    int32_t children = 0;
     for (auto _ : state)
     {
         CMarrunEffectBlock block;
-        ReadTemplateExpansion(argument, arguments, "effect", location,
+        // As a scripted effect reads its use: the expansion's statements become the block's children.
+        ReadTemplateExpansion(argument, arguments, std::string(), location,
                               [&block](CReader& reader) { block.Read(reader, kCountryType); });
-        benchmark::DoNotOptimize(block.GetChildren().GetSize());
+        children = block.GetChildren().GetSize();
+        benchmark::DoNotOptimize(children);
     }
+    state.counters["children"] = children;
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ReadTemplateUse);
@@ -184,14 +188,17 @@ void BM_ReadExpandedText(benchmark::State& state)
     const CMarrunScriptArgument argument = ReadBenchTemplate();
     std::string expanded;
     argument.Compile(BenchArguments(), "effect", expanded);
+    int32_t children = 0;
     for (auto _ : state)
     {
         CMarrunEffectBlock block;
         CMemoryScript script(expanded);
         script.Reader().ReadNext();
         block.Read(script.Reader(), kCountryType);
-        benchmark::DoNotOptimize(block.GetChildren().GetSize());
+        children = block.GetChildren().GetSize();
+        benchmark::DoNotOptimize(children);
     }
+    state.counters["children"] = children;
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ReadExpandedText);
