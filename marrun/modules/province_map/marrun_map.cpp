@@ -163,6 +163,7 @@ bool CMarrunMap::ReadMember(CReader& reader, int32_t key)
         return reader.GetBoolValue(m_WrapX);
     if (std::strcmp(name, "wrap_y") == 0)
         return reader.GetBoolValue(m_WrapY);
+    // Reported, with its value passed over.
     return CPersistent::ReadMember(reader, key);
 }
 

@@ -67,7 +67,6 @@ public:
         if (std::strcmp(reader.GetKey().GetText(), "provinces") == 0)
             return reader.ReadIntList(m_Area.m_Provinces);
         reader.ReportUnexpectedToken();
-        reader.SkipIfBlock();
         return false;
     }
 
@@ -110,7 +109,6 @@ public:
         if (std::strcmp(reader.GetKey().GetText(), "areas") != 0)
         {
             reader.ReportUnexpectedToken();
-            reader.SkipIfBlock();
             return false;
         }
         CQelArray<std::string> names;
@@ -188,7 +186,6 @@ public:
             return true;
         }
         reader.ReportUnexpectedToken();
-        reader.SkipIfBlock();
         return false;
     }
 
@@ -229,7 +226,7 @@ void ReadProvinceIdList(CReader& reader, CQelArray<int32_t>& ids)
             break;
         if (token.m_Type == SCRIPT_TOKEN_OPEN_BRACE)
         {
-            reader.ReportUnexpectedToken();
+            reader.ReportError("Unexpected token");
             reader.SkipBlock();
             continue;
         }

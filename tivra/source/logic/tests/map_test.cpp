@@ -216,11 +216,13 @@ TEST_F(CMapTest, ProvinceIdListForms)
         {"{ 1 2 3 }", {1, 2}, "expected TWO numbers"},
         {"other { 1 3 }", {1, 2, 3}, "Malformed token"},
         {"list { 4 x 5 }", {4, 0, 5}, "Malformed token"},
+        {"list { 4 { 6 } 5 }", {4, 5}, "Unexpected token"},
     };
     for (const SCase& testCase : cases)
     {
         SCOPED_TRACE(testCase.m_Value);
-        m_Dir.WriteFile("list.txt", std::string("sea_zones = ") + testCase.m_Value + "\nlakes = LIST { 9 }\n");
+        m_Dir.WriteFile("list.txt", std::string("sea_zones = ") + testCase.m_Value +
+                                        "\nunknown = { lakes = LIST { 8 } }\nlakes = LIST { 9 }\n");
         CMap map;
         CReader reader(new CTextLexer("list.txt", LEXER_MODE_TEXT), true);
         map.Read(reader);
@@ -229,9 +231,10 @@ TEST_F(CMapTest, ProvinceIdListForms)
         EXPECT_EQ(map.m_ProvinceLists[static_cast<int32_t>(EMapProvinceList::Lakes)].GetSize(), 1);
         const std::string logged = m_Log.GetText();
         if (testCase.m_Error)
+        {
             EXPECT_NE(logged.find(testCase.m_Error), std::string::npos) << logged;
-        else
-            EXPECT_FALSE(reader.HasErrorFlag()) << logged;
+        }
+        EXPECT_NE(logged.find("unknown"), std::string::npos) << logged;
         m_Log.Clear();
     }
 }
@@ -327,7 +330,14 @@ TEST_F(CMapTest, AreasAndRegionsWithTheirChecks)
     m_Dir.WriteFile("map/area.txt", "first = { provinces = { 1 2 0 77 } }\nsecond = { provinces = { 2 } }\n"
                                     "lonely = { provinces = { } }\n");
     m_Dir.WriteFile("map/region.txt", "west = { areas = { first second nowhere } }\neast = { areas = { second } }\n");
+    // The running game's states follow the assignment, the last area winning.
+    static std::map<int32_t, const CAreaDefinition*> s_StateAreas;
+    s_StateAreas.clear();
+    CMap::SetStateAreaHook([](int32_t province, const CAreaDefinition* area) { s_StateAreas[province] = area; });
     CMap& map = Load();
+    CMap::SetStateAreaHook(nullptr);
+    EXPECT_EQ(s_StateAreas[2], map.FindArea("second"));
+    EXPECT_EQ(s_StateAreas.count(0), 0u);
     EXPECT_EQ(m_Log.Count(kLogSetup, "Area #0 name = first with 4province assigned."), 1) << m_Log.Dump();
     EXPECT_EQ(m_Log.Count(kLogSetup, "Region #1 name = east with 1areas assigned."), 1) << m_Log.Dump();
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Province 2 assigned to area multiple times."), 1);
