@@ -163,3 +163,35 @@ std::vector<std::string> RunPython(const std::vector<std::string>& arguments)
     PlatformStopChild(child);
     return lines;
 }
+
+std::string MakeTestBitmap(int32_t width, int32_t height, int32_t bits, const std::vector<uint8_t>& pixels)
+{
+    const int32_t bytesPerPixel = bits / 8;
+    const int32_t stride = (width * bytesPerPixel + 3) & ~3;
+    const int32_t paletteSize = bits == 8 ? 256 * 4 : 0;
+    std::string bytes(54 + paletteSize + static_cast<size_t>(stride) * height, '\0');
+    auto put32 = [&bytes](size_t at, uint32_t value) {
+        for (int32_t i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, static_cast<uint32_t>(bytes.size()));
+    put32(10, static_cast<uint32_t>(54 + paletteSize));
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    bytes[26] = 1;
+    bytes[28] = static_cast<char>(bits);
+    put32(34, static_cast<uint32_t>(stride * height));
+    put32(46, bits == 8 ? 256 : 0);
+    for (int32_t i = 0; i < paletteSize / 4; ++i)
+        bytes[54 + 4 * i] = bytes[55 + 4 * i] = bytes[56 + 4 * i] = static_cast<char>(i);
+    const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        for (size_t b = 0; b < rowBytes && y * rowBytes + b < pixels.size(); ++b)
+            bytes[54 + paletteSize + static_cast<size_t>(y) * stride + b] = static_cast<char>(pixels[y * rowBytes + b]);
+    }
+    return bytes;
+}

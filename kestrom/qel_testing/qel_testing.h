@@ -117,6 +117,9 @@ protected:
 std::string ReadRealFile(const std::filesystem::path& path);
 // Writes a real file whole, making its folders.
 void WriteRealFile(const std::filesystem::path& path, const std::string& content);
+// An uncompressed BMP file of 8 bits a pixel (with a grey colour table) or 24 (bytes blue, green, red): the pixel
+// bytes row after row, row 0 stored first; rows are padded as the format wants.
+std::string MakeTestBitmap(int32_t width, int32_t height, int32_t bits, const std::vector<uint8_t>& pixels);
 
 // What the action wrote to the debugger output (standard error).
 std::string CaptureDebugOutput(const std::function<void()>& action);

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 namespace
@@ -139,26 +140,13 @@ bool CMarrunMap::ReadMapFile(const std::string& path)
 
 bool CMarrunMap::ReadMember(CReader& reader, int32_t key)
 {
-    struct SFileKey
-    {
-        const char* m_Key;
-        std::string CMarrunMap::*m_Member;
+    const SFileNameKey keys[] = {
+        {"definitions", &m_DefinitionsFile}, {"provinces", &m_ProvincesFile}, {"adjacencies", &m_AdjacenciesFile},
+        {"rivers", &m_RiversFile},           {"terrain", &m_TerrainFile},     {"topology", &m_TopologyFile},
     };
-    static const SFileKey kFileKeys[] = {
-        {"definitions", &CMarrunMap::m_DefinitionsFile}, {"provinces", &CMarrunMap::m_ProvincesFile},
-        {"adjacencies", &CMarrunMap::m_AdjacenciesFile}, {"rivers", &CMarrunMap::m_RiversFile},
-        {"terrain", &CMarrunMap::m_TerrainFile},         {"topology", &CMarrunMap::m_TopologyFile},
-    };
-    const char* name = reader.GetKey().GetText();
-    for (const SFileKey& fileKey : kFileKeys)
-    {
-        if (std::strcmp(name, fileKey.m_Key) != 0)
-            continue;
-        std::string value;
-        if (reader.GetStringValue(value))
-            this->*fileKey.m_Member = m_MapFolder + "/" + value;
+    if (ReadFileNameKey(reader, keys, static_cast<int32_t>(std::size(keys))))
         return true;
-    }
+    const char* name = reader.GetKey().GetText();
     if (std::strcmp(name, "wrap_x") == 0)
         return reader.GetBoolValue(m_WrapX);
     if (std::strcmp(name, "wrap_y") == 0)
@@ -172,6 +160,21 @@ void CMarrunMap::AfterRead()
     ReadDefinitions(m_DefinitionsFile);
     if (std::unique_ptr<CBitmap> provinces = LoadBitmap(m_ProvincesFile, "province bitmap"))
         BuildProvinceIds(*provinces);
+}
+
+bool CMarrunMap::ReadFileNameKey(CReader& reader, const SFileNameKey* keys, int32_t count)
+{
+    const char* name = reader.GetKey().GetText();
+    for (int32_t index = 0; index < count; ++index)
+    {
+        if (std::strcmp(name, keys[index].m_Key) != 0)
+            continue;
+        std::string value;
+        if (reader.GetStringValue(value))
+            *keys[index].m_Path = m_MapFolder + "/" + value;
+        return true;
+    }
+    return false;
 }
 
 bool CMarrunMap::IsWaterProvince(int32_t id) const

@@ -69,6 +69,15 @@ public:
     // Whether an id is water before the game's own lists are known.
     virtual bool IsWaterProvince(int32_t id) const;
 
+    // A key of "default.map" whose value is a file of the map folder, and where its path goes.
+    struct SFileNameKey
+    {
+        const char* m_Key;
+        std::string* m_Path;
+    };
+    // When the reader's key is one of the keys: stores the map folder, "/" and the value; true when taken.
+    bool ReadFileNameKey(CReader& reader, const SFileNameKey* keys, int32_t count);
+
     // Fills the definitions table from the table file (header line skipped; rows of id, red, green, blue, name).
     void ReadDefinitions(const std::string& path);
     // Builds the id image from a 24-bit bitmap; colours without a definition become id 0. A bitmap over

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -309,31 +310,15 @@ void CMap::SetNavalRebuildHook(TNavalRebuildHook hook)
 
 bool CMap::ReadMember(CReader& reader, int32_t key)
 {
-    struct SFileKey
-    {
-        const char* m_Key;
-        std::string CMap::*m_Member;
+    const SFileNameKey keys[] = {
+        {"climate", &m_ClimateFile}, {"areas", &m_AreasFile}, {"ambient_object", &m_AmbientObjectFile},
+        {"seasons", &m_SeasonsFile}, {"ports", &m_PortsFile}, {"regions", &m_RegionsFile},
     };
-    static const SFileKey kFileKeys[] = {
-        {"climate", &CMap::m_ClimateFile},
-        {"areas", &CMap::m_AreasFile},
-        {"ambient_object", &CMap::m_AmbientObjectFile},
-        {"seasons", &CMap::m_SeasonsFile},
-        {"ports", &CMap::m_PortsFile},
-        {"regions", &CMap::m_RegionsFile},
-    };
+    if (ReadFileNameKey(reader, keys, static_cast<int32_t>(std::size(keys))))
+        return true;
     static const char* const kListKeys[] = {"sea_zones", "river_provinces", "impassable_terrain",
                                             "wasteland", "lakes",           "uninhabitable"};
     const char* name = reader.GetKey().GetText();
-    for (const SFileKey& fileKey : kFileKeys)
-    {
-        if (std::strcmp(name, fileKey.m_Key) != 0)
-            continue;
-        std::string value;
-        if (reader.GetStringValue(value))
-            this->*fileKey.m_Member = m_MapFolder + "/" + value;
-        return true;
-    }
     for (int32_t kind = 0; kind < static_cast<int32_t>(EMapProvinceList::Count); ++kind)
     {
         if (std::strcmp(name, kListKeys[kind]) != 0)

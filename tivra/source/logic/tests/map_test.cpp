@@ -42,34 +42,14 @@ struct SColour
 // A 24-bit bitmap of the rows, row 0 stored first.
 std::string MakeBitmap(int32_t width, int32_t height, const std::vector<std::vector<SColour>>& rows)
 {
-    const int32_t stride = (width * 3 + 3) & ~3;
-    std::string bytes(54 + static_cast<size_t>(stride) * height, '\0');
-    auto put32 = [&bytes](size_t at, uint32_t value) {
-        for (int32_t i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, static_cast<uint32_t>(bytes.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    bytes[26] = 1;
-    bytes[28] = 24;
-    put32(34, static_cast<uint32_t>(stride * height));
-    for (int32_t y = 0; y < height; ++y)
+    std::vector<uint8_t> pixels;
+    pixels.reserve(static_cast<size_t>(width) * height * 3);
+    for (const std::vector<SColour>& row : rows)
     {
-        for (int32_t x = 0; x < width; ++x)
-        {
-            const SColour& colour = rows.empty() ? SColour{0, 0, 0} : rows[y][x];
-            const size_t at = 54 + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
-            bytes[at] = static_cast<char>(colour.m_Blue);
-            bytes[at + 1] = static_cast<char>(colour.m_Green);
-            bytes[at + 2] = static_cast<char>(colour.m_Red);
-        }
+        for (const SColour& colour : row)
+            pixels.insert(pixels.end(), {colour.m_Blue, colour.m_Green, colour.m_Red});
     }
-    return bytes;
+    return MakeTestBitmap(width, height, 24, pixels);
 }
 
 class CMapTest : public CMountedFolderTest
