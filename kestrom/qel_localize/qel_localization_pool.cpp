@@ -20,6 +20,17 @@ int CompareText(const char* left, const char* right)
 {
     return std::strcmp(left, right);
 }
+
+// Byte by byte, so that a sequence is never compared past the text's terminator.
+bool MatchesAt(const uint8_t* text, const STextSubstitution& substitution)
+{
+    for (uint32_t index = 0; index < substitution.m_Length; ++index)
+    {
+        if (text[index] != substitution.m_Sequence[index])
+            return false;
+    }
+    return true;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -274,10 +285,10 @@ int32_t CLocalizationPool::CopyWithTextSubstitutions(char* out, const char* text
             for (const STextSubstitution& substitution : m_Substitutions)
             {
                 const uint32_t length = substitution.m_Length;
-                if (length == 0 || std::memcmp(read, substitution.m_Sequence, length) != 0)
+                if (length == 0 || !MatchesAt(read, substitution))
                     continue;
                 read += length;
-                if (std::memcmp(read, substitution.m_Sequence, length) == 0)
+                if (MatchesAt(read, substitution))
                     *write++ = static_cast<char>(*read++);
                 else
                     *write++ = static_cast<char>(substitution.m_Replacement);

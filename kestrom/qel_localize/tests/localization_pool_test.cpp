@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ TEST(LocalizationPool, SubstitutionsOfMarkupSigns)
     enabled.AddTextSubstitution(0xD800, 0x19);
     EXPECT_EQ(Substitute(enabled, "\xC3\xA9.\xE2\x82\xAC"), "\x17.\xE2\x82\xAC");
     EXPECT_EQ(Substitute(enabled, "\xC3\xA9\xC3\xA9"), "\xC3\xA9");
+    // A two-byte sequence at the very end is never compared past the terminator.
+    const std::unique_ptr<char[]> exact(new char[3]{'\xC3', '\xA9', '\0'});
+    char out[3] = {};
+    EXPECT_EQ(enabled.CopyWithTextSubstitutions(out, exact.get()), 2);
+    EXPECT_EQ(out[0], '\x17');
 }
 
 TEST_F(LocalizationPoolTest, StorageHoldsKeysAndSubstitutedTextsInOrder)
