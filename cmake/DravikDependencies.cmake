@@ -11,6 +11,7 @@ find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 find_package(SDL2 REQUIRED)
 find_package(OpenGL REQUIRED)
 find_package(GLEW REQUIRED)
+find_package(Freetype REQUIRED)
 # The window tests read back what the window asked of the X server.
 find_package(X11 REQUIRED)
 # The content selection file "dlc_load.json" (kestromlib).

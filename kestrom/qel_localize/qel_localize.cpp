@@ -1,6 +1,5 @@
 #include "qel_localize.h"
 
-#include "containers/qel_robin_hood_table.h"
 #include "files/file.h"
 #include "files/qel_murmur_hash.h"
 #include "files/virtualfilesystem.h"
@@ -9,6 +8,7 @@
 #include "math/qel_vector.h"
 #include "parser/keyword_table.h"
 #include "qel_data_factory.h"
+#include "qel_localization_pool.h"
 #include "text/ConvertUTF.h"
 #include "text/qel_utf8.h"
 
@@ -26,12 +26,6 @@ constexpr uint32_t kLogTextWarnings = 8;
 // Output beyond this is cut, so that a runaway expansion stays bounded.
 constexpr size_t kMaxExpandedLength = 31744;
 
-struct SLocalizationTable
-{
-    std::string m_Name;
-    CQelUnorderedMap<uint32_t, std::string> m_Texts;
-};
-
 struct SLoadedFolder
 {
     std::string m_Folder;
@@ -40,9 +34,6 @@ struct SLoadedFolder
 
 struct SLocalizationState
 {
-    std::vector<std::unique_ptr<SLocalizationTable>> m_Tables;
-    SLocalizationTable* m_Current = nullptr;
-    bool m_HasStore = false;
     std::string m_LanguageListPath;
     std::vector<SLoadedFolder> m_Folders;
     std::vector<std::pair<const void*, std::function<void()>>> m_Listeners;
@@ -57,58 +48,42 @@ SLocalizationState& GetState()
     return *s_State;
 }
 
-uint32_t HashKey(const char* key)
+CLocalizationPool* GetPool()
 {
-    return MurmurHash32(key, std::strlen(key));
+    return GetLocalizationPool();
 }
 
-SLocalizationTable* FindTable(const std::string& language)
+CLocalizationTable* GetCurrentTable()
 {
-    for (const std::unique_ptr<SLocalizationTable>& table : GetState().m_Tables)
-    {
-        if (table->m_Name == language)
-            return table.get();
-    }
-    return nullptr;
+    return GetPool() ? GetPool()->GetCurrentTable() : nullptr;
 }
 
-SLocalizationTable* FindOrCreateTable(const std::string& language)
+CLocalizationPool& GetOrCreatePool()
 {
-    if (SLocalizationTable* table = FindTable(language))
-        return table;
-    GetState().m_Tables.push_back(std::make_unique<SLocalizationTable>());
-    GetState().m_Tables.back()->m_Name = language;
-    return GetState().m_Tables.back().get();
+    return GetPool() ? *GetPool() : *CreateLocalizationPool(true);
 }
 
-const std::string* FindText(const char* key)
+// Lookups need the key records in order; every load ends with this.
+void SortTables()
 {
-    const SLocalizationTable* table = GetState().m_Current;
-    return table ? table->m_Texts.FindValue(HashKey(key)) : nullptr;
+    if (!GetPool())
+        return;
+    for (CLocalizationTable* table : GetPool()->GetTables())
+        table->SortKeys();
 }
 
-// "#" and "@" become the markup bytes 21 and 22; doubled, they stand for themselves.
-std::string SubstituteMarkup(const std::string& text)
+void ReportDuplicatesLocked()
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t index = 0; index < text.size(); ++index)
-    {
-        const char c = text[index];
-        if (c != '#' && c != '@')
-        {
-            out += c;
-            continue;
-        }
-        if (index + 1 < text.size() && text[index + 1] == c)
-        {
-            out += c;
-            ++index;
-            continue;
-        }
-        out += c == '#' ? '\x15' : '\x16';
-    }
-    return out;
+    if (!GetPool())
+        return;
+    for (CLocalizationTable* table : GetPool()->GetTables())
+        table->ReportDuplicates();
+}
+
+const char* FindText(const char* key)
+{
+    const CLocalizationTable* table = GetCurrentTable();
+    return table ? table->FindByKey(key) : nullptr;
 }
 
 void TrimTrailingZeros(std::string& text)
@@ -186,13 +161,13 @@ std::string& LocalizeLocked(std::string& out, const char* key, const CQelDataLoc
         out = "MAX_RECURSIVE_DEPTH";
         return out;
     }
-    const std::string* text = FindText(key);
+    const char* text = FindText(key);
     if (!text)
     {
         out = key;
         return out;
     }
-    ExpandText(out, *text, pairs, count, depth);
+    ExpandText(out, text, pairs, count, depth);
     return out;
 }
 
@@ -359,8 +334,16 @@ struct SReaderContext
 {
     const char* m_FileName;
     bool m_Replace;
-    SLocalizationTable* m_Table = nullptr;
+    CLocalizationTable* m_Table = nullptr;
+    int32_t m_FileIndex = -1;
 };
+
+// A language header line: the keys that follow fill that language's table.
+void OnLocalizationLanguageHeader(const std::string& language, SReaderContext& context)
+{
+    context.m_Table = GetOrCreatePool().FindOrCreateLanguage(language.c_str());
+    context.m_FileIndex = context.m_Table->FindOrAddFileName(context.m_FileName);
+}
 
 void AddKey(SReaderContext& context, const std::string& key, const std::string& text)
 {
@@ -369,19 +352,7 @@ void AddKey(SReaderContext& context, const std::string& key, const std::string& 
         QEL_LOG_ERROR("Trying to import a localization key outside of a language: %s", key.c_str());
         return;
     }
-    const std::string stored = SubstituteMarkup(text);
-    const auto inserted = context.m_Table->m_Texts.FindOrInsert(HashKey(key.c_str()), stored);
-    if (inserted.second || context.m_Replace)
-    {
-        if (!inserted.second)
-            inserted.first->m_Value = stored;
-        return;
-    }
-    QEL_LOG(kLogTextWarnings, "%s: Duplicate localization found, key: %s, file: %s, value: %s",
-            context.m_Table->m_Name.c_str(), key.c_str(), context.m_FileName, text.c_str());
-    // Of two definitions the one whose text sorts first is kept, whatever the order the files were read in.
-    if (stored < inserted.first->m_Value)
-        inserted.first->m_Value = stored;
+    context.m_Table->AddKey(key.c_str(), text.c_str(), context.m_FileIndex, context.m_Replace);
 }
 
 void ReadLine(SReaderContext& context, const std::u32string& line, int32_t lineNumber)
@@ -415,7 +386,7 @@ void ReadLine(SReaderContext& context, const std::u32string& line, int32_t lineN
         ++position;
     if (position == line.size())
     {
-        context.m_Table = FindOrCreateTable(key);
+        OnLocalizationLanguageHeader(key, context);
         return;
     }
     if (line[position] != '"')
@@ -516,13 +487,13 @@ bool LoadFileLocked(const std::string& path, bool replace)
 bool LoadFolderLocked(const std::string& folder, bool allLanguages)
 {
     SLocalizationState& state = GetState();
-    if (!state.m_HasStore || (!state.m_Current && !allLanguages))
+    if (!GetPool() || (!GetCurrentTable() && !allLanguages))
         return false;
     if (!folder.empty() && VfsExists(folder.c_str()))
     {
         std::vector<std::string> names;
         VfsListFilesCached(folder.c_str(), names, ".yml", -1);
-        const std::string language = state.m_Current ? state.m_Current->m_Name : std::string();
+        const std::string language = GetCurrentTable() ? GetCurrentTable()->GetName() : std::string();
         std::vector<std::string> replaceFiles;
         for (const std::string& name : names)
         {
@@ -536,8 +507,11 @@ bool LoadFolderLocked(const std::string& folder, bool allLanguages)
             else
                 LoadFileLocked(path, false);
         }
+        SortTables();
         for (const std::string& path : replaceFiles)
             LoadFileLocked(path, true);
+        SortTables();
+        ReportDuplicatesLocked();
     }
     state.m_Folders.push_back(SLoadedFolder{folder, allLanguages});
     return true;
@@ -547,11 +521,12 @@ void InitStoreLocked(const std::string& languageListPath)
 {
     SLocalizationState& state = GetState();
     state.m_Folders.clear();
-    state.m_Tables.clear();
-    state.m_Current = nullptr;
-    state.m_HasStore = true;
+    // The old pool goes before the new one is made.
+    const bool substitutions = GetPool() ? GetPool()->GetSubstitutionsEnabled() : true;
+    CreateLocalizationPool(substitutions);
     state.m_LanguageListPath = languageListPath;
     LoadFileLocked(languageListPath, true);
+    SortTables();
 }
 
 void NotifyListeners()
@@ -777,11 +752,11 @@ bool InitLocalization(const std::string& language, const std::string& folder, co
 {
     std::unique_lock lock(g_Mutex);
     InitStoreLocked(languageListPath);
-    SLocalizationState& state = GetState();
-    if (state.m_Tables.empty())
+    CLocalizationPool& pool = *GetPool();
+    if (pool.GetTables().empty())
         return false;
-    SLocalizationTable* table = FindTable(language);
-    state.m_Current = table ? table : state.m_Tables.front().get();
+    CLocalizationTable* table = pool.FindLanguage(language.c_str());
+    pool.SetCurrentTable(table ? table : pool.GetTables().front());
     LoadFolderLocked(folder, false);
     return true;
 }
@@ -789,15 +764,18 @@ bool InitLocalization(const std::string& language, const std::string& folder, co
 void ParseLocalizationBuffer(const char* data, size_t size, const char* fileName, bool replace)
 {
     std::unique_lock lock(g_Mutex);
-    GetState().m_HasStore = true;
+    GetOrCreatePool();
     ParseBufferLocked(data, size, fileName, replace);
+    SortTables();
 }
 
 bool LoadLocalizationFile(const std::string& path, bool replace)
 {
     std::unique_lock lock(g_Mutex);
-    GetState().m_HasStore = true;
-    return LoadFileLocked(path, replace);
+    GetOrCreatePool();
+    const bool loaded = LoadFileLocked(path, replace);
+    SortTables();
+    return loaded;
 }
 
 bool LoadLocalizationFolder(const std::string& folder, bool allLanguages)
@@ -812,12 +790,12 @@ bool ReloadLocalization()
     {
         std::unique_lock lock(g_Mutex);
         SLocalizationState& state = GetState();
-        if (!state.m_HasStore || !state.m_Current)
+        if (!GetCurrentTable())
             return false;
-        const std::string language = state.m_Current->m_Name;
+        const std::string language = GetCurrentTable()->GetName();
         const std::vector<SLoadedFolder> folders = state.m_Folders;
         InitStoreLocked(state.m_LanguageListPath);
-        state.m_Current = FindOrCreateTable(language);
+        SetCurrentLocalizationLanguage(language.c_str());
         for (const SLoadedFolder& folder : folders)
             loaded = LoadFolderLocked(folder.m_Folder, folder.m_AllLanguages) && loaded;
     }
@@ -829,32 +807,31 @@ bool ReloadLocalization()
 void SetCurrentLanguage(const std::string& language)
 {
     std::unique_lock lock(g_Mutex);
-    GetState().m_HasStore = true;
-    GetState().m_Current = FindOrCreateTable(language);
+    GetOrCreatePool();
+    SetCurrentLocalizationLanguage(language.c_str());
 }
 
 std::string GetCurrentLanguage()
 {
     std::shared_lock lock(g_Mutex);
-    return GetState().m_Current ? GetState().m_Current->m_Name : std::string();
+    return GetCurrentTable() ? GetCurrentTable()->GetName() : std::string();
 }
 
 std::string GetLanguageName(const std::string& language)
 {
     std::shared_lock lock(g_Mutex);
-    const SLocalizationTable* table = FindTable(language);
-    const std::string* name = table ? table->m_Texts.FindValue(HashKey(language.c_str())) : nullptr;
-    return name && !name->empty() ? *name : language;
+    const CLocalizationTable* table = GetPool() ? GetPool()->FindLanguage(language.c_str()) : nullptr;
+    const char* name = table ? table->FindByKey(language.c_str()) : nullptr;
+    return name && *name ? std::string(name) : language;
 }
 
 bool SwitchLocalizationLanguage(const std::string& language)
 {
     {
         std::unique_lock lock(g_Mutex);
-        SLocalizationState& state = GetState();
-        if (!state.m_HasStore)
+        if (!GetPool())
             return false;
-        state.m_Current = FindOrCreateTable(language);
+        SetCurrentLocalizationLanguage(language.c_str());
     }
     return ReloadLocalization();
 }
@@ -863,8 +840,11 @@ std::vector<std::string> GetLocalizationLanguages()
 {
     std::shared_lock lock(g_Mutex);
     std::vector<std::string> names;
-    for (const std::unique_ptr<SLocalizationTable>& table : GetState().m_Tables)
-        names.push_back(table->m_Name);
+    if (GetPool())
+    {
+        for (const CLocalizationTable* table : GetPool()->GetTables())
+            names.push_back(table->GetName());
+    }
     return names;
 }
 
@@ -872,9 +852,7 @@ void ShutdownLocalization()
 {
     std::unique_lock lock(g_Mutex);
     SLocalizationState& state = GetState();
-    state.m_Tables.clear();
-    state.m_Current = nullptr;
-    state.m_HasStore = false;
+    DestroyLocalizationPool();
     state.m_Folders.clear();
 }
 
@@ -882,6 +860,18 @@ void RegisterLocalizationListener(const void* owner, std::function<void()> callb
 {
     std::unique_lock lock(g_Mutex);
     GetState().m_Listeners.emplace_back(owner, std::move(callback));
+}
+
+bool ReportLocalizationDuplicates()
+{
+    std::shared_lock lock(g_Mutex);
+    bool any = false;
+    if (GetPool())
+    {
+        for (const CLocalizationTable* table : GetPool()->GetTables())
+            any = table->ReportDuplicates() || any;
+    }
+    return any;
 }
 
 bool UnregisterLocalizationListener(const void* owner)

@@ -115,6 +115,9 @@ std::string GetLanguageName(const std::string& language);
 // False without a store or when a folder could not be read.
 bool SwitchLocalizationLanguage(const std::string& language);
 std::vector<std::string> GetLocalizationLanguages();
+// Logs the keys defined more than once in every language; true when there was one. Folder loads report by
+// themselves.
+bool ReportLocalizationDuplicates();
 // Drops the store and the loaded-folder list.
 void ShutdownLocalization();
 

@@ -139,10 +139,11 @@ TEST_F(LocalizeTest, DuplicatesAndReplacements)
     Parse(kBom + "l_english:\n KEY:0 \"zeta\"\n");
     Parse(kBom + "l_english:\n KEY:0 \"alpha\"\n", false, "second_l_english.yml");
     EXPECT_EQ(LocalizeKey("KEY"), "alpha");
+    EXPECT_TRUE(ReportLocalizationDuplicates());
     EXPECT_EQ(m_Log.Count(8, "l_english: Duplicate localization found, key: KEY, file: second_l_english.yml"), 1);
+    EXPECT_EQ(m_Log.Count(8, "Duplicate"), 2);
     Parse(kBom + "l_english:\n KEY:0 \"replaced\"\n", true, "replace/override_l_english.yml");
     EXPECT_EQ(LocalizeKey("KEY"), "replaced");
-    EXPECT_EQ(m_Log.Count(8, "Duplicate"), 1);
 }
 
 TEST_F(LocalizeTest, DataStatementsOfGlobalFunctions)
