@@ -12,6 +12,8 @@
 
 using CQelDataValue = CQelAny<32>;
 
+struct SQelDataStatement;
+
 // The invalid data type id, -1.
 int32_t GetInvalidDataTypeId();
 // The next id of the process-wide counter; ids are dense in order of first request and live in memory only.
@@ -153,6 +155,15 @@ public:
     void* CallMutablePromote(const std::string& typeName, const std::string& name, void* object,
                              const CQelDataValue* arguments, int32_t count) const;
     const void* CallGlobalPromote(const std::string& name, const CQelDataValue* arguments, int32_t count) const;
+
+    // Compiles the text of a data statement (without its brackets) against the registered types, promotes and
+    // functions: a dotted chain of names, each optionally with arguments in parentheses (further chains, numbers
+    // and 'texts'). The first name is a type (the statement reads that data context), a global promote or a
+    // global function; each further name a promote or function of the type reached. A function ends the chain.
+    // Reports what does not compile (unless quiet) and returns false; the statement is then left empty.
+    bool CompileStatement(const char* text, int32_t length, SQelDataStatement& statement, uint32_t flags) const;
+    // The data type of the context the statement leads to; -1 when it does not compile or ends in a function.
+    int32_t GetStatementContextType(const char* text, int32_t length) const;
 
 private:
     void ApplyPendingRegistrations();
