@@ -96,6 +96,13 @@ CQelGuiWidget* CQelGuiFactory::CreateWidgetTree(const SQelGuiOptimizedDesc& desc
     return widget;
 }
 
+const SQelGuiOptimizedDesc* CQelGuiFactory::FindBlockWidget(const SQelGuiOptimizedDesc& block) const
+{
+    if (FindWidgetEntry(block.m_WidgetKind))
+        return &block;
+    return block.m_Children.IsEmpty() ? nullptr : &block.m_Children[0];
+}
+
 CQelGuiWidget* CQelGuiFactory::CreateWidgetFromFile(const char* path, const char* name, CQelGuiWidget* parent)
 {
     const SQelGuiOptimizedDesc* description = FindWidgetDefinition(path, name);

@@ -9,6 +9,7 @@
 #include "qel_gui_extra_values.h"
 #include "qel_gui_factory.h"
 #include "qel_gui_widget.h"
+#include "qel_gui_writer.h"
 
 #include <algorithm>
 
@@ -33,6 +34,22 @@ const SBindingTokens& Tokens()
 {
     static const SBindingTokens s_Tokens;
     return s_Tokens;
+}
+
+// A value shown inside a text.
+std::string FormatDataValue(const CQelDataValue& value)
+{
+    if (const std::string* text = value.GetAs<std::string>())
+        return *text;
+    if (const int32_t* number = value.GetAs<int32_t>())
+        return std::to_string(*number);
+    if (const uint32_t* number = value.GetAs<uint32_t>())
+        return std::to_string(*number);
+    if (const float* number = value.GetAs<float>())
+        return FormatGuiFloat(*number);
+    if (const bool* flag = value.GetAs<bool>())
+        return *flag ? "yes" : "no";
+    return std::string();
 }
 
 bool IsTooltipToken(int32_t token)
@@ -233,7 +250,9 @@ CQelGuiWidget* CreateDefaultItem(CQelGuiWidget* owner, int32_t)
     const SQelGuiWidgetDataHandlerData* data = FindExtraValue<SQelGuiWidgetDataHandlerData>(owner->GetExtraValues());
     if (!data || !data->m_ItemDesc)
         return nullptr;
-    return owner->GetContext()->GetFactory().CreateWidgetTree(*data->m_ItemDesc, owner);
+    CQelGuiFactory& factory = owner->GetContext()->GetFactory();
+    const SQelGuiOptimizedDesc* description = factory.FindBlockWidget(*data->m_ItemDesc);
+    return description ? factory.CreateWidgetTree(*description, owner) : nullptr;
 }
 }  // namespace
 
@@ -336,6 +355,76 @@ bool CQelGuiDataContextCallback::Evaluate(const SQelDataContext* contexts, int32
     if (!m_Statement.ComputeContext(from, context))
         return false;
     out.Set(context);
+    return true;
+}
+
+bool HasDataStatement(const std::string& text)
+{
+    const size_t open = text.find('[');
+    return open != std::string::npos && text.find(']', open) != std::string::npos;
+}
+
+bool CQelGuiLocalizedTextCallback::Compile(const std::string& text)
+{
+    const CQelDataFactory* data = GetDataFactory();
+    if (!data)
+        return false;
+    m_Text = text;
+    m_Parts.Clear();
+    size_t position = 0;
+    while (position < text.size())
+    {
+        const size_t open = text.find('[', position);
+        const size_t close = open == std::string::npos ? std::string::npos : text.find(']', open);
+        SPart& part = m_Parts.Emplace();
+        if (close == std::string::npos)
+        {
+            part.m_Literal = text.substr(position);
+            break;
+        }
+        part.m_Literal = text.substr(position, open - position);
+        const std::string statement = text.substr(open + 1, close - open - 1);
+        if (!data->CompileStatement(statement.data(), static_cast<int32_t>(statement.size()), part.m_Statement, 0))
+        {
+            m_Parts.Clear();
+            return false;
+        }
+        for (const SQelDataStatementRead& read : part.m_Statement.GetReadTypes())
+        {
+            if (std::find(m_ContextKeys.begin(), m_ContextKeys.end(), read.m_TypeId) == m_ContextKeys.end())
+                m_ContextKeys.Add(read.m_TypeId);
+        }
+        m_ValueCount = std::max(m_ValueCount, part.m_Statement.GetValueCount());
+        position = close + 1;
+    }
+    return true;
+}
+
+bool CQelGuiLocalizedTextCallback::Evaluate(const SQelDataContext* contexts, int32_t contextCount,
+                                            CQelArray<CQelDataValue>& values, CQelDataValue& out)
+{
+    std::string text;
+    CQelInlineBufArray<SQelDataContext, kInlineContexts> ordered;
+    for (const SPart& part : m_Parts)
+    {
+        text += part.m_Literal;
+        if (part.m_Statement.IsEmpty())
+            continue;
+        // The statement's contexts in its own order, taken from the callback's keys.
+        const CQelArray<SQelDataStatementRead>& reads = part.m_Statement.GetReadTypes();
+        ordered.Resize(reads.GetSize());
+        for (int32_t index = 0; index < reads.GetSize(); ++index)
+        {
+            const auto key = std::find(m_ContextKeys.begin(), m_ContextKeys.end(), reads[index].m_TypeId);
+            const int32_t slot = static_cast<int32_t>(key - m_ContextKeys.begin());
+            ordered[index] = slot < contextCount ? contexts[slot] : SQelDataContext();
+        }
+        CQelDataValue value;
+        if (!part.m_Statement.Evaluate(ordered.GetData(), ordered.GetSize(), values, value))
+            return false;
+        text += FormatDataValue(value);
+    }
+    out.Set(std::move(text));
     return true;
 }
 

@@ -27,6 +27,8 @@ public:
     virtual bool Evaluate(const SQelDataContext* contexts, int32_t contextCount, CQelArray<CQelDataValue>& values,
                           CQelDataValue& out) = 0;
     virtual void Describe(std::string& text, bool verbose) {}
+    // The statement as written, for callbacks made from one; null otherwise.
+    virtual const std::string* GetStatementText() const { return nullptr; }
 
     // The data types whose contexts it reads, and the size of the values list it works in.
     CQelArray<int32_t> m_ContextKeys;
@@ -39,10 +41,37 @@ class CQelGuiDataContextCallback : public CQelGuiDataCallback
 public:
     bool Evaluate(const SQelDataContext* contexts, int32_t contextCount, CQelArray<CQelDataValue>& values,
                   CQelDataValue& out) override;
+    const std::string* GetStatementText() const override { return &m_Statement.GetText(); }
 
     SQelDataStatement m_Statement;
     int32_t m_ContextType = -1;
 };
+
+// A text with data statements in square brackets: the text with each statement replaced by its value.
+class CQelGuiLocalizedTextCallback : public CQelGuiDataCallback
+{
+public:
+    // The statements are compiled against the data factory; false, with nothing kept, when one does not compile.
+    bool Compile(const std::string& text);
+
+    bool Evaluate(const SQelDataContext* contexts, int32_t contextCount, CQelArray<CQelDataValue>& values,
+                  CQelDataValue& out) override;
+    const std::string* GetStatementText() const override { return &m_Text; }
+
+private:
+    struct SPart
+    {
+        std::string m_Literal;
+        // Empty for a part of text only.
+        SQelDataStatement m_Statement;
+    };
+
+    std::string m_Text;
+    CQelArray<SPart> m_Parts;
+};
+
+// Whether a text holds a statement in square brackets.
+bool HasDataStatement(const std::string& text);
 
 // Hands the data handler to its widget on every update pass: two values never compare equal, so the handler
 // refreshes its items every time.

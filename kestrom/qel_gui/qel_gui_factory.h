@@ -192,6 +192,9 @@ public:
     // Creation. A widget tree from an optimized description, attached to the parent (null allowed); null when the
     // description's kind has no registered widget. A child that cannot be made is missing from its parent.
     CQelGuiWidget* CreateWidgetTree(const SQelGuiOptimizedDesc& description, CQelGuiWidget* parent);
+    // The widget a widget-valued property ("item", "tooltipwidget", "scrollwidget") describes: its block when the
+    // block names a registered kind, else the block's first child; null when it has none.
+    const SQelGuiOptimizedDesc* FindBlockWidget(const SQelGuiOptimizedDesc& block) const;
     // The definition named in the file (null name: the file's top description; null path: any file).
     CQelGuiWidget* CreateWidgetFromFile(const char* path, const char* name, CQelGuiWidget* parent);
     // A widget of a registered type, found in any letter case.

@@ -351,8 +351,8 @@ bool SetAttachToProperty(CQelGuiWidget& widget, const SQelGuiProperty& property)
 
 bool SetScriptedDebugId(CQelGuiWidget&, const SQelGuiProperty& property)
 {
-    QEL_LOG_ERROR("scripted_debug_id only valid for debugging - %s:%d\n",
-                  GetGuiDebugFileName(property.m_DebugData.Get()), GetGuiDebugLine(property.m_DebugData.Get()));
+    QEL_LOG_ERROR("scripted_debug_id only valid for debugging - %s:%d", GetGuiDebugFileName(property.m_DebugData.Get()),
+                  GetGuiDebugLine(property.m_DebugData.Get()));
     return false;
 }
 
@@ -657,7 +657,9 @@ CQelGuiWidget* CQelGuiWidget::BuildTooltipWidget()
         return nullptr;
     if (!m_TooltipWidget->m_Widget)
     {
-        CQelGuiWidget* built = m_Context->GetFactory().CreateWidgetTree(*m_TooltipWidget->m_Desc, nullptr);
+        CQelGuiFactory& factory = m_Context->GetFactory();
+        const SQelGuiOptimizedDesc* description = factory.FindBlockWidget(*m_TooltipWidget->m_Desc);
+        CQelGuiWidget* built = description ? factory.CreateWidgetTree(*description, nullptr) : nullptr;
         if (!built)
         {
             QEL_LOG_ERROR("Unable to create custom tooltip widget for '%s'", m_Name.c_str());
@@ -694,7 +696,7 @@ bool ApplyDescriptionProperties(CQelGuiWidget* widget, const SQelGuiOptimizedDes
             continue;
         result = false;
         const SQelGuiDebugData* place = property.m_DebugData.Get();
-        QEL_LOG_ERROR("Property '%s'(%d) not handled - %s:%d\n", GetGuiKeywordText(property.m_Token), property.m_Token,
+        QEL_LOG_ERROR("Property '%s'(%d) not handled - %s:%d", GetGuiKeywordText(property.m_Token), property.m_Token,
                       GetGuiDebugFileName(place), GetGuiDebugLine(place));
     }
     // A widget that only names a parent anchor also takes it as its own.

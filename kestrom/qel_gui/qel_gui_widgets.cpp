@@ -259,8 +259,17 @@ bool CQelGuiScrollArea::SetProperty(const SQelGuiProperty& property)
         return false;
     }
     DestroyWidgetTree(m_Content);
-    m_Content = GetContext()->GetFactory().CreateWidgetTree(*description, this);
-    return m_Content != nullptr;
+    CQelGuiFactory& factory = GetContext()->GetFactory();
+    const SQelGuiOptimizedDesc* content = factory.FindBlockWidget(*description);
+    m_Content = content ? factory.CreateWidgetTree(*content, this) : nullptr;
+    if (!m_Content)
+        return false;
+    // Content destroyed by anyone else is forgotten.
+    m_Content->GetDestroyCallbacks().Add(this, [this](CQelGuiWidget* destroyed) {
+        if (destroyed == m_Content)
+            m_Content = nullptr;
+    });
+    return true;
 }
 
 bool CQelGuiProgressBar::SetProperty(const SQelGuiProperty& property)

@@ -114,6 +114,27 @@ bool GetValuesDelay(const void* object, CQelDataValue* value, const SQelDataCall
     return true;
 }
 
+bool GetValuesCount(const void* object, CQelDataValue* value, const SQelDataCallArgs&)
+{
+    if (!object)
+        return false;
+    value->Set(3);
+    return true;
+}
+
+// What the corpus fixture "example" binds its title to.
+struct STestHarbour
+{
+};
+
+bool GetHarbourTitle(const void* object, CQelDataValue* value, const SQelDataCallArgs&)
+{
+    if (!object)
+        return false;
+    value->Set(std::string("Harbour"));
+    return true;
+}
+
 bool IsGloballyVisible(const void*, CQelDataValue* value, const SQelDataCallArgs&)
 {
     value->Set(true);
@@ -179,6 +200,9 @@ bool RegisterTestData()
     RegisterDataGetter<STestValues>("GetRows", 0, GetDataTypeId<SQelGuiDataModelCreation>(), &GetValuesRows);
     RegisterDataGetter<STestValues>("GetDelay", 0, number, &GetValuesDelay);
     RegisterGlobalDataGetter("IsVisible", 0, flag, &IsGloballyVisible);
+    RegisterDataGetter<STestValues>("GetCount", 0, GetDataTypeId<int32_t>(), &GetValuesCount);
+    RegisterDataType<STestHarbour>("Harbour");
+    RegisterDataGetter<STestHarbour>("GetTitle", 0, text, &GetHarbourTitle);
     for (const char* action : {"Close", "Log", "Init"})
         AddCallback(GetDataTypeId<STestValues>(), action, &ValuesAction);
     RegisterGlobalDataPromote("GetValues", 0, GetDataTypeId<STestValues>(), &GetValues);

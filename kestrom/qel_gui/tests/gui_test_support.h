@@ -155,9 +155,9 @@ public:
         out << Properties(desc.m_Properties, indent);
         for (const SQelGuiOptimizedDesc::SBoundProperty& bound : desc.m_BoundProperties)
         {
-            const auto* contextCallback = dynamic_cast<const CQelGuiDataContextCallback*>(bound.m_Callback.Get());
-            const SQelDataStatement& statement = contextCallback ? contextCallback->m_Statement : bound.m_Statement;
-            out << pad << "  bound " << GetGuiKeywordText(bound.m_Token) << ": [" << statement.GetText() << "]";
+            const std::string* callbackText = bound.m_Callback ? bound.m_Callback->GetStatementText() : nullptr;
+            out << pad << "  bound " << GetGuiKeywordText(bound.m_Token) << ": ["
+                << (callbackText ? *callbackText : bound.m_Statement.GetText()) << "]";
             if (m_Places)
                 out << " " << Place(bound.m_DebugData.Get());
             out << "\n";
