@@ -27,7 +27,6 @@ namespace
 {
 constexpr size_t kWorkingBufferSize = 52428800;
 constexpr const char* kChecksumManifest = "checksum_manifest.txt";
-constexpr const char* kDevelopChecksumMarker = "BLOCK_MP_AND_IRONMAN";
 
 CApplication* s_Application = nullptr;
 uint32_t s_FrameNumber = 0;
@@ -174,7 +173,7 @@ bool CShutdownController::Proceed()
 CApplication::CApplication(const std::string& name, const SApplicationModeFlags& modeFlags,
                            const std::string& versionName)
     : m_Name(name), m_QuitHandshake(new CQuitHandshake), m_ModeFlags(modeFlags),
-      m_Checksum(std::make_unique<CChecksum>(versionName))
+      m_Checksum(std::make_unique<CChecksum>(versionName)), m_WantedWorkingBufferSize(kWorkingBufferSize)
 {
     if (CQelGameSetup* setup = GetGameSetup())
         m_ContextOwner = &setup->GetContextOwner();
@@ -199,8 +198,8 @@ CApplication::~CApplication()
 
 void CApplication::Init()
 {
-    m_WorkingBuffer.reset(new uint8_t[kWorkingBufferSize]);
-    m_WorkingBufferSize = kWorkingBufferSize;
+    m_WorkingBuffer.reset(new uint8_t[m_WantedWorkingBufferSize]);
+    m_WorkingBufferSize = m_WantedWorkingBufferSize;
     ApplyInputTypeSetting();
     CQelProgram* program = GetProgram();
     if (program && m_ContextOwner)

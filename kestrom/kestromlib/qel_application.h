@@ -143,6 +143,8 @@ public:
     // The version name and the last four digits of the data digest, for example "1.2.0 (3f9a)".
     std::string GetApplicationChecksumText() const;
     size_t GetWorkingBufferSize() const { return m_WorkingBufferSize; }
+    // The size Init allocates for the work buffer (52428800 bytes unless set before Init).
+    void SetWorkingBufferSize(size_t size) { m_WantedWorkingBufferSize = size; }
 
     // The game setup's context owner at construction (none without a setup); its controller group goes to the
     // program at Init.
@@ -182,6 +184,7 @@ private:
     uint64_t m_FrameCounter = 1;
     std::unique_ptr<uint8_t[]> m_WorkingBuffer;
     size_t m_WorkingBufferSize = 0;
+    size_t m_WantedWorkingBufferSize;
     int32_t m_LastWidth = -1;
     int32_t m_LastHeight = -1;
     CQelEvents* m_EventPump = nullptr;

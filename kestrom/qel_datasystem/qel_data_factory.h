@@ -6,13 +6,11 @@
 #include "containers/qel_array.h"
 #include "containers/qel_robin_hood_table.h"
 #include "qel_any.h"
+#include "qel_data_statement.h"
 
 #include <cstdint>
 #include <string>
-
-using CQelDataValue = CQelAny<32>;
-
-struct SQelDataStatement;
+#include <vector>
 
 // The invalid data type id, -1.
 int32_t GetInvalidDataTypeId();
@@ -277,5 +275,24 @@ private:
     CQelInlineBufArray<SDataItem, 8> m_Items;
 };
 
-// The statement compiler asks it for names it cannot resolve; its operations belong to the compiler.
-class CQelDataFactoryMissingStatementCallback;
+// The compiler's record of one name of a statement: its argument statements and what the name resolved to.
+struct SStatementElement
+{
+    std::string m_Name;
+    std::vector<SQelDataStatement> m_Arguments;
+    bool m_HasPromote = false;
+    SQelDataPromoteDesc m_Promote;
+    bool m_HasFunction = false;
+    SQelDataFunctionDesc m_Function;
+};
+
+// What the statement compiler asks about names it cannot resolve: the first name of a statement that is neither a
+// global promote nor a data type (ResolvePromote), and the name of a one-name statement that has no global
+// function (ResolveFunction). A false answer fails the statement.
+class CQelDataFactoryMissingStatementCallback
+{
+public:
+    virtual bool ResolvePromote(const char* name, SStatementElement& element) = 0;
+    virtual bool ResolveFunction(const char* name, SStatementElement& element) = 0;
+    virtual ~CQelDataFactoryMissingStatementCallback() = default;
+};

@@ -455,8 +455,7 @@ SQelDataStatement::~SQelDataStatement() = default;
 
 const std::string& SQelDataStatement::GetText() const
 {
-    static const std::string s_Empty;
-    return m_Program ? m_Program->m_Text : s_Empty;
+    return m_Program ? m_Program->m_Text : m_Text;
 }
 
 const CQelArray<SQelDataStatementRead>& SQelDataStatement::GetReadTypes() const

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using CQelDataValue = CQelAny<32>;
 
@@ -73,4 +74,11 @@ struct SQelDataStatement
     bool ComputeContext(const SQelDataContext& from, SQelDataContext& out) const;
 
     CQelPtr<CQelDataStatementProgram> m_Program;
+
+    // The statement compiler's record of a constant argument node: its argument statements, its data type, its
+    // value and its text.
+    std::vector<SQelDataStatement> m_Arguments;
+    int32_t m_TypeId = -1;
+    CQelDataValue m_Constant;
+    std::string m_Text;
 };

@@ -1039,20 +1039,31 @@ const SGfxShaderFileRasterizerState* CGfxShaderFile::FindRasterizerState(const s
     return FindByName(m_RasterizerStates, name);
 }
 
+const SGfxMainCode* FindShaderMainCode(const SGfxShaderFileSections& sections, const std::string& name, int32_t stage)
+{
+    if (const SGfxMainCode* found = FindByName(sections[EGfxShaderSection::Common].m_MainCodes, name))
+        return found;
+    const SGfxShaderStage* section = StageSection(sections, stage);
+    return section ? FindByName(section->m_MainCodes, name) : nullptr;
+}
+
+const SGfxVertexStruct* FindShaderVertexStruct(const SGfxShaderFileSections& sections, const std::string& name,
+                                               int32_t stage)
+{
+    if (const SGfxVertexStruct* found = FindByName(sections[EGfxShaderSection::Common].m_VertexStructs, name))
+        return found;
+    const SGfxShaderStage* section = StageSection(sections, stage);
+    return section ? FindByName(section->m_VertexStructs, name) : nullptr;
+}
+
 const SGfxMainCode* CGfxShaderFile::FindMainCode(const std::string& name, int32_t stage) const
 {
-    if (const SGfxMainCode* found = FindByName(m_Sections[EGfxShaderSection::Common].m_MainCodes, name))
-        return found;
-    const SGfxShaderStage* section = StageSection(m_Sections, stage);
-    return section ? FindByName(section->m_MainCodes, name) : nullptr;
+    return FindShaderMainCode(m_Sections, name, stage);
 }
 
 const SGfxVertexStruct* CGfxShaderFile::FindVertexStruct(const std::string& name, int32_t stage) const
 {
-    if (const SGfxVertexStruct* found = FindByName(m_Sections[EGfxShaderSection::Common].m_VertexStructs, name))
-        return found;
-    const SGfxShaderStage* section = StageSection(m_Sections, stage);
-    return section ? FindByName(section->m_VertexStructs, name) : nullptr;
+    return FindShaderVertexStruct(m_Sections, name, stage);
 }
 
 void WriteErrorShader(const char* folder, const char* source, int32_t length, uint32_t flags, const char* message)

@@ -185,6 +185,11 @@ public:
     CQelArray<std::string> m_IncludeNames;
 };
 
+// The lookups of CGfxShaderFile over the sections alone, for the back ends that build source from them.
+const SGfxMainCode* FindShaderMainCode(const SGfxShaderFileSections& sections, const std::string& name, int32_t stage);
+const SGfxVertexStruct* FindShaderVertexStruct(const SGfxShaderFileSections& sections, const std::string& name,
+                                               int32_t stage);
+
 // Reads a shader file's statements from the reader into the file, without resolving includes; false when any
 // statement failed (the file keeps what parsed).
 bool ReadShaderFile(CReader& reader, CGfxShaderFile& file);

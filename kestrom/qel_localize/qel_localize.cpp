@@ -199,20 +199,8 @@ std::string& LocalizeLocked(std::string& out, const char* key, const CQelDataLoc
 // ---------------------------------------------------------------------------------------------------------
 // Statements
 
-// A part in brackets that names one global function without arguments, written as its value.
-bool EvaluateSimpleStatement(const std::string& statement, std::string& out)
+void AppendDataValue(const CQelDataValue& value, std::string& out)
 {
-    const CQelDataFactory* factory = GetDataFactory();
-    if (!factory || statement.empty())
-        return false;
-    for (const char c : statement)
-    {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
-            return false;
-    }
-    CQelDataValue value;
-    if (!factory->CallGlobalFunction(statement, nullptr, 0, value))
-        return false;
     if (const std::string* text = value.GetAs<std::string>())
         out += *text;
     else if (const int32_t* number = value.GetAs<int32_t>())
@@ -225,7 +213,125 @@ bool EvaluateSimpleStatement(const std::string& statement, std::string& out)
         out += FormatDecimal(*decimal);
     else if (const CFixedPoint* fixed = value.GetAs<CFixedPoint>())
         out += SScriptToken::FromFixedPoint(*fixed).GetText();
+}
+
+// The constant values of an element's argument statements, as a call's arguments.
+CQelArray<CQelDataValue> GetArgumentValues(const SStatementElement& element)
+{
+    CQelArray<CQelDataValue> values;
+    for (const SQelDataStatement& argument : element.m_Arguments)
+        values.Add(argument.m_Constant);
+    return values;
+}
+
+bool IsStatementName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    for (const char c : name)
+    {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+            return false;
+    }
     return true;
+}
+
+// A part in brackets: one global function, or a chain of names starting with a global promote, each further name a
+// promote of the type reached and the last a function of it. Names without arguments only; names the factory does
+// not know are asked of the callback. False leaves the part in the text as written.
+bool EvaluateSimpleStatement(const std::string& statement, std::string& out,
+                             CQelDataFactoryMissingStatementCallback* callback)
+{
+    const CQelDataFactory* factory = GetDataFactory();
+    if (!factory || statement.empty())
+        return false;
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (size_t dot = statement.find('.'); dot != std::string::npos; dot = statement.find('.', start))
+    {
+        names.push_back(statement.substr(start, dot - start));
+        start = dot + 1;
+    }
+    names.push_back(statement.substr(start));
+    for (const std::string& name : names)
+    {
+        if (!IsStatementName(name))
+            return false;
+    }
+    CQelDataValue value;
+    if (names.size() == 1)
+    {
+        if (factory->FindGlobalFunction(names[0]))
+        {
+            if (!factory->CallGlobalFunction(names[0], nullptr, 0, value))
+                return false;
+            AppendDataValue(value, out);
+            return true;
+        }
+        SStatementElement element;
+        element.m_Name = names[0];
+        if (!callback || !callback->ResolveFunction(names[0].c_str(), element) || !element.m_HasFunction ||
+            !element.m_Function.m_ConstFunction)
+        {
+            QEL_LOG_ERROR("Could not find function for '%s' in '%s'", names[0].c_str(), statement.c_str());
+            return false;
+        }
+        CQelArray<CQelDataValue> arguments = GetArgumentValues(element);
+        const SQelDataCallArgs call{&arguments, 0, &element.m_Function};
+        if (!element.m_Function.m_ConstFunction(nullptr, &value, call))
+            return false;
+        AppendDataValue(value, out);
+        return true;
+    }
+
+    const void* object = nullptr;
+    int32_t type = GetInvalidDataTypeId();
+    // The object a resolved name leads to may live in its arguments: they last as long as the statement.
+    CQelArray<CQelDataValue> firstArguments;
+    if (const SQelDataPromoteDesc* promote = factory->FindGlobalPromote(names[0]))
+    {
+        object = factory->CallGlobalPromote(names[0], nullptr, 0);
+        type = promote->m_ReturnType;
+    }
+    else if (factory->FindTypeByName(names[0]) >= 0)
+        return false;
+    else
+    {
+        SStatementElement element;
+        element.m_Name = names[0];
+        if (!callback || !callback->ResolvePromote(names[0].c_str(), element) || !element.m_HasPromote ||
+            !element.m_Promote.m_ConstPromote)
+        {
+            QEL_LOG_ERROR("Could not find promote for '%s' in '%s'", names[0].c_str(), statement.c_str());
+            return false;
+        }
+        firstArguments = GetArgumentValues(element);
+        const SQelDataCallArgs call{&firstArguments, 0, &element.m_Promote};
+        object = element.m_Promote.m_ConstPromote(nullptr, call);
+        type = element.m_Promote.m_ReturnType;
+    }
+    for (size_t index = 1; index < names.size(); ++index)
+    {
+        const CQelDataFactory::SDataType* record = object ? factory->GetType(type) : nullptr;
+        if (!record)
+            return false;
+        const SQelDataCallArgs call{};
+        if (index + 1 < names.size())
+        {
+            const SQelDataPromoteDesc* promote = factory->FindTypePromote(*record, names[index]);
+            if (!promote || !promote->m_ConstPromote)
+                return false;
+            object = promote->m_ConstPromote(object, call);
+            type = promote->m_ReturnType;
+            continue;
+        }
+        const SQelDataFunctionDesc* function = factory->FindTypeFunction(*record, names[index]);
+        if (!function || !function->m_ConstFunction || !function->m_ConstFunction(object, &value, call))
+            return false;
+        AppendDataValue(value, out);
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -588,7 +694,7 @@ std::string& LocalizeWithData(std::string& out, const char* key, const CQelDataL
         }
         out.append(text, cursor, open - cursor);
         const std::string statement = text.substr(open + 1, close - open - 1);
-        if (!EvaluateSimpleStatement(statement, out))
+        if (!EvaluateSimpleStatement(statement, out, callback))
             out.append(text, open, close + 1 - open);
         cursor = close + 1;
     }
@@ -731,6 +837,26 @@ std::string GetCurrentLanguage()
 {
     std::shared_lock lock(g_Mutex);
     return GetState().m_Current ? GetState().m_Current->m_Name : std::string();
+}
+
+std::string GetLanguageName(const std::string& language)
+{
+    std::shared_lock lock(g_Mutex);
+    const SLocalizationTable* table = FindTable(language);
+    const std::string* name = table ? table->m_Texts.FindValue(HashKey(language.c_str())) : nullptr;
+    return name && !name->empty() ? *name : language;
+}
+
+bool SwitchLocalizationLanguage(const std::string& language)
+{
+    {
+        std::unique_lock lock(g_Mutex);
+        SLocalizationState& state = GetState();
+        if (!state.m_HasStore)
+            return false;
+        state.m_Current = FindOrCreateTable(language);
+    }
+    return ReloadLocalization();
 }
 
 std::vector<std::string> GetLocalizationLanguages()

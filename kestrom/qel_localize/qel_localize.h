@@ -108,6 +108,12 @@ bool ReloadLocalization();
 void SetCurrentLanguage(const std::string& language);
 // Empty when no language is current.
 std::string GetCurrentLanguage();
+// The name a language gives itself in the language list ("English" for "l_english"): the text of the language's
+// key in the language's own table; the key itself when the list gives it no name.
+std::string GetLanguageName(const std::string& language);
+// Makes the language current and builds its texts again from every folder loaded so far, then tells the listeners.
+// False without a store or when a folder could not be read.
+bool SwitchLocalizationLanguage(const std::string& language);
 std::vector<std::string> GetLocalizationLanguages();
 // Drops the store and the loaded-folder list.
 void ShutdownLocalization();

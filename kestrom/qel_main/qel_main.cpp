@@ -11,7 +11,6 @@
 #include "qel_crash_report.h"
 #include "qel_events.h"
 #include "qel_game_setup.h"
-#include "qel_graphics_frame.h"
 #include "qel_graphics_settings.h"
 #include "qel_launch_flags.h"
 #include "qel_program.h"
@@ -37,36 +36,8 @@ constexpr int NO_GAME_SETUP_EXIT_CODE = 1;
 constexpr int SDL_FAILED_EXIT_CODE = 1;
 // The program's graphics could not be made; the user has seen why.
 constexpr int RENDER_BACKEND_EXIT_CODE = 1;
-
-// The front end of the least application: it has nothing to show yet.
-class CFrontEndIdler : public CIdler
-{
-public:
-    void OnInputEvent(const SQelInputEvent& event) override {}
-};
-
-// Stands for the game's application until it exists: it starts, runs empty front-end frames and quits through
-// the quit handshake when the operating system asks.
-class CLeastApplication : public CApplication
-{
-public:
-    CLeastApplication(const char* name, const SApplicationModeFlags& modeFlags, CContextOwner& contextOwner)
-        : CApplication(name, modeFlags), m_ContextOwner(contextOwner)
-    {
-        SetPendingIdler(new CFrontEndIdler);
-    }
-
-    // No cameras yet: the contexts run with the listener at its default place; the empty frame is shown.
-    void UpdateApplication() override
-    {
-        const float delta = static_cast<float>(GetFrameDelta());
-        UpdateContexts(m_ContextOwner, delta, delta, nullptr, 0, -1);
-        EndGraphicsFrame();
-    }
-
-private:
-    CContextOwner& m_ContextOwner;
-};
+// The game setup made nothing to run.
+constexpr int NO_RUNNER_EXIT_CODE = 1;
 
 // What the entry made, in the order it made it; everything is optional so that every early exit can end through
 // the same shutdown.
@@ -237,17 +208,15 @@ int QelMain(int argc, char** argv)
     }
     InitProgramWindowGraphics(setup);
 
-    SApplicationModeFlags modeFlags;
-    modeFlags.m_DebugMode = g_DebugMode;
-    modeFlags.m_ReleaseMode = g_ReleaseMode;
-    modeFlags.m_Develop = g_Develop;
-    modeFlags.m_DebugOrDevelop = g_DebugOrDevelop;
     CQelArray<CQelRunner*> runners;
     setup.CreateRunners(*parts.m_RunnerHost, runners);
-    // Until the game's application exists, a stand-in runs the frames.
+    // Without a runner nothing would ever run a frame or ask to quit.
     if (runners.GetSize() == 0)
-        runners.Add(new CQelLegacyApplicationRunner(
-            new CLeastApplication(setup.GetName(), modeFlags, setup.GetContextOwner())));
+    {
+        QEL_LOG_ERROR("The game setup made no runner: nothing to run");
+        ShutdownProgram(parts);
+        return NO_RUNNER_EXIT_CODE;
+    }
     for (CQelRunner* runner : runners)
         parts.m_RunnerHost->AddRunner(runner);
     setup.ChooseContent();

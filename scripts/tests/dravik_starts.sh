@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program starts, logs its options, makes and mounts its user folder, writes its settings file and its log
-# files (under logs/) there, runs its frames until the operating system asks it to quit (SIGTERM, SIGINT) and
-# then ends with code 0.
+# files (under logs/) there, starts the game application and idles in the front end until the operating system asks
+# it to quit (SIGTERM, SIGINT), then ends with code 0.
 # Usage: dravik_starts.sh <program> <scratch folder>
 set -u
 program=$1
@@ -36,6 +36,62 @@ for signal in TERM INT; do
   grep -qF '"event":"startup_timer","variant":"","fields":{"variant":"","build_type":"release","total_duration":' \
     "$userdir/logs/telemetry.log" || fail "no startup_timer event in logs/telemetry.log"
 done
+
+# The game application: the game's four log files under the given prefix and postfix, the build's identity from the
+# repository's history, the start-up phases in their order, the front end reached and SIGTERM ending with code 0.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+rm -rf "$userdir"
+start_program -nographics -logprefix=a_ -logpostfix=_b "-userdir=$userdir"
+kill -TERM "$pid"
+wait_for_end "SIGTERM"
+[ "$code" -eq 0 ] || fail "exit code $code after SIGTERM with the game application"
+for log in ai war combat scripted_tests game error debug system; do
+  [ -f "$userdir/logs/a_${log}_b.log" ] || fail "no logs/a_${log}_b.log in the user folder"
+done
+if head_hash=$(git -C "$source_dir" rev-parse HEAD 2>/dev/null); then
+  grep -qF "long hash: $head_hash" "$userdir/logs/a_system_b.log" || fail "the identity lines do not name $head_hash"
+  grep -qF "Exe Git Version: " "$userdir/logs/a_system_b.log" || fail "no build identity in the system log"
+  grep -qF "game_hash_long: $head_hash" "$userdir/logs/a_code_revisions_b.log" || fail "no revision record of the game"
+else
+  echo "the source is not a git checkout: the revision check is skipped"
+fi
+grep -qF "Build Type: Release" "$userdir/logs/a_system_b.log" || fail "no build type line"
+previous=0
+for phase in "Init Game Application..." "Total time Localization Setup: " "Total time Marrun - Script System: " \
+  "Total time Session - Init: " "Total time pre gfx - databases: " "Init Game..." "Init Game Done" \
+  "Init Game Application Done"; do
+  line=$(grep -nF -- "$phase" "$output_file" | head -1 | cut -d: -f1)
+  [ -n "$line" ] || fail "no phase line \"$phase\""
+  [ "$line" -gt "$previous" ] || fail "the phase line \"$phase\" comes out of order"
+  previous=$line
+done
+! grep -qF "Failed to initialize database" "$output_file" || fail "a database of the lists never got ready"
+grep -qF "defines loaded" "$userdir/logs/a_game_b.log" || fail "the defines were not read"
+
+# In debug mode the identity of the content is logged: the shipped data verifies, changed data does not. The changed
+# data is a copy of the program's folder whose game data differs in one file.
+rm -rf "$userdir"
+start_program -nographics -debug_mode "-userdir=$userdir"
+kill -TERM "$pid"
+wait_for_end "SIGTERM"
+[ "$code" -eq 0 ] || fail "exit code $code in debug mode"
+grep -qF "VERSION:  1.0.3" "$userdir/logs/debug.log" || fail "no version line in debug mode"
+grep -qF "verify:   1" "$userdir/logs/debug.log" || fail "the shipped data does not verify"
+
+program_dir=$(cd "$(dirname "$program")/.." && pwd)
+copy="$scratch/copy"
+mkdir -p "$copy/bin"
+ln "$program" "$copy/bin/dravik" 2>/dev/null || cp "$program" "$copy/bin/dravik"
+cp -rL "$program_dir/game" "$copy/game"
+ln -s "$(readlink -f "$program_dir/marrun")" "$copy/marrun"
+ln -s "$(readlink -f "$program_dir/kestrom")" "$copy/kestrom"
+echo "# changed" >>"$copy/game/common/defines/game.txt"
+rm -rf "$userdir"
+program="$copy/bin/dravik" start_program -nographics -debug_mode "-userdir=$userdir"
+kill -TERM "$pid"
+wait_for_end "SIGTERM"
+[ "$code" -eq 0 ] || fail "exit code $code with changed data"
+grep -qF "verify:   0" "$userdir/logs/debug.log" || fail "changed data verifies"
 
 # A user folder that can never be made ends the program with its message and a non-zero code.
 touch "$scratch/plain file"

@@ -5,6 +5,30 @@
 
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace
+{
+bool IsReadable(int32_t state)
+{
+    return state == kNullObjectReadOnly || state == kNullObjectReadWrite;
+}
+
+// A built null object lives to the end of the process and may own heap memory (its lists and texts): while its
+// block is readable the leak checker scans it like any other live memory.
+void WatchForLeakChecks(const SQelNullObjectPage* page, bool readable)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    if (readable)
+        __lsan_register_root_region(page->m_BlockBase, page->m_BlockLength);
+    else
+        __lsan_unregister_root_region(page->m_BlockBase, page->m_BlockLength);
+#endif
+}
+}  // namespace
+
 SQelNullObjectPage* AllocateNullObjectPage(size_t objectLength)
 {
     const size_t pageSize = PlatformGetPageSize();
@@ -22,6 +46,7 @@ SQelNullObjectPage* AllocateNullObjectPage(size_t objectLength)
     }
     page->m_ObjectAddress =
         reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(page->m_BlockBase) & ~uintptr_t(15)) + 16);
+    WatchForLeakChecks(page, true);
     return page;
 }
 
@@ -44,6 +69,8 @@ bool SetNullObjectPageProtection(SQelNullObjectPage* page, int32_t state)
         QEL_LOG_ERROR("Could not change the protection of a null object page (%d).", state);
         return false;
     }
+    if (IsReadable(page->m_ProtectionState) != IsReadable(state))
+        WatchForLeakChecks(page, IsReadable(state));
     page->m_ProtectionState = state;
     return true;
 }
@@ -52,6 +79,8 @@ void ReleaseNullObjectPage(SQelNullObjectPage* page)
 {
     if (!page)
         return;
+    if (IsReadable(page->m_ProtectionState))
+        WatchForLeakChecks(page, false);
     PlatformReleasePages(page->m_BlockBase, page->m_BlockLength);
     delete page;
 }

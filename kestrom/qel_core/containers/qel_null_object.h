@@ -1,10 +1,13 @@
 // Read-only null objects that database lookups return for unknown keys; any write to one faults.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <tuple>
+#include <utility>
 
 constexpr int32_t kNullObjectNoAccess = 0;
 constexpr int32_t kNullObjectReadOnly = 1;
@@ -39,15 +42,43 @@ inline bool IsConstructingNullObject()
     return t_ConstructingNullObject;
 }
 
-// The null object of database object type T. The applications run the allocation step of every null-object
-// type first and the construction step of every type after that, so null objects may refer to each other.
+// Whether T declares a validity test of its own (in any base).
 template <typename T>
-class TQelNullObject : public T
+concept CQelHasValidityTest = requires(const T& object)
+{
+    {
+        object.IsValid()
+        } -> std::same_as<bool>;
+};
+
+// A sibling base of the null object: a type without a validity test gets one that answers false and that only code
+// holding the null object's own type reaches. Types with a test answer false for their null object themselves.
+template <typename T, bool TDeclaresTest = CQelHasValidityTest<T>>
+struct TQelNullObjectValidity
+{
+    bool IsValid() const { return false; }
+};
+template <typename T>
+struct TQelNullObjectValidity<T, true>
+{
+};
+
+// The null object of game type T. The applications run the allocation step of every null-object type first and
+// the construction step of every type after that, so null objects may refer to each other.
+//
+// T builds its null object with its default constructor unless it declares
+//     static std::tuple<...> GetNullObjectArguments();
+// whose values are handed to the constructor it names (a keyed constructor with index -1, for example).
+template <typename T>
+class TQelNullObject : public T, public TQelNullObjectValidity<T>
 {
     static_assert(alignof(T) <= 16, "null objects are placed at a 16-byte boundary");
 
 public:
-    TQelNullObject() = default;
+    template <typename... TArgs>
+    explicit TQelNullObject(TArgs&&... args) : T(std::forward<TArgs>(args)...)
+    {
+    }
 
     static void RunAllocationStep()
     {
@@ -68,8 +99,13 @@ public:
             return;
         if (!SetNullObjectPageProtection(s_Page, kNullObjectReadWrite))
             return;
+        void* place = s_Page->m_ObjectAddress;
         t_ConstructingNullObject = true;
-        s_Object = ::new (s_Page->m_ObjectAddress) TQelNullObject();
+        if constexpr (requires { T::GetNullObjectArguments(); })
+            s_Object = std::apply([place](auto&&... args) { return ::new (place) TQelNullObject(args...); },
+                                  T::GetNullObjectArguments());
+        else
+            s_Object = ::new (place) TQelNullObject();
         t_ConstructingNullObject = false;
         SetNullObjectPageProtection(s_Page, kNullObjectReadOnly);
         s_Constructed = true;

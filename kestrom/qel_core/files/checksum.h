@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Fed into the data digest before the game files by debug and develop starts, so that their checksum never matches
+// a normal start's.
+constexpr const char* kDevelopChecksumMarker = "BLOCK_MP_AND_IRONMAN";
+
 // One directory block of the manifest.
 struct SChecksumDirectory
 {

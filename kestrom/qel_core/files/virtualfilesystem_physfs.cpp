@@ -615,7 +615,8 @@ void VfsListFiles(const char* folder, std::vector<std::string>& out, const char*
     out.clear();
     if (out.capacity() < 1024)
         out.reserve(1024);
-    if (!folder)
+    // Before the file system starts there is nothing to list (PhysFS would crash).
+    if (!folder || !PHYSFS_isInit())
         return;
     ListFilesRecursive(folder, out, extension, nullptr, std::string(), 0, depthLimit);
 }
@@ -648,7 +649,7 @@ void VfsListDirectories(const char* folder, std::vector<std::string>& out)
     out.clear();
     if (out.capacity() < 1024)
         out.reserve(1024);
-    if (!folder)
+    if (!folder || !PHYSFS_isInit())
         return;
     char** names = PHYSFS_enumerateFiles(folder);
     if (!names)

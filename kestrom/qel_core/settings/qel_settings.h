@@ -124,6 +124,14 @@ public:
     // Cleared on a text the user may only look at.
     bool m_Editable = true;
 
+protected:
+    // Stores the text and tells the observers, whether or not it changed.
+    void ReplaceValue(const std::string& value)
+    {
+        m_Value = value;
+        NotifyChanged();
+    }
+
 private:
     std::string m_Value;
 };

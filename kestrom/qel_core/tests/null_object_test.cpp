@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -173,4 +175,54 @@ TEST(QelNullObject, InvalidProtectionStateIsRefused)
     EXPECT_EQ(page->m_ProtectionState, kNullObjectReadWrite);
     EXPECT_FALSE(SetNullObjectPageProtection(nullptr, kNullObjectReadOnly));
     ReleaseNullObjectPage(page);
+}
+
+namespace
+{
+// A keyed type: its null object is built with the arguments it names, and holds heap memory.
+struct SKeyed
+{
+    SKeyed(int index, const std::string& key) : m_Index(index), m_Key(key), m_Heap(new int(index)) {}
+    virtual ~SKeyed() { delete m_Heap; }
+    static std::tuple<int, std::string> GetNullObjectArguments() { return {-1, "null key long enough for the heap"}; }
+
+    int m_Index;
+    std::string m_Key;
+    int* m_Heap;
+};
+
+// A type with a validity test of its own answers for its null object itself.
+struct SOwnTest
+{
+    virtual ~SOwnTest() = default;
+    virtual bool IsValid() const { return this != TQelNullObject<SOwnTest>::Get(); }
+};
+}  // namespace
+
+TEST(QelNullObject, ATypeNamesTheArgumentsOfItsNullObject)
+{
+    using TNull = TQelNullObject<SKeyed>;
+    TNull::RunAllocationStep();
+    TNull::RunConstructionStep();
+    ASSERT_TRUE(TNull::IsConstructed());
+    EXPECT_EQ(TNull::Get()->m_Index, -1);
+    EXPECT_EQ(TNull::Get()->m_Key, "null key long enough for the heap");
+    EXPECT_EQ(*TNull::Get()->m_Heap, -1);
+    EXPECT_FALSE(IsConstructingNullObject());
+}
+
+TEST(QelNullObject, ATypeWithoutAValidityTestGetsOneThatOnlyItsNullObjectReaches)
+{
+    using TNull = TQelNullObject<SSecond>;
+    TNull::RunAllocationStep();
+    TNull::RunConstructionStep();
+    EXPECT_FALSE(static_cast<const TNull*>(TNull::Get())->IsValid());
+    static_assert(!CQelHasValidityTest<SSecond>);
+
+    using TOwn = TQelNullObject<SOwnTest>;
+    TOwn::RunAllocationStep();
+    TOwn::RunConstructionStep();
+    const SOwnTest* none = TOwn::Get();
+    EXPECT_FALSE(none->IsValid());
+    EXPECT_TRUE(SOwnTest().IsValid());
 }

@@ -8,6 +8,8 @@
 #include <physfs.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace vfstest;
 
@@ -332,4 +334,15 @@ TEST(VirtualFileSystemNotStarted, OpeningOrMakingFoldersBeforeTheStartDoesNothin
     EXPECT_EQ(VfsOpenFile("logs/telemetry.log", VFS_MODE_APPEND), nullptr);
     EXPECT_EQ(VfsOpenFile("common/x.txt", VFS_MODE_READ), nullptr);
     VfsCreateFolderChain("oos/folder/file.txt");
+}
+
+TEST(VirtualFileSystemNotStarted, ListingsBeforeTheStartAreEmpty)
+{
+    ASSERT_FALSE(PHYSFS_isInit());
+    std::vector<std::string> names = {"left over"};
+    VfsListFiles("common", names, ".txt", -1);
+    EXPECT_TRUE(names.empty());
+    names = {"left over"};
+    VfsListDirectories("common", names);
+    EXPECT_TRUE(names.empty());
 }

@@ -214,3 +214,32 @@ TEST(LocalizeMarkup, ColouredTextsCarryTheirComponents)
         EXPECT_EQ(RemoveColorCodes(text), " Anna");
     }
 }
+
+TEST_F(LocalizeFolderTest, LanguagesCarryTheirNamesAndASwitchRebuildsTheTextsInTheNewOne)
+{
+    Write("localization/languages.yml", "l_english:\n l_english:0 \"English\"\nl_vessan:\n l_vessan:0 \"Vessanic\"\n"
+                                        "l_quiet:\n");
+    Write("localization/events_l_english.yml", "l_english:\n TITLE:0 \"Title\"\n");
+    Write("localization/events_l_vessan.yml", "l_vessan:\n TITLE:0 \"Vessan title\"\n");
+    ASSERT_TRUE(InitLocalization("l_english", "localization", "localization/languages.yml"));
+    EXPECT_EQ(GetLanguageName("l_english"), "English");
+    EXPECT_EQ(GetLanguageName("l_vessan"), "Vessanic");
+    // A language the list names without a text, and one it does not know, are named by their keys.
+    EXPECT_EQ(GetLanguageName("l_quiet"), "l_quiet");
+    EXPECT_EQ(GetLanguageName("l_unknown"), "l_unknown");
+
+    int32_t notified = 0;
+    RegisterLocalizationListener(this, [&notified] { ++notified; });
+    EXPECT_TRUE(SwitchLocalizationLanguage("l_vessan"));
+    EXPECT_EQ(GetCurrentLanguage(), "l_vessan");
+    EXPECT_EQ(LocalizeKey("TITLE"), "Vessan title");
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(UnregisterLocalizationListener(this));
+}
+
+TEST(LocalizeWithoutStore, SwitchingLanguageNeedsAStore)
+{
+    ShutdownLocalization();
+    EXPECT_FALSE(SwitchLocalizationLanguage("l_english"));
+    EXPECT_EQ(GetCurrentLanguage(), "");
+}

@@ -122,13 +122,6 @@ SDefineKey MakeDefineKey(const char* group, const char* name)
     return SDefineKey{MurmurHashCString(group), MurmurHashCString(name)};
 }
 
-// Reloading defines in such a game would change synchronised results on this machine only.
-bool IsMultiplayerOrIronmanGameRunning()
-{
-    const CConsoleCommandRegistry* console = CConsoleCommandRegistry::GetGlobal();
-    return console && console->IsMultiplayerOrIronmanLocked();
-}
-
 // "GetDefine" of interface statements: the group and the key as texts; other arguments fail without a lookup.
 bool GetDefineDataFunction(const void*, CQelDataValue* value, const SQelDataCallArgs& args)
 {
@@ -240,4 +233,10 @@ TDefineValue GetDefine(const char* group, const char* name)
         value.Set(int32_t{0});
     }
     return value;
+}
+
+bool IsMultiplayerOrIronmanGameRunning()
+{
+    const CConsoleCommandRegistry* console = CConsoleCommandRegistry::GetGlobal();
+    return console && console->IsMultiplayerOrIronmanLocked();
 }

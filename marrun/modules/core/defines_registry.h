@@ -127,6 +127,9 @@ bool RegisterDefine(const char* group, const char* name, NDefines::CDefineRegist
 // mutex and then the game-state lock, so that no thread reads a text or list define while its buffer is replaced.
 // Refused (false, logged) while a multiplayer or ironman game runs: the values feed synchronised results.
 bool LoadDefines();
+// Whether a multiplayer or ironman game runs: reloading content then would change synchronised results on this
+// machine only.
+bool IsMultiplayerOrIronmanGameRunning();
 // The registrar of that group and name, or null; nothing logged.
 NDefines::CDefineRegistryHelperBase* FindDefineHelper(const char* group, const char* name);
 // The define's current value; false, and nothing logged, when none of that group and name is registered.

@@ -21,6 +21,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // One entry of a database start-up list.
@@ -70,12 +72,76 @@ protected:
     CQelCallbackList<void()> m_ReloadCallbacks;
 };
 
+// The process-wide instance of a game database and the three steps of its load-list entry: create, load, link.
+template <typename TDatabase>
+class TGameDatabaseInstance
+{
+public:
+    // Null until the entry's create step ran.
+    static TDatabase* Get() { return s_Instance; }
+    static bool Exists() { return s_Instance != nullptr; }
+
+    // Allocates the database, publishes it, fills its memory with zero bytes and builds it in place: the pointer
+    // already refers to the object while the constructor runs. A database made before is destroyed first.
+    template <typename... TArgs>
+    static void Create(TArgs&&... args)
+    {
+        Destroy();
+        void* memory = ::operator new(sizeof(TDatabase));
+        std::memset(memory, 0, sizeof(TDatabase));
+        s_Instance = static_cast<TDatabase*>(memory);
+        try
+        {
+            ::new (memory) TDatabase(std::forward<TArgs>(args)...);
+        }
+        catch (...)
+        {
+            s_Instance = nullptr;
+            ::operator delete(memory);
+            throw;
+        }
+    }
+
+    // The database's load (its folder's files).
+    static void Load()
+    {
+        if (s_Instance)
+            s_Instance->Load();
+    }
+
+    // The database's link step, once its whole list is loaded.
+    static void Link()
+    {
+        if (s_Instance)
+            s_Instance->PostLoad();
+    }
+
+    // Unpublishes the database, then destroys it.
+    static void Destroy()
+    {
+        TDatabase* database = s_Instance;
+        if (!database)
+            return;
+        s_Instance = nullptr;
+        database->~TDatabase();
+        ::operator delete(static_cast<void*>(database));
+    }
+
+private:
+    static inline TDatabase* s_Instance = nullptr;
+};
+
 // Base of the objects of a TSingleObjectGameDatabase; the object type derives from it and from CPersistent.
 template <typename T>
 class TGameDatabaseObject
 {
 public:
     TGameDatabaseObject() = default;
+    // The keyed form: the key hash is the MurmurHash32 of the key (of the empty range for an empty key).
+    TGameDatabaseObject(int32_t index, const std::string& key)
+        : m_Index(index), m_KeyHash(MurmurHashCString(key.c_str())), m_Key(key)
+    {
+    }
     virtual ~TGameDatabaseObject() = default;
 
     // False only for the type's null object, which lookups of unknown keys return.
@@ -102,6 +168,25 @@ private:
     int32_t m_Index = -1;
     uint32_t m_KeyHash = 0;
     std::string m_Key;
+};
+
+// Base of game objects that are referenced by a 32-bit id; -1 is none.
+template <typename T>
+class TQelReferenceObject
+{
+public:
+    TQelReferenceObject() = default;
+    explicit TQelReferenceObject(int32_t id) : m_Id(id) {}
+    virtual ~TQelReferenceObject() = default;
+
+    // False for an object without an id, among them the type's null object.
+    virtual bool IsValid() const { return m_Id != -1; }
+
+    int32_t GetId() const { return m_Id; }
+    void SetId(int32_t id) { m_Id = id; }
+
+private:
+    int32_t m_Id = -1;
 };
 
 template <typename TDatabase, typename T>
@@ -207,16 +292,14 @@ public:
             const int32_t index = object->GetIndex();
             // Rebuilt in place, so that pointers and indices held elsewhere stay valid.
             object->~T();
-            object = ::new (static_cast<void*>(object)) T();
-            object->SetDatabaseIdentity(index, hash, key);
+            object = BuildObject(static_cast<void*>(object), index, hash, key);
             return object;
         }
 
         m_EntryStatus = ENTRY_NEW;
-        object = new T();
         const int32_t index = m_Objects.GetSize();
+        object = MakeObject(index, hash, key);
         m_Objects.Add(object);
-        object->SetDatabaseIdentity(index, hash, key);
         if (!m_KeyMap.FindOrInsert(hash, object).second)
         {
             QEL_LOG_ERROR("GameDatabase hash collision. Rename %s to fix. Database folder: %s", key,
@@ -245,6 +328,31 @@ public:
     void SetAfterReloadFunction(void (*function)()) { m_AfterReloadFunction = function; }
 
 protected:
+    // Types with a keyed constructor are built with it; the others are built plain and then given their key.
+    static T* BuildObject(void* place, int32_t index, uint32_t hash, const char* key)
+    {
+        if constexpr (std::is_constructible_v<T, int32_t, const std::string&>)
+            return ::new (place) T(index, std::string(key));
+        else
+        {
+            T* object = ::new (place) T();
+            object->SetDatabaseIdentity(index, hash, key);
+            return object;
+        }
+    }
+
+    static T* MakeObject(int32_t index, uint32_t hash, const char* key)
+    {
+        if constexpr (std::is_constructible_v<T, int32_t, const std::string&>)
+            return new T(index, std::string(key));
+        else
+        {
+            T* object = new T();
+            object->SetDatabaseIdentity(index, hash, key);
+            return object;
+        }
+    }
+
     static T* GetNullObject()
     {
         // Built on first need when the application has not built it yet, so that a lookup never gives null.

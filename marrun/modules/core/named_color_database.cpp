@@ -70,8 +70,9 @@ const CMarrunColor& CNamedColorDatabase::GetDefaultColor()
 
 void CNamedColorDatabase::Load()
 {
+    // The folder's changes reach the table through the game's reloader of "common/named_colors", which reloads only
+    // in debug mode and under the game's locks; a watch of its own would reload it a second time without either.
     LoadFolder();
-    StartWatching();
 }
 
 void CNamedColorDatabase::Reload(const char* path)

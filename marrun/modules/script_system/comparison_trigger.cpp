@@ -14,7 +14,6 @@ using namespace NScriptTokens;
 
 namespace
 {
-constexpr int32_t kEventTargetComparisonTrigger = 1374;
 const std::string kHiddenPrefix = "hidden:";
 
 struct SComparator
@@ -102,20 +101,6 @@ const char* GetComparatorSuffix(int32_t compareOperator)
 {
     const SComparator* comparator = FindComparator(compareOperator);
     return comparator ? comparator->m_Suffix : "";
-}
-
-bool CompareByOperator(int32_t compareOperator, int64_t left, int64_t right)
-{
-    switch (compareOperator)
-    {
-    case SCRIPT_TOKEN_EQUALS: return left == right;
-    case SCRIPT_TOKEN_GREATER: return left > right;
-    case SCRIPT_TOKEN_LESS: return left < right;
-    case SCRIPT_TOKEN_GREATER_EQ: return left >= right;
-    case SCRIPT_TOKEN_LESS_EQ: return left <= right;
-    case SCRIPT_TOKEN_NOT_EQ: return left != right;
-    default: return false;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "event_target.h"
 #include "marrun_trigger.h"
+#include "parser/keyword_table.h"
 #include "script_value.h"
 
 #include <cstdint>
@@ -65,5 +66,17 @@ void ReadCompareOperator(int32_t& compareOperator, CReader& reader);
 const char* GetComparatorLocKey(int32_t compareOperator, std::string& key, bool negate);
 // The suffix of description keys: "_equal", "_greater_than", ...; empty for "!=" and others.
 const char* GetComparatorSuffix(int32_t compareOperator);
-// left OP right; false for an operator that is no comparison.
-bool CompareByOperator(int32_t compareOperator, int64_t left, int64_t right);
+// left OP right; false for an operator that is no comparison. Inline: every comparison of a tick runs it.
+inline bool CompareByOperator(int32_t compareOperator, int64_t left, int64_t right)
+{
+    switch (compareOperator)
+    {
+    case SCRIPT_TOKEN_EQUALS: return left == right;
+    case SCRIPT_TOKEN_GREATER: return left > right;
+    case SCRIPT_TOKEN_LESS: return left < right;
+    case SCRIPT_TOKEN_GREATER_EQ: return left >= right;
+    case SCRIPT_TOKEN_LESS_EQ: return left <= right;
+    case SCRIPT_TOKEN_NOT_EQ: return left != right;
+    default: return false;
+    }
+}

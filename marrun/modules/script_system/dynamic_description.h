@@ -6,6 +6,8 @@
 #include "containers/qel_array.h"
 #include "marrun_trigger.h"
 #include "parser/persistent.h"
+#include "qel_deterministic_random.h"
+#include "script_switch.h"
 
 #include <cstdint>
 #include <string>
@@ -13,8 +15,12 @@
 class CMarrunTopScope;
 
 // The text of a localisation key for a top scope: its [statement] parts see the top scope as "SCOPE" and its root
-// as "ROOT".
+// as "ROOT", and may start with the names of the top scope's saved scopes.
 std::string LocalizeForTopScope(const std::string& key, const CMarrunTopScope& top);
+// The same in a scope of an execution: also "THIS" the current scope, "PREV" the previous one and "SCOPES" the
+// scratch of saved targets, when given.
+std::string LocalizeForScope(const std::string& key, const CMarrunTopScope& top, const CEventScope* current,
+                             const CEventScope* prev, const CSavedEventTargets* saved);
 
 class CDynamicDescription : public CPersistent
 {
@@ -29,7 +35,9 @@ public:
         CBaseDesc& operator=(const CBaseDesc&) = delete;
 
         bool ReadMember(CReader& reader, int32_t key) override;
-        virtual void AppendText(const CMarrunTopScope& top, std::string& text, CQelArray<std::string>* usedKeys) const;
+        // Appends the description's text; the random state serves every random choice of the text.
+        virtual void AppendText(const CMarrunTopScope& top, SRandomState& random, std::string& text,
+                                CQelArray<std::string>* usedKeys) const;
         // Whether any child is valid.
         virtual bool IsValid(const CMarrunTopScope& top) const;
 
@@ -48,7 +56,8 @@ public:
         ~CSingleDesc() override;
 
         bool ReadMember(CReader& reader, int32_t key) override;
-        void AppendText(const CMarrunTopScope& top, std::string& text, CQelArray<std::string>* usedKeys) const override;
+        void AppendText(const CMarrunTopScope& top, SRandomState& random, std::string& text,
+                        CQelArray<std::string>* usedKeys) const override;
         bool IsValid(const CMarrunTopScope& top) const override;
 
         const std::string& GetKey() const { return m_Key; }
@@ -64,7 +73,46 @@ public:
     {
     public:
         using CBaseDesc::CBaseDesc;
-        void AppendText(const CMarrunTopScope& top, std::string& text, CQelArray<std::string>* usedKeys) const override;
+        void AppendText(const CMarrunTopScope& top, SRandomState& random, std::string& text,
+                        CQelArray<std::string>* usedKeys) const override;
+    };
+
+    // Several valid children chosen at random, each at most once, in the order picked.
+    class CRandomValidDesc : public CBaseDesc
+    {
+    public:
+        using CBaseDesc::CBaseDesc;
+        bool ReadMember(CReader& reader, int32_t key) override;
+        void AppendText(const CMarrunTopScope& top, SRandomState& random, std::string& text,
+                        CQelArray<std::string>* usedKeys) const override;
+
+        int32_t GetCount() const { return m_Count; }
+
+    private:
+        int32_t m_Count = 1;
+    };
+
+    // The value of a case or of the fallback of a switch desc: a key or a block.
+    struct SSwitchDescKey
+    {
+        SSwitchDescKey() = default;
+        SSwitchDescKey(const SSwitchDescKey&) = delete;
+        SSwitchDescKey& operator=(const SSwitchDescKey&) = delete;
+        ~SSwitchDescKey();
+
+        std::string m_Key;
+        CBaseDesc* m_Block = nullptr;
+    };
+
+    // The text of the case a script switch chooses; always valid.
+    class CSwitchDesc : public CBaseDesc, public CMarrunScriptSwitchShared<SSwitchDescKey>
+    {
+    public:
+        using CBaseDesc::CBaseDesc;
+        bool ReadMember(CReader& reader, int32_t key) override;
+        void AppendText(const CMarrunTopScope& top, SRandomState& random, std::string& text,
+                        CQelArray<std::string>* usedKeys) const override;
+        bool IsValid(const CMarrunTopScope& top) const override { return true; }
     };
 
     explicit CDynamicDescription(uint16_t scopeType) : m_ScopeType(scopeType) {}

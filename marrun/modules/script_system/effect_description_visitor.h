@@ -39,6 +39,9 @@ public:
 class CDummyEffectDescriptionVisitor : public CEffectDescriptionVisitorInterface
 {
 public:
+    // The mode is that of the visitor the dummy stands in for.
+    explicit CDummyEffectDescriptionVisitor(int32_t mode = 0) : m_Mode(mode) {}
+
     void AddLine(const void*, const void*, const void*, const void*, const char*, const char*) override {}
     void AddLineVariant(const void* first, const void* second, const void* third, const void* data, const char* key,
                         const char* secondText) override
@@ -54,11 +57,14 @@ public:
     void CloseBlockVariant() override { CloseBlock(); }
     void AddMarker(const void*) override {}
     int32_t GetLineCount() const override { return 0; }
-    int32_t GetMode() const override { return 0; }
+    int32_t GetMode() const override { return m_Mode; }
     void RemoveLastLine() override {}
     void AddIntValue(const char*, int32_t) override {}
     void AddFixedPointValue(const char*, CFixedPoint) override {}
     void AddTextValue(const char*, const std::string&) override {}
+
+private:
+    int32_t m_Mode;
 };
 
 // One recorded line.

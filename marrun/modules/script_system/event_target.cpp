@@ -79,6 +79,16 @@ void SLinkResolveContext::ReportError(const char* format, const char* text) cons
     LogPrintf(SLogLocation{__FILE__, __LINE__, LOG_KESTROM_ERROR}, format, text);
 }
 
+void SLinkResolveContext::ReportMessage(const char* message) const
+{
+    if (m_Quiet)
+        return;
+    if (m_Location && !m_Location->empty())
+        QEL_LOG_ERROR("%s at location%s", message, m_Location->c_str());
+    else
+        QEL_LOG_ERROR("%s", message);
+}
+
 void SLinkResolveContext::ReportScopeMismatch(const char* keyword, const std::string& expected,
                                               const std::string& got) const
 {

@@ -38,6 +38,8 @@ struct SLinkResolveContext
     // The format with its one "%s", and " at location" with the location behind it when one is known; nothing
     // when quiet.
     void ReportError(const char* format, const char* text) const;
+    // The same for a message without argument.
+    void ReportMessage(const char* message) const;
     void ReportScopeMismatch(const char* keyword, const std::string& expected, const std::string& got) const;
 };
 

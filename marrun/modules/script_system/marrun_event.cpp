@@ -1,5 +1,6 @@
 #include "marrun_event.h"
 
+#include "containers/qel_null_object.h"
 #include "dynamic_description.h"
 #include "files/virtualfilesystem.h"
 #include "log/qel_log.h"
@@ -69,7 +70,8 @@ int64_t ParseEventNumber(const std::string& text)
 // ---------------------------------------------------------------------------------------------------------
 // Events
 
-CMarrunEvent::CMarrunEvent(uint16_t scopeType) : m_ScopeType(scopeType), m_WeightMultiplier(0)
+CMarrunEvent::CMarrunEvent(uint16_t scopeType)
+    : m_ScopeType(scopeType), m_WeightMultiplier(0), m_IsNull(IsConstructingNullObject())
 {
 }
 
@@ -195,17 +197,29 @@ uint16_t CMarrunEvent::GetEffectsScopeType() const
     {
         if (block)
         {
-            if (const uint16_t type = block->GetScopeType())
+            if (const uint16_t type = block->GetFirstChildScopeType())
                 return type;
         }
     }
     for (const CMarrunEventOption* option : m_Options)
     {
         // Only the first child effect that names a scope type is asked.
-        if (const uint16_t type = option->GetEffect().GetScopeType())
+        if (const uint16_t type = option->GetEffect().GetFirstChildScopeType())
             return type;
     }
     return m_ScopeType;
+}
+
+void CMarrunEvent::MakeEffectEvent(CMarrunEffectBlock* block, const std::string& file, int32_t line,
+                                   const std::string& name, int32_t id)
+{
+    delete m_Immediate;
+    m_Immediate = block;
+    m_ScopeType = block->GetFirstChildScopeType();
+    m_Hidden = true;
+    m_NoSound = true;
+    SetSourceLocation(file, line);
+    SetIdentity(id, name);
 }
 
 void CMarrunEvent::SetSourceLocation(const std::string& file, int32_t line)

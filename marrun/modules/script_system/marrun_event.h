@@ -42,6 +42,8 @@ public:
     CMarrunEvent& operator=(const CMarrunEvent&) = delete;
 
     bool ReadMember(CReader& reader, int32_t key) override;
+    // False only for a null event.
+    bool IsValid() const { return !m_IsNull; }
     // True without a trigger.
     virtual bool IsTriggered(const CMarrunTopScope& top) const;
     virtual std::string GetImmediateTooltip(const CMarrunTopScope& top) const;
@@ -57,6 +59,9 @@ public:
     // The scope type of the first effect block that names one, else the event's own.
     uint16_t GetEffectsScopeType() const;
     void SetSourceLocation(const std::string& file, int32_t line);
+    // An on-action's effect block as a hidden event of its own: the block becomes the immediate effect.
+    void MakeEffectEvent(CMarrunEffectBlock* block, const std::string& file, int32_t line, const std::string& name,
+                         int32_t id);
 
     void SetIdentity(int32_t id, const std::string& name);
     int32_t GetId() const { return m_Id; }
@@ -106,6 +111,7 @@ protected:
     bool m_Major = false;
     bool m_Hidden = false;
     bool m_NoSound = false;
+    bool m_IsNull;
 };
 
 class CMarrunEventManager

@@ -83,9 +83,10 @@ CMarrunTrigger::CMarrunTrigger() : m_KeywordToken(kNone)
 }
 
 CMarrunTrigger::CMarrunTrigger(CMarrunTrigger&& other)
-    : m_SimpleAssign(other.m_SimpleAssign), m_Children(std::move(other.m_Children)),
-      m_KeywordToken(other.m_KeywordToken), m_Line(other.m_Line), m_Location(other.m_Location),
-      m_DebugLog(other.m_DebugLog), m_DebugLogDetails(other.m_DebugLogDetails), m_DebugLabel(other.m_DebugLabel)
+    : m_SimpleAssign(other.m_SimpleAssign), m_ScopeMaskCache(other.m_ScopeMaskCache),
+      m_Children(std::move(other.m_Children)), m_KeywordToken(other.m_KeywordToken), m_Line(other.m_Line),
+      m_Location(other.m_Location), m_DebugLog(other.m_DebugLog), m_DebugLogDetails(other.m_DebugLogDetails),
+      m_DebugLabel(other.m_DebugLabel)
 {
     if (CTriggerRegistry* registry = FindTriggerRegistry())
     {
@@ -102,6 +103,7 @@ CMarrunTrigger& CMarrunTrigger::operator=(CMarrunTrigger&& other)
         return *this;
     ClearChildren();
     m_SimpleAssign = other.m_SimpleAssign;
+    m_ScopeMaskCache = other.m_ScopeMaskCache;
     m_Children = std::move(other.m_Children);
     m_KeywordToken = other.m_KeywordToken;
     m_Line = other.m_Line;
@@ -170,6 +172,8 @@ void CMarrunTrigger::ReadBlock(CReader& reader, uint16_t scopeType, bool expectB
     }
     ReadBlockStatements(
         reader, [this, scopeType](CReader& statement) { ReadChild(statement, statement.GetKey().m_Type, scopeType); });
+    // A block read by its owner is no child of another trigger: it notes its mask here.
+    m_ScopeMaskCache = GetScopeMask();
 }
 
 void CMarrunTrigger::ReadChild(CReader& reader, int32_t key, uint16_t scopeType)
@@ -220,7 +224,10 @@ void CMarrunTrigger::ReadChild(CReader& reader, int32_t key, uint16_t scopeType)
                       GetTokenText(child->m_KeywordToken).c_str(), reader.GetFileName().c_str(), reader.GetLine());
     child->CheckScopes(scopeType);
     if (AddChild(reader, key, child))
+    {
         child->Read(reader, scopeType);
+        child->m_ScopeMaskCache = child->GetScopeMask();
+    }
     else
         reader.SkipIfBlock();
 }
@@ -273,50 +280,64 @@ bool CMarrunTrigger::Evaluate(const CMarrunTopScope& top) const
     return EvaluateChecked(top.GetRoot(), nullptr, top, saved);
 }
 
+namespace
+{
+// The reports of EvaluateChecked, out of its way: they run only for bad scripts.
+[[gnu::noinline, gnu::cold]] void ReportWrongTriggerScope(const CMarrunTrigger& trigger, uint16_t type, uint64_t mask)
+{
+    const std::string message =
+        "Wrong scope for trigger: " + GetScopeTypeName(type) + ", expected " + ScopeMaskToText(mask);
+    trigger.ReportError(message.c_str());
+}
+
+[[gnu::noinline, gnu::cold]] void ReportInvalidTriggerScope(const CMarrunTrigger& trigger, uint16_t type)
+{
+    const std::string message = "Scoped object of type '" + GetScopeTypeName(type) + "' is not valid";
+    trigger.ReportError(message.c_str());
+}
+}  // namespace
+
 bool CMarrunTrigger::EvaluateChecked(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
                                      CSavedEventTargets& saved) const
 {
-    const uint64_t mask = GetScopeMask();
+    const uint64_t mask = m_ScopeMaskCache != kScopeMaskUnknown ? m_ScopeMaskCache : GetScopeMask();
     const uint16_t type = scope.GetType();
-    if (mask != 0 && type != SCOPE_TYPE_NONE && (mask & ScopeTypeToMask(type)) == 0)
+    if (mask != 0 && type != SCOPE_TYPE_NONE && (mask & ScopeTypeToMask(type)) == 0) [[unlikely]]
     {
-        const std::string message =
-            "Wrong scope for trigger: " + GetScopeTypeName(type) + ", expected " + ScopeMaskToText(mask);
-        ReportError(message.c_str());
+        ReportWrongTriggerScope(*this, type, mask);
         return false;
     }
-    bool result = false;
-    if (type == SCOPE_TYPE_NONE || scope.m_Scope.IsValid())
+    if (type != SCOPE_TYPE_NONE && !scope.m_Scope.IsValid()) [[unlikely]]
     {
-        result = DoEvaluate(scope, prev, top, saved);
-    }
-    else
-    {
-        const std::string message = "Scoped object of type '" + GetScopeTypeName(type) + "' is not valid";
-        ReportError(message.c_str());
+        ReportInvalidTriggerScope(*this, type);
         return false;
     }
-    if (m_DebugLog || m_DebugLogDetails)
-        QEL_LOG_DEBUG("Trigger, %s: %s", m_DebugLabel.c_str(), result ? "true" : "false");
-    if (m_DebugLogDetails)
-    {
-        bool dump = false;
-        {
-            CQelScopedSpinLock lock(g_DetailsLock);
-            if (!g_DetailsRunning)
-                dump = g_DetailsRunning = true;
-        }
-        if (dump)
-        {
-            std::string text = RemoveColorCodes(WriteTooltip(scope, prev, top, saved, false, 0));
-            ReplaceAll(text, "(*)", "true:");
-            ReplaceAll(text, "(X)", "false:");
-            QEL_LOG_DEBUG("%s", text.c_str());
-            CQelScopedSpinLock lock(g_DetailsLock);
-            g_DetailsRunning = false;
-        }
-    }
+    const bool result = DoEvaluate(scope, prev, top, saved);
+    if (m_DebugLog || m_DebugLogDetails) [[unlikely]]
+        LogDebugResult(scope, prev, top, saved, result);
     return result;
+}
+
+void CMarrunTrigger::LogDebugResult(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                                    CSavedEventTargets& saved, bool result) const
+{
+    QEL_LOG_DEBUG("Trigger, %s: %s", m_DebugLabel.c_str(), result ? "true" : "false");
+    if (!m_DebugLogDetails)
+        return;
+    bool dump = false;
+    {
+        CQelScopedSpinLock lock(g_DetailsLock);
+        if (!g_DetailsRunning)
+            dump = g_DetailsRunning = true;
+    }
+    if (!dump)
+        return;
+    std::string text = RemoveColorCodes(WriteTooltip(scope, prev, top, saved, false, 0));
+    ReplaceAll(text, "(*)", "true:");
+    ReplaceAll(text, "(X)", "false:");
+    QEL_LOG_DEBUG("%s", text.c_str());
+    CQelScopedSpinLock lock(g_DetailsLock);
+    g_DetailsRunning = false;
 }
 
 void CMarrunTrigger::ReportError(const char* message) const
@@ -534,6 +555,14 @@ std::string CIfTrigger::WriteFailedTooltip(const CEventScope& scope, const CEven
     return taken ? taken->CAndTrigger::WriteFailedTooltip(scope, prev, top, saved, negate, indent) : std::string();
 }
 
+bool CIfTrigger::Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                          CSavedEventTargets& saved, bool negate,
+                          NMarrunTriggerDescription::CVisitorInterface& visitor) const
+{
+    const CIfTrigger* taken = FindTakenBranch(scope, prev, top, saved);
+    return taken ? taken->CAndTrigger::Describe(scope, prev, top, saved, negate, visitor) : m_DefaultResult;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Context triggers
 
@@ -588,6 +617,31 @@ std::string CMarrunContextTrigger::WriteTooltip(const CEventScope& scope, const 
     text += "\n";
     text += CMarrunTrigger::WriteTooltip(target, &scope, top, saved, negate, indent + 1);
     return text;
+}
+
+std::string CMarrunContextTrigger::WriteFailedTooltip(const CEventScope& scope, const CEventScope* prev,
+                                                      const CMarrunTopScope& top, CSavedEventTargets& saved,
+                                                      bool negate, int32_t indent) const
+{
+    const CEventScope target = m_Target.Resolve(scope, prev, &top, &saved, &m_Location, true);
+    return CMarrunTrigger::WriteFailedTooltip(target, &scope, top, saved, negate, indent);
+}
+
+bool CMarrunContextTrigger::Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                                     CSavedEventTargets& saved, bool negate,
+                                     NMarrunTriggerDescription::CVisitorInterface& visitor) const
+{
+    const CEventScope target = m_Target.Resolve(scope, prev, &top, &saved, &m_Location, true);
+    STriggerDescriptionRecord record;
+    record.m_Trigger = this;
+    record.m_Negate = negate;
+    record.m_NodeKind = ETriggerDescriptionNodeKind::And;
+    NMarrunTriggerDescription::CVisitorInterface* node = visitor.AddNode(record);
+    bool result = true;
+    for (const CMarrunTrigger* child : m_Children)
+        result = child->Describe(target, &scope, top, saved, negate, *node) && result;
+    node->SetResult(result != negate);
+    return result;
 }
 
 void CMarrunContextTrigger::CheckScopes(uint16_t scopeType) const

@@ -96,6 +96,12 @@ public:
     bool AddChild(CReader& reader, int32_t key, CMarrunTrigger* child);
     // Deletes every child.
     void ClearChildren();
+    // Notes GetScopeMask again when it was noted.
+    void RefreshScopeMaskCache()
+    {
+        if (m_ScopeMaskCache != kScopeMaskUnknown)
+            m_ScopeMaskCache = GetScopeMask();
+    }
 
     const CQelArray<CMarrunTrigger*>& GetChildren() const { return m_Children; }
     int32_t GetKeywordToken() const { return m_KeywordToken; }
@@ -108,7 +114,15 @@ public:
     const std::string& GetDebugLabel() const { return m_DebugLabel; }
 
 protected:
+    // The debug lines of EvaluateChecked.
+    [[gnu::noinline, gnu::cold]] void LogDebugResult(const CEventScope& scope, const CEventScope* prev,
+                                                     const CMarrunTopScope& top, CSavedEventTargets& saved,
+                                                     bool result) const;
+
     bool m_SimpleAssign = false;
+    // GetScopeMask, noted when the trigger has been read as a child: evaluation then asks no virtual operation.
+    static constexpr uint64_t kScopeMaskUnknown = ~uint64_t{0};
+    uint64_t m_ScopeMaskCache = kScopeMaskUnknown;
     CQelArray<CMarrunTrigger*> m_Children;
     int32_t m_KeywordToken;
     int32_t m_Line = 0;
@@ -161,6 +175,10 @@ public:
                              CSavedEventTargets& saved, bool negate, int32_t indent) const override;
     std::string WriteFailedTooltip(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
                                    CSavedEventTargets& saved, bool negate, int32_t indent) const override;
+    // The taken branch's block; without one the chain's default, describing nothing.
+    bool Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                  CSavedEventTargets& saved, bool negate,
+                  NMarrunTriggerDescription::CVisitorInterface& visitor) const override;
 
     // Appends the branch at the end of this chain, which takes ownership; false when the chain already ends in a
     // trigger_else.
@@ -195,6 +213,13 @@ public:
                     CSavedEventTargets& saved) const override;
     std::string WriteTooltip(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
                              CSavedEventTargets& saved, bool negate, int32_t indent) const override;
+    // The children's failed texts in the reached scope, without a header.
+    std::string WriteFailedTooltip(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                                   CSavedEventTargets& saved, bool negate, int32_t indent) const override;
+    // A node holding the children described in the reached scope.
+    bool Describe(const CEventScope& scope, const CEventScope* prev, const CMarrunTopScope& top,
+                  CSavedEventTargets& saved, bool negate,
+                  NMarrunTriggerDescription::CVisitorInterface& visitor) const override;
     void CheckScopes(uint16_t scopeType) const override;
     uint64_t GetScopeMask() const override;
     uint16_t GetTargetScopeType() const override;

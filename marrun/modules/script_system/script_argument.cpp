@@ -4,6 +4,7 @@
 #include "files/file.h"
 #include "link_registry.h"
 #include "log/qel_log.h"
+#include "marrun_effect.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/token_tree.h"
@@ -225,7 +226,7 @@ CMarrunScriptedEffectTemplateDatabase::CMarrunScriptedEffectTemplateDatabase()
 
 void CMarrunScriptedEffectTemplateDatabase::AfterLoad()
 {
-    ScriptSystemPostLoad();
+    FinalizeScriptSystem();
 }
 
 CMarrunScriptedEffectTemplateDatabase* GetScriptedEffectTemplateDatabase()
@@ -243,13 +244,4 @@ void DestroyScriptedEffectTemplateDatabase()
 {
     delete g_EffectTemplates;
     g_EffectTemplates = nullptr;
-}
-
-void ScriptSystemPostLoad()
-{
-    GetLinkRegistry().ResolveAll();
-    CTriggerRegistry& triggers = GetTriggerRegistry();
-    triggers.ValidateAll();
-    triggers.ReportDuplicateTokens();
-    GetLinkRegistry().ReportDuplicates();
 }

@@ -114,7 +114,3 @@ public:
 CMarrunScriptedEffectTemplateDatabase* GetScriptedEffectTemplateDatabase();
 void CreateScriptedEffectTemplateDatabase();
 void DestroyScriptedEffectTemplateDatabase();
-
-// After the script databases are read (and after event reloads): binds every queued event target, validates the
-// live triggers and reports keywords registered twice.
-void ScriptSystemPostLoad();

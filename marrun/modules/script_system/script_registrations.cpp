@@ -9,9 +9,13 @@ void RegisterScriptSystemModule()
         // The colour links come before every other link.
         RegisterScriptColorLinks();
         RegisterScriptedGuiFunctions();
+        // Effects before links: a game module's registrations of either kind come later and win.
+        RegisterControlEffects();
         // In the order of the base links' table: the wild cards among them are asked in this order.
         RegisterBaseLinks();
         RegisterControlTriggers();
+        RegisterFlowTriggers();
+        RegisterVariableTriggers();
         RegisterScriptColorTrigger();
         RegisterScriptDataTypes();
     });

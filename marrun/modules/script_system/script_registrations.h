@@ -10,7 +10,10 @@ void RegisterScriptSystemModule();
 // The parts, in the order the module call runs them.
 void RegisterScriptColorLinks();
 void RegisterScriptedGuiFunctions();
+void RegisterControlEffects();
 void RegisterBaseLinks();
 void RegisterControlTriggers();
+void RegisterFlowTriggers();
+void RegisterVariableTriggers();
 void RegisterScriptColorTrigger();
 void RegisterScriptDataTypes();

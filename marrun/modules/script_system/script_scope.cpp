@@ -37,23 +37,6 @@ CFixedPoint ChannelValue(uint32_t argb, int32_t shift)
 // ---------------------------------------------------------------------------------------------------------
 // References
 
-bool CScopeObjectReference::IsValid() const
-{
-    switch (m_Type)
-    {
-    case SCOPE_TYPE_NONE: return false;
-    case SCOPE_TYPE_VALUE:
-    case SCOPE_TYPE_BOOL:
-    case SCOPE_TYPE_COLOR: return true;
-    case SCOPE_TYPE_FLAG: return (m_Identity & 0xFFFF) != SCRIPT_NAME_ID_NONE;
-    default:
-    {
-        const SScriptSystemSetup& setup = GetScriptSystemSetup();
-        return setup.m_IsGameScopeValid && setup.m_IsGameScopeValid(*this);
-    }
-    }
-}
-
 CFixedPoint CScopeObjectReference::GetValue() const
 {
     return CFixedPoint::FromRaw(static_cast<int32_t>(m_Identity));

@@ -40,7 +40,20 @@ struct CScopeObjectReference
     bool operator==(const CScopeObjectReference& other) const = default;
     bool IsEmpty() const { return m_Type == SCOPE_TYPE_NONE && m_Data == 0 && m_Identity == 0; }
     // None never; value, bool and colour always; a flag with a name; game types as the game's hook says.
-    bool IsValid() const;
+    bool IsValid() const
+    {
+        switch (m_Type)
+        {
+        case SCOPE_TYPE_NONE: return false;
+        case SCOPE_TYPE_VALUE:
+        case SCOPE_TYPE_BOOL:
+        case SCOPE_TYPE_COLOR: return true;
+        case SCOPE_TYPE_FLAG: return (m_Identity & 0xFFFF) != 0xFFFF;
+        default: return IsGameObjectValid();
+        }
+    }
+    // The game's hook on a game type.
+    inline bool IsGameObjectValid() const;
     // The identity of a value reference as thousandths.
     CFixedPoint GetValue() const;
 
@@ -145,3 +158,11 @@ bool ReadValueBlock(CReader& reader, CPersistent& object);
 // Reads the anonymous blocks of a block ("{ {...} {...} }"), one call per block with the reader after its "{",
 // through the closing brace of the outer block; anything else in it is reported and skipped.
 void ReadAnonymousBlocks(CReader& reader, const std::function<void(CReader&)>& readBlock);
+
+#include "script_system_setup.h"
+
+inline bool CScopeObjectReference::IsGameObjectValid() const
+{
+    const SScriptSystemSetup& setup = GetScriptSystemSetup();
+    return setup.m_IsGameScopeValid && setup.m_IsGameScopeValid(*this);
+}

@@ -21,9 +21,10 @@
 
 using namespace NScriptTokens;
 
+SScriptSystemSetup g_ScriptSystemSetup;
+
 namespace
 {
-SScriptSystemSetup g_Setup;
 std::atomic<bool> g_Initialized{false};
 
 const char* SkipLeadingBlanks(const char* text)
@@ -82,7 +83,7 @@ void InitScriptSystem(const SScriptSystemSetup& setup)
     if (g_Initialized.exchange(true))
         return;
     // Every receiver reads its hooks from this one copy.
-    g_Setup = setup;
+    g_ScriptSystemSetup = setup;
     GetTriggerRegistry();
     GetEffectRegistry();
     RegisterScriptSystemModule();
@@ -93,14 +94,9 @@ bool IsScriptSystemInitialized()
     return g_Initialized.load();
 }
 
-const SScriptSystemSetup& GetScriptSystemSetup()
-{
-    return g_Setup;
-}
-
 void ResetScriptSystemForTests()
 {
-    g_Setup = SScriptSystemSetup();
+    g_ScriptSystemSetup = SScriptSystemSetup();
     g_Initialized.store(false);
 }
 

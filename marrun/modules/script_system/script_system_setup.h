@@ -17,6 +17,7 @@ class CValueModifier;
 struct CScopeObjectReference;
 struct SDatabaseObjectFunctions;
 struct SScriptToken;
+struct SScriptDataValue;
 
 // An entry the script system only keeps for the game.
 using TScriptGameHook = void (*)();
@@ -45,8 +46,8 @@ struct SScriptSystemSetup
     std::string (*m_GetScopeTypeName)(uint16_t type) = nullptr;
     // 10: makes a trigger for a key nothing else knows, or null.
     CMarrunTrigger* (*m_CreateFallbackTrigger)(CReader& reader, uint16_t scopeType) = nullptr;
-    // 11
-    TScriptGameHook m_EffectRegistryHook = nullptr;
+    // 11: makes an effect for a key nothing else knows, or null.
+    CMarrunEffect* (*m_CreateFallbackEffect)(CReader& reader, uint16_t scopeType) = nullptr;
     // 12: makes the game's value modifier for a key of a mean-time-to-happen block, or null.
     CValueModifier* (*m_MeanTimeToHappenHook)(CReader& reader, int32_t key, uint16_t scopeType) = nullptr;
     // 13
@@ -68,22 +69,30 @@ struct SScriptSystemSetup
     // 21: the text of a script element for a top scope, in place of its own.
     void (*m_GetScriptTextOverride)(std::string& text, const CMarrunTrigger& element,
                                     const CMarrunTopScope& top) = nullptr;
-    // 22
-    TScriptGameHook m_EffectRegistryHook2 = nullptr;
+    // 22: sees every live effect after their validation.
+    void (*m_AfterEffectValidation)(const CQelArray<CMarrunEffect*>& effects) = nullptr;
     // 23: sees every live trigger after a validation.
     void (*m_AfterValidation)(const CQelArray<CMarrunTrigger*>& triggers) = nullptr;
     // 24: whether the custom text database may load.
     bool (*m_CustomTextDatabaseReady)() = nullptr;
     // 25
     CQelArray<TScriptGameHook> m_ExtraEntries;
+    // The global variables of the game, null when it keeps none.
+    CMarrunSavedVariables* (*m_GetGlobalVariables)() = nullptr;
+    // The data value of a saved scope for localised texts (the saved scope's name in the second argument).
+    SScriptDataValue (*m_GetScopeDataValue)(const CScopeObjectReference& scope, const char* name) = nullptr;
 };
 
 // Does nothing once it has run: copies the setup, creates the trigger and effect registries when missing and hands
 // every hook to its receiver.
 void InitScriptSystem(const SScriptSystemSetup& setup);
 bool IsScriptSystemInitialized();
-// The process-wide copy; all empty before InitScriptSystem.
-const SScriptSystemSetup& GetScriptSystemSetup();
+// The process-wide copy; all empty before InitScriptSystem. Read inline: scripts ask it for every scope they check.
+extern SScriptSystemSetup g_ScriptSystemSetup;
+inline const SScriptSystemSetup& GetScriptSystemSetup()
+{
+    return g_ScriptSystemSetup;
+}
 // For tests: forgets the setup so that InitScriptSystem runs again, and unhooks the receivers.
 void ResetScriptSystemForTests();
 

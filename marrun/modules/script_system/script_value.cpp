@@ -327,6 +327,8 @@ bool CMarrunScriptValue<T>::ReadFromToken(const SScriptToken& token)
 template <typename T>
 T CMarrunScriptValue<T>::Evaluate(const SScopeContext& context, SRandomState* random, const std::string* location) const
 {
+    if (IsConstant())
+        return m_FirstLiteral;
     if (m_Target.IsSet())
     {
         const CEventScope noScope;

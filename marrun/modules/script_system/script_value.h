@@ -53,6 +53,11 @@ public:
 
     EScriptValueKind GetKind() const { return m_Kind; }
     bool IsSet() const { return m_Kind != EScriptValueKind::None; }
+    // A literal (or a named constant): Evaluate gives the first literal in every context.
+    bool IsConstant() const
+    {
+        return m_Kind == EScriptValueKind::Single && !m_FirstNamed && !m_Math && m_Target.GetLinks().IsEmpty();
+    }
     const CMarrunEventTarget& GetTarget() const { return m_Target; }
     T GetFirstLiteral() const { return m_FirstLiteral; }
     T GetSecondLiteral() const { return m_SecondLiteral; }

@@ -232,7 +232,7 @@ std::string CMarrunScriptedGui::BuildTooltip(const CMarrunTopScope& top) const
 
 CMarrunScriptedGuiDatabase::CMarrunScriptedGuiDatabase() : TSingleObjectGameDatabase("common/scripted_guis")
 {
-    SetAfterReloadFunction(&ScriptSystemPostLoad);
+    SetAfterReloadFunction(&FinalizeScriptSystem);
 }
 
 CMarrunScriptedGuiDatabase* GetScriptedGuiDatabase()

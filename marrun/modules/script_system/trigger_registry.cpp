@@ -166,6 +166,8 @@ void CTriggerRegistry::ValidateAll()
         if (!trigger->PostValidate())
             QEL_LOG_ERROR("PostValidate of trigger '%s' returned false at %s",
                           GetTokenText(trigger->GetKeywordToken()).c_str(), trigger->GetLocation().c_str());
+        // What Resolve bound may change the scopes a trigger accepts.
+        trigger->RefreshScopeMaskCache();
     }
     if (const auto hook = GetScriptSystemSetup().m_AfterValidation)
     {

@@ -1,5 +1,7 @@
 #include "game_command.h"
 
+#include "game_launch_flags.h"
+#include "game_version.h"
 #include "log/qel_log.h"
 #include "marrun_date.h"
 #include "marrun_gamestate.h"
@@ -7,6 +9,7 @@
 #include "parser/writer.h"
 #include "platform_time.h"
 #include "qel_launch_flags.h"
+#include "qel_random_log.h"
 
 #include <atomic>
 #include <memory>
@@ -16,8 +19,6 @@ namespace
 std::atomic<CMarrunGameStateBase*> s_GameState{nullptr};
 
 const SMarrunCommandRegistrar<CDailyTickCommand> s_DailyTickCommand;
-
-constexpr const char* kGameVersion = "0.1.0";
 }  // namespace
 
 CMarrunGameStateBase* GetGameState()
@@ -36,6 +37,8 @@ void RunGameCommand(CGameCommand& command, int32_t type, SGameCommandStatistics&
     if (!gameState)
         return;
     QEL_LOG_DEBUG("Command: %s", GetTokenText(type).c_str());
+    if (GetGameLaunchState().m_LogGameCommands)
+        RandomLogPrintf(__FILE__, __LINE__, "Command: %s", GetTokenText(type).c_str());
     const int64_t start = PlatformMonotonicNanoseconds();
     {
         std::unique_ptr<CGameStateLockGuard> guard;

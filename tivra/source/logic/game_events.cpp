@@ -112,5 +112,5 @@ void CEventManager::Reload(const char* path)
     else
         LoadAllEvents();
     FinalizeEvents();
-    ScriptSystemPostLoad();
+    FinalizeScriptSystem();
 }

@@ -26,6 +26,9 @@ class CEvent : public CMarrunEvent
 public:
     CEvent() : CMarrunEvent(kGameEventDefaultScopeType) {}
 
+    // False for the null event only.
+    bool IsValid() const { return this != TQelNullObject<CEvent>::Get(); }
+
     // "option" adds an option read in the event's scope type; the other keys are the shared event's.
     bool ReadMember(CReader& reader, int32_t key) override;
 };

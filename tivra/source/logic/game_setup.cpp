@@ -1,10 +1,16 @@
 #include "game_setup.h"
 
 #include "files/virtualfilesystem.h"
+#include "game_build_info.h"
+#include "game_launch_flags.h"
+#include "game_settings.h"
+#include "game_version.h"
+#include "gameapplication.h"
 #include "log/qel_file_logger.h"
 #include "log/qel_log.h"
-#include "marrun_session.h"
 #include "qel_crash_report_settings.h"
+#include "qel_launch_flags.h"
+#include "qel_runner.h"
 #include "settings/qel_commandline.h"
 
 #include <memory>
@@ -12,6 +18,9 @@
 
 namespace
 {
+// The engine's category of the build identity lines.
+constexpr uint32_t kLogBuildIdentity = 3;
+
 struct SGameLogFile
 {
     const char* m_Name;
@@ -37,30 +46,42 @@ CQelGameSetup* MakeGameSetup()
 }
 
 const SGameSetupRegistrar s_GameSetupRegistrar(&MakeGameSetup);
-}
+}  // namespace
 
-void CGameSetup::AfterContent()
+void LogBuildIdentity(const SBuildRevision& game)
 {
-    CMarrunGameSetup::AfterContent();
-    GetMarrunSession().Init();
-}
-
-void CGameSetup::BeforeShutdown()
-{
-    GetMarrunSession().Shutdown();
-    CMarrunGameSetup::BeforeShutdown();
+    QEL_LOG(kLogBuildIdentity, "Exe Git Version: %s : %s\n", game.m_Branch.c_str(), game.m_ShortHash.c_str());
+    QEL_LOG(kLogBuildIdentity, "Build Timestamp: %s long hash: %s\n", game.m_Timestamp.c_str(),
+            game.m_LongHash.c_str());
+    QEL_LOG(kLogBuildIdentity, "Build Type: %s\n", "Release");
 }
 
 const char* CGameSetup::GetVersion() const
 {
-    return "0.1.0";
+    return kGameVersion;
+}
+
+void CGameSetup::GetBuildRevisions(std::vector<SBuildRevision>& revisions) const
+{
+    GetGameCodeRevisions(revisions);
+}
+
+CSystemSettings* CGameSetup::GetSystemSettings()
+{
+    if (!m_SystemSettings)
+        m_SystemSettings = std::make_unique<CGameSettings>();
+    return m_SystemSettings.get();
+}
+
+CGameSettings* CGameSetup::GetGameSettings()
+{
+    return static_cast<CGameSettings*>(GetSystemSettings());
 }
 
 void CGameSetup::GetCrashReportSettings(SQelCrashReportSettings& settings) const
 {
     settings.m_AppName = "Dravik";
     settings.m_AppVersion = GetVersion();
-    // The build records no source revisions yet (see GetBuildRevisions): commit, branch and time stamp stay empty.
     std::vector<SBuildRevision> revisions;
     GetBuildRevisions(revisions);
     for (const SBuildRevision& revision : revisions)
@@ -80,7 +101,21 @@ void CGameSetup::GetCrashReportSettings(SQelCrashReportSettings& settings) const
 
 void CGameSetup::HandleCommandLine(int32_t argc, const char* const* argv)
 {
-    ParseLaunchOptions(argc, argv, "", nullptr);
+    // The user folder of "userdir=" was read from the command line by the start-up itself; the text is dropped.
+    ParseLaunchOptions(argc, argv, "", [](const std::string& flag, const std::string&) {
+        std::string userText;
+        ParseGameLaunchFlag(flag, userText);
+    });
+}
+
+void CGameSetup::CreateRunners(CQelRunnerHost& host, CQelArray<CQelRunner*>& runners)
+{
+    SApplicationModeFlags modeFlags;
+    modeFlags.m_DebugMode = g_DebugMode;
+    modeFlags.m_ReleaseMode = g_ReleaseMode;
+    modeFlags.m_Develop = g_Develop;
+    modeFlags.m_DebugOrDevelop = g_DebugOrDevelop;
+    runners.Add(new CQelLegacyApplicationRunner(new CGameApplication(modeFlags, true)));
 }
 
 void CGameSetup::CreateLoggers()
@@ -105,6 +140,14 @@ void CGameSetup::CreateLoggers()
         const std::string path = "logs/" + prefix + file.m_Name + postfix + ".log";
         s_GameLoggers[index] = new CFileLogger(std::make_unique<ScopedVfsFile>(path, VFS_MODE_WRITE), file.m_Flags);
         SetLogRoute(file.m_Category, s_GameLoggers[index], file.m_Echo);
+    }
+
+    std::vector<SBuildRevision> revisions;
+    GetBuildRevisions(revisions);
+    for (const SBuildRevision& revision : revisions)
+    {
+        if (revision.m_Name == "game")
+            LogBuildIdentity(revision);
     }
 }
 

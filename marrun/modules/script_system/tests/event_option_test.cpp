@@ -140,7 +140,7 @@ TEST_F(EventOptionTest, FlagsTriggersAndEffectsOfTheBlock)
     EXPECT_EQ(option.GetAiChance().Evaluate(Top(0)).GetRaw(), 2000);
     EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Malformed token: maybe"), 1) << m_Log.Dump();
     // Unknown keys are effects; the effect reader reports them.
-    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Unknown effect type: no_such_effect"), 1) << m_Log.Dump();
+    EXPECT_EQ(m_Log.Count(LOG_KESTROM_ERROR, "Unknown effect no_such_effect at"), 1) << m_Log.Dump();
 }
 
 TEST_F(EventOptionTest, ExclusiveOptionsWithoutATriggerAreReported)

@@ -21,10 +21,10 @@ class CTestCountEffect : public CMarrunEffect
 {
 public:
     void Read(CReader& reader, uint16_t) override { reader.GetIntValue(m_Amount); }
-    void Execute(const SScopeContext&, SRandomState&) const override { g_Count += m_Amount; }
-    void GetTooltip(std::string& out, const SScopeContext&, int32_t) const override
+    void Execute(const SScopeContext&, SRandomState&, bool&) const override { g_Count += m_Amount; }
+    std::string GetTooltipLine(const SScopeContext&, SRandomState&, bool&) const override
     {
-        AppendTooltipLine(out, "count " + std::to_string(m_Amount));
+        return "count " + std::to_string(m_Amount);
     }
     int32_t m_Amount = 0;
 };

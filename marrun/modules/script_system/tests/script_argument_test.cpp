@@ -60,9 +60,9 @@ public:
             ReadTemplateExpansion(found->second, CQelArray<SScriptArgumentValue>(), std::string(), m_Location,
                                   [this, scopeType](CReader& expansion) { m_Block.Read(expansion, scopeType); });
     }
-    void Execute(const SScopeContext& context, SRandomState& random) const override
+    void Execute(const SScopeContext& context, SRandomState& random, bool& stop) const override
     {
-        m_Block.Execute(context, random);
+        m_Block.Execute(context, random, stop);
     }
 
     bool m_Expanded = false;
@@ -75,7 +75,7 @@ class CTestSaveTargetEffect : public CMarrunEffect
 {
 public:
     void Read(CReader& reader, uint16_t) override { m_Name = GetOrAssignScriptNameId(reader.GetValue().GetText()); }
-    void Execute(const SScopeContext& context, SRandomState&) const override
+    void Execute(const SScopeContext& context, SRandomState&, bool&) const override
     {
         context.m_Saved->AddTarget(m_Name, context.m_Current->m_Scope, kPersistent);
     }
@@ -234,10 +234,9 @@ TEST(EffectBlock, RunsForATopScopeAndKeepsPersistentTargets)
     CMarrunEffectBlock block;
     block.Read(script.Reader(), kCountry);
     EXPECT_EQ(block.GetChildren().GetSize(), 2);
-    EXPECT_EQ(block.GetScopeType(), kCountry);
+    EXPECT_EQ(block.GetFirstChildScopeType(), kCountry);
     EXPECT_EQ(log.GetTexts(LOG_KESTROM_ERROR),
-              std::vector<std::string>{"Error: \"Unknown effect type: unknown_effect, near line: 4\n\" in file: "
-                                       "\"effects.txt\" near line: 4\n"})
+              std::vector<std::string>{"Unknown effect unknown_effect at  file: effects.txt line: 4\n"})
         << log.Dump();
     CMarrunTopScope top;
     top.SetRoot(Country(8));

@@ -47,13 +47,13 @@ class CTestRecordEffect : public CMarrunEffect
 {
 public:
     void Read(CReader& reader, uint16_t) override { reader.GetBoolValue(m_Value); }
-    void Execute(const SScopeContext& context, SRandomState&) const override
+    void Execute(const SScopeContext& context, SRandomState&, bool&) const override
     {
         std::lock_guard<std::mutex> lock(g_RunsMutex);
         g_Runs.push_back(SRecordedRun{std::this_thread::get_id(), GetGameStateAccessKind(), GetGameStateAccessSite(),
                                       context.m_Top->GetSeed(), context.m_Current->m_Scope});
     }
-    void GetTooltip(std::string& out, const SScopeContext&, int32_t) const override { out += "records a run"; }
+    std::string GetTooltipLine(const SScopeContext&, SRandomState&, bool&) const override { return "records a run"; }
     bool m_Value = false;
 };
 
@@ -231,7 +231,7 @@ TEST_F(ScriptedGuiTest, DataFunctionsTestTheConditionsAndRefuseWhatIsNoTopScope)
     EXPECT_EQ(raise.GetScopeType(), kCountry);
     ASSERT_EQ(raise.GetSavedScopes().GetSize(), 2);
     EXPECT_EQ(raise.GetSavedScopes()[1], "gui_other");
-    EXPECT_EQ(GetEffectRegistry().GetEventTargetsSet().count(FindScriptNameId("gui_target")), 1u);
+    EXPECT_EQ(GetEffectRegistry().IsEventTargetSet(FindScriptNameId("gui_target")), true);
     EXPECT_FALSE(FindScriptedGui("no_such_gui").IsValid());
 }
 

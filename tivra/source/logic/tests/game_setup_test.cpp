@@ -1,9 +1,16 @@
 #include "game_setup.h"
 
+#include "files/checksum.h"
 #include "files/virtualfilesystem.h"
+#include "game_build_info.h"
+#include "game_settings.h"
+#include "gameapplication.h"
 #include "log/qel_log.h"
+#include "qel_build_revision.h"
 #include "qel_crash_report_settings.h"
+#include "qel_runner.h"
 #include "qel_testing.h"
+#include "settings/qel_commandline.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +29,64 @@ TEST(GameSetupTest, TheRegisteredSetupIsTheGamesWithItsIdentity)
     EXPECT_STREQ(setup->GetName(), "Dravik");
     EXPECT_STREQ(setup->GetGameId(), "dravik_zarn");
     EXPECT_STREQ(setup->GetArchiveName(), "dravik.qel");
+    EXPECT_STREQ(setup->GetVersion(), "1.0.3");
     EXPECT_FALSE(setup->UsesProgramFolderAsUserFolder());
     EXPECT_TRUE(setup->AllowsWindowModeChange());
+}
+
+TEST(GameSetupTest, FourRevisionRecordsOfOneRepository)
+{
+    CGameSetup setup;
+    std::vector<SBuildRevision> revisions;
+    revisions.emplace_back();
+    revisions.back().m_Name = "kept";
+    setup.GetBuildRevisions(revisions);
+    ASSERT_EQ(revisions.size(), 5u);
+    EXPECT_EQ(revisions[0].m_Name, "kept");
+    const char* names[] = {"game", "marrun", "kestrom", "external_libs"};
+    for (size_t index = 0; index < 4; ++index)
+    {
+        const SBuildRevision& revision = revisions[index + 1];
+        EXPECT_EQ(revision.m_Name, names[index]);
+        // This repository is all four: every record names the same commit.
+        EXPECT_EQ(revision.m_LongHash, revisions[1].m_LongHash);
+        if (revision.m_LongHash == "unknown")
+            continue;
+        EXPECT_EQ(revision.m_LongHash.size(), 40u);
+        EXPECT_EQ(revision.m_ShortHash, revision.m_LongHash.substr(0, 7));
+        // 2000-01-31 12:00:00 +0100
+        EXPECT_EQ(revision.m_Timestamp.size(), 25u) << revision.m_Timestamp;
+        EXPECT_GT(revision.m_Revision, 0);
+    }
+    EXPECT_EQ(revisions[4].m_Branch, "HEAD");
+}
+
+TEST(GameSetupTest, TheRunnerWrapsTheGameApplication)
+{
+    CQelRunnerHost host;
+    CGameSetup setup;
+    CQelArray<CQelRunner*> runners;
+    setup.CreateRunners(host, runners);
+    ASSERT_EQ(runners.GetSize(), 1);
+    auto* runner = dynamic_cast<CQelLegacyApplicationRunner*>(runners[0]);
+    ASSERT_NE(runner, nullptr);
+    auto* application = dynamic_cast<CGameApplication*>(runner->GetApplication());
+    ASSERT_NE(application, nullptr);
+    EXPECT_TRUE(application->IsFullInitialization());
+    EXPECT_EQ(application->GetName(), "Tivra");
+    EXPECT_EQ(application->GetChecksum().GetName(), "1.0.3");
+    delete runner;
+    EXPECT_EQ(GetGameApplication(), nullptr);
+}
+
+TEST(GameSetupTest, TheSettingsObjectIsTheGamesAndMadeOnce)
+{
+    CGameSetup setup;
+    CGameSettings* settings = setup.GetGameSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings, setup.GetSystemSettings());
+    EXPECT_EQ(settings, setup.GetGameSettings());
+    EXPECT_FLOAT_EQ(settings->m_Factor, 1.0f);
 }
 
 TEST(GameSetupTest, CrashReportSettingsNameTheGameAndKeepTheRestAtTheirDefaults)
@@ -57,6 +120,59 @@ TEST(GameSetupTest, TheCommandLineFillsTheConnectRequestOnlyWhenItNamesAServer)
     setup->HandleCommandLine(6, lobby);
     EXPECT_EQ(setup->GetConnectRequest().m_Address.m_Id, 4242u);
     EXPECT_EQ(setup->GetConnectPassword(), "pass-word");
+}
+
+TEST(GameSetupTest, AiLinesGoToTheirFileAndTheDebuggerOutputWarLinesOnlyToTheirFile)
+{
+    CScopedTempDir dir;
+    ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+    ASSERT_TRUE(VfsSetUserDir(dir.GetPath().string().c_str()));
+    std::string debuggerOutput;
+    {
+        CGameSetup setup;
+        setup.CreateLoggers();
+        debuggerOutput = CaptureDebugOutput([] {
+            QEL_LOG(66873, "the pawns march");
+            QEL_LOG(66874, "a war is declared");
+        });
+        setup.DestroyLoggers();
+    }
+    VfsShutdown();
+    EXPECT_NE(debuggerOutput.find("[AI]the pawns march"), std::string::npos) << debuggerOutput;
+    EXPECT_EQ(debuggerOutput.find("a war is declared"), std::string::npos) << debuggerOutput;
+    EXPECT_NE(ReadRealFile(dir.GetPath() / "logs" / "ai.log").find("the pawns march"), std::string::npos);
+    const std::string war = ReadRealFile(dir.GetPath() / "logs" / "war.log");
+    EXPECT_NE(war.find("a war is declared"), std::string::npos);
+    EXPECT_EQ(war.find("the pawns march"), std::string::npos);
+}
+
+TEST(GameSetupTest, PrefixAndPostfixNameTheFourGameLogsAndTheIdentityLinesGoToTheSystemLog)
+{
+    CScopedTempDir dir;
+    ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+    ASSERT_TRUE(VfsSetUserDir(dir.GetPath().string().c_str()));
+    const char* argv[] = {"dravik", "-logprefix=a_", "-logpostfix=_b"};
+    CreateCommandLine(3, argv);
+    {
+        CGameSetup setup;
+        setup.CreateLoggers();
+        setup.DestroyLoggers();
+    }
+    DestroyCommandLine();
+    VfsShutdown();
+    for (const char* name : {"ai", "war", "combat", "scripted_tests"})
+        EXPECT_TRUE(fs::exists(dir.GetPath() / "logs" / (std::string("a_") + name + "_b.log"))) << name;
+
+    std::vector<SBuildRevision> revisions;
+    GetGameCodeRevisions(revisions);
+    const std::string system = ReadRealFile(dir.GetPath() / "logs" / "a_system_b.log");
+    EXPECT_NE(system.find("Exe Git Version: " + revisions[0].m_Branch + " : " + revisions[0].m_ShortHash),
+              std::string::npos)
+        << system;
+    EXPECT_NE(system.find("Build Timestamp: " + revisions[0].m_Timestamp + " long hash: " + revisions[0].m_LongHash),
+              std::string::npos)
+        << system;
+    EXPECT_NE(system.find("Build Type: Release"), std::string::npos) << system;
 }
 
 TEST(GameSetupTest, GameLogFilesBesideTheSharedOnesAndGoneAfterTeardown)

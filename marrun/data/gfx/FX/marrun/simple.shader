@@ -11,7 +11,7 @@ VertexStruct VS_INPUT
 
 VertexStruct VS_OUTPUT
 {
-	float4 vPosition : SV_POSITION;
+	float4 vPosition : QEL_POSITION;
 	float2 vTexCoord : TEXCOORD0;
 	float4 vColor : COLOR;
 }
@@ -39,12 +39,12 @@ VertexShader =
 		Output = "VS_OUTPUT"
 		Code
 		[[
-			VS_OUTPUT main( const VS_INPUT In )
+			QEL_MAIN
 			{
 				VS_OUTPUT Out;
-				Out.vPosition = mul( Transform, float4( In.vPosition, 1.0 ) );
-				Out.vTexCoord = In.vTexCoord;
-				Out.vColor = In.vColor;
+				Out.vPosition = mul( Transform, float4( Input.vPosition, 1.0 ) );
+				Out.vTexCoord = Input.vTexCoord;
+				Out.vColor = Input.vColor;
 				return Out;
 			}
 		]]
@@ -56,14 +56,12 @@ PixelShader =
 	MainCode SimplePixel
 	{
 		Input = "VS_OUTPUT"
-		Output = "PS_COLOR"
+		Output = "QEL_COLOR"
 		Code
 		[[
-			PS_COLOR main( VS_OUTPUT In )
+			QEL_MAIN
 			{
-				PS_COLOR Out;
-				Out.vColor = SampleTexture( Picture, In.vTexCoord ) * In.vColor;
-				return Out;
+				return SampleTexture( Picture, Input.vTexCoord ) * Input.vColor;
 			}
 		]]
 	}
