@@ -164,30 +164,50 @@ int32_t StatementKey(const void* statement, int32_t index)
     return static_cast<const SQelDataStatement*>(statement)->GetReadTypes()[index].m_TypeId;
 }
 
-// Evaluates one bound property and applies a changed value. False when the widget was destroyed by it.
-bool EvaluateProperty(CQelGuiWidget* widget, SQelGuiWidgetDataProperties& record, SQelGuiDataProperty& property)
+// The index of the widget's own context entry for a read, or -1: bound properties keep it, statements look it up.
+int32_t PropertyOwnContext(const SQelGuiWidgetDataProperties&, const void* property, int32_t index)
 {
-    const int32_t count = property.GetContextKeyCount();
-    CQelInlineBufArray<SQelDataContext, kInlineContexts> contexts;
+    return static_cast<const SQelGuiDataProperty*>(property)->m_ContextIndices[index];
+}
+
+int32_t StatementOwnContext(const SQelGuiWidgetDataProperties& record, const void* statement, int32_t index)
+{
+    return record.FindContext(StatementKey(statement, index));
+}
+
+// The contexts of every read: the widget's own entry where it has one, the rest (and own entries that are not
+// explicit) from the nearest ancestors. False when a context function fails.
+bool GatherDataContexts(CQelGuiWidget* widget, const SQelGuiWidgetDataProperties& record,
+                        int32_t (*ownOf)(const SQelGuiWidgetDataProperties&, const void*, int32_t),
+                        int32_t (*keyOf)(const void*, int32_t), const void* keys, int32_t count,
+                        CQelInlineBufArray<SQelDataContext, kInlineContexts>& contexts)
+{
     CQelInlineBufArray<bool, kInlineContexts> missing;
     contexts.Resize(count);
     missing.Resize(count);
     bool anyMissing = false;
     for (int32_t index = 0; index < count; ++index)
     {
-        const int32_t own = property.m_ContextIndices[index];
+        const int32_t own = ownOf(record, keys, index);
         missing[index] = true;
         if (own >= 0)
         {
             const SQelGuiWidgetDataProperties::SDataContext& entry = record.m_DataContexts[own];
             if (!entry.m_Context.Produce(contexts[index]))
-                return true;
+                return false;
             missing[index] = !entry.m_Explicit;
         }
         anyMissing = anyMissing || missing[index];
     }
-    if (anyMissing &&
-        !ResolveDataContexts(widget, &PropertyKey, &property, count, contexts.GetData(), missing.GetData()))
+    return !anyMissing || ResolveDataContexts(widget, keyOf, keys, count, contexts.GetData(), missing.GetData());
+}
+
+// Evaluates one bound property and applies a changed value. False when the widget was destroyed by it.
+bool EvaluateProperty(CQelGuiWidget* widget, SQelGuiWidgetDataProperties& record, SQelGuiDataProperty& property)
+{
+    const int32_t count = property.GetContextKeyCount();
+    CQelInlineBufArray<SQelDataContext, kInlineContexts> contexts;
+    if (!GatherDataContexts(widget, record, &PropertyOwnContext, &PropertyKey, &property, count, contexts))
         return true;
     CQelInlineBufArray<CQelDataValue, kInlineContexts> values;
     values.Resize(property.GetValueCount());
@@ -578,27 +598,9 @@ bool EvaluateStatement(CQelGuiWidget* widget, CQelDataValue& out, const SQelData
     SQelGuiWidgetDataProperties* record = widget ? widget->GetDataProperties() : nullptr;
     if (!record || !record->m_CallbacksEnabled)
         return false;
-    const CQelArray<SQelDataStatementRead>& reads = statement.GetReadTypes();
-    const int32_t count = reads.GetSize();
+    const int32_t count = statement.GetReadTypes().GetSize();
     CQelInlineBufArray<SQelDataContext, kInlineContexts> contexts;
-    CQelInlineBufArray<bool, kInlineContexts> missing;
-    contexts.Resize(count);
-    missing.Resize(count);
-    bool anyMissing = false;
-    for (int32_t index = 0; index < count; ++index)
-    {
-        const int32_t own = record->FindContext(reads[index].m_TypeId);
-        missing[index] = true;
-        if (own >= 0)
-        {
-            if (!record->m_DataContexts[own].m_Context.Produce(contexts[index]))
-                return false;
-            missing[index] = !record->m_DataContexts[own].m_Explicit;
-        }
-        anyMissing = anyMissing || missing[index];
-    }
-    if (anyMissing &&
-        !ResolveDataContexts(widget, &StatementKey, &statement, count, contexts.GetData(), missing.GetData()))
+    if (!GatherDataContexts(widget, *record, &StatementOwnContext, &StatementKey, &statement, count, contexts))
         return false;
     CQelInlineBufArray<CQelDataValue, kInlineContexts> values;
     return statement.Evaluate(contexts.GetData(), count, values, out);
