@@ -1,6 +1,7 @@
 // The daily tick's hot path of scripts: a trigger block of twenty conditions and an effect block with nested
 // if / else, a switch and a while of ten passes, beside the same logic in Lua 5.4 (when the build found it); and
 // the lookup of on-actions by name beside a standard unordered map.
+#include "bench_memory_script.h"
 #include "compare_trigger.h"
 #include "control_triggers.h"
 #include "files/file.h"
@@ -134,28 +135,6 @@ const char* const kEffectScript = "if = { limit = { bench_gold > 100000 } bench_
                                   "  fallback = { bench_add = 7 }\n"
                                   "}\n"
                                   "while = { count = 10 limit = { bench_gold > 0 } bench_add = 1 }\n";
-
-// A script held in memory with its reader.
-class CMemoryScript
-{
-public:
-    explicit CMemoryScript(const char* text)
-    {
-        const std::string bytes = text;
-        m_Bytes.Assign(static_cast<int32_t>(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.data()));
-        m_File = std::make_unique<CMemoryFile>(&m_Bytes, FILE_MODE_TEXT, 0, false);
-        m_File->SetName("bench.txt");
-        m_Lexer = std::make_unique<CTextLexer>(m_File.get());
-        m_Reader = std::make_unique<CReader>(m_Lexer.get(), false);
-    }
-    CReader& Reader() { return *m_Reader; }
-
-private:
-    CQelArray<uint8_t> m_Bytes;
-    std::unique_ptr<CMemoryFile> m_File;
-    std::unique_ptr<CLexer> m_Lexer;
-    std::unique_ptr<CReader> m_Reader;
-};
 
 void InstallCountries()
 {

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git python3
   libsdl2-dev libphysfs-dev libfreeimage-dev zlib1g-dev libbz2-dev libcurl4-openssl-dev
   libfreetype-dev libglew-dev libcjson-dev libboost-dev libeigen3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libtbb-dev liblua5.4-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libtbb-dev liblua5.4-dev libabsl-dev
   glslang-tools
   libx11-dev libgl1-mesa-dri
   zip unzip xvfb xauth xdotool strace clang-format imagemagick

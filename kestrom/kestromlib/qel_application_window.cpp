@@ -1,5 +1,6 @@
 #include "qel_application_window.h"
 
+#include "OpenGL4/sdl/gfx_gl4_sdl_platform.h"
 #include "containers/qel_array.h"
 #include "files/bitmap.h"
 #include "files/file.h"
@@ -258,6 +259,7 @@ bool CQelApplicationWindowSDL::CreateNativeWindow()
     while (glGetError() != GL_NO_ERROR)
     {
     }
+    KeepGLDriversLoaded();
     SDL_GL_SetSwapInterval(1);
     return true;
 }

@@ -13,6 +13,7 @@
 namespace
 {
 std::atomic<CGfxMasterContext*> s_Device{nullptr};
+thread_local int32_t t_LocalCreationScopes = 0;
 std::atomic<int32_t> s_UnnamedTextureCounter{0};
 
 // code, name
@@ -128,6 +129,21 @@ const char* GetRenderTypeName(int32_t renderType)
 CGfxMasterContext* GetGfxMasterContext()
 {
     return s_Device.load(std::memory_order_acquire);
+}
+
+CGfxLocalCreationScope::CGfxLocalCreationScope()
+{
+    ++t_LocalCreationScopes;
+}
+
+CGfxLocalCreationScope::~CGfxLocalCreationScope()
+{
+    --t_LocalCreationScopes;
+}
+
+bool IsGfxCreationLocal()
+{
+    return t_LocalCreationScopes > 0 || GetHeldBlockerCount() > 0;
 }
 
 CGfxBlendStateCache& GetBlendStateCache()
@@ -257,14 +273,7 @@ void CGfxMasterContext::Shutdown()
     const uint64_t frames = m_MainRenderContext ? m_MainRenderContext->GetEndedFrameCount() : 0;
     delete m_MainRenderContext;
     m_MainRenderContext = nullptr;
-    // A deleted resource may release others, so the loop runs until no new ones appear.
-    for (;;)
-    {
-        m_PendingDeletions.MoveAllTo(m_DeletionBatch);
-        if (m_DeletionBatch.IsEmpty())
-            break;
-        ReleaseDeletionBatch();
-    }
+    ReleasePendingResources();
     m_BackEnd->Shutdown();
     QEL_LOG_DEBUG("Graphics device shut down after %llu frames: %lld resources released, %lld deleted",
                   static_cast<unsigned long long>(frames), static_cast<long long>(m_ReleasedResources.load()),
@@ -275,6 +284,18 @@ void CGfxMasterContext::QueueResourceRelease(EGfxResourceKind kind, CQelResource
 {
     m_PendingDeletions.Append(kind, resource);
     m_ReleasedResources.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CGfxMasterContext::ReleasePendingResources()
+{
+    // A deleted resource may release others, so the loop runs until no new ones appear.
+    for (;;)
+    {
+        m_PendingDeletions.MoveAllTo(m_DeletionBatch);
+        if (m_DeletionBatch.IsEmpty())
+            break;
+        ReleaseDeletionBatch();
+    }
 }
 
 void CGfxMasterContext::ReleaseDeletionBatch()
@@ -456,6 +477,8 @@ void CGfxMasterContext::SetMaxAnisotropy(int32_t maximum)
     m_MaxAnisotropy = maximum;
     CGfxSamplerCache& cache = GetSamplerCache();
     std::lock_guard<CQelRecursiveMutex> lock(cache.GetMutex());
+    // A render-thread job asking for a sampler would wait for the cache mutex held here.
+    CGfxLocalCreationScope local;
     CQelArray<CQelPtr<CGfxSampler>> samplers;
     cache.CollectAlive(samplers);
     for (CQelPtr<CGfxSampler>& sampler : samplers)

@@ -105,6 +105,9 @@ public:
     SGfxResourceDeletionLists& GetDeletionBatch() { return m_DeletionBatch; }
     // Deletes everything in the batch; only the thread that ends the main render context's frames, and Shutdown.
     void ReleaseDeletionBatch();
+    // Deletes every queued resource and what their deletion releases; once no frames run (Shutdown, and the back
+    // end's own shutdown for the objects it kept).
+    void ReleasePendingResources();
 
     // The compiled shaders of this device, shared by all its shader states.
     CGfxShaderCache& GetShaderCache() { return m_ShaderCache; }
@@ -135,6 +138,19 @@ private:
 
 // The device of the process; null before it is made and after it is destroyed.
 CGfxMasterContext* GetGfxMasterContext();
+
+// While one lives on a thread, the graphics objects the thread asks for are made on that thread rather than by a
+// render-thread job it waits for: the thread holds a lock such a job may need.
+class CGfxLocalCreationScope
+{
+public:
+    CGfxLocalCreationScope();
+    ~CGfxLocalCreationScope();
+    CGfxLocalCreationScope(const CGfxLocalCreationScope&) = delete;
+    CGfxLocalCreationScope& operator=(const CGfxLocalCreationScope&) = delete;
+};
+// True inside such a scope and while the thread holds a resource cache's creation blocker.
+bool IsGfxCreationLocal();
 
 // The default state descriptions the device makes at set-up.
 SGfxBlendStateProperties GetDefaultBlendStateProperties();

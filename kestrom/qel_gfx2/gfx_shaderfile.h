@@ -185,7 +185,8 @@ public:
     CQelArray<std::string> m_IncludeNames;
 };
 
-// The lookups of CGfxShaderFile over the sections alone, for the back ends that build source from them.
+// The lookups of CGfxShaderFile over the sections alone, for the source builders: the common section first, then
+// the stage's; names compared in any letter case.
 const SGfxMainCode* FindShaderMainCode(const SGfxShaderFileSections& sections, const std::string& name, int32_t stage);
 const SGfxVertexStruct* FindShaderVertexStruct(const SGfxShaderFileSections& sections, const std::string& name,
                                                int32_t stage);

@@ -12,23 +12,14 @@ output_file="$scratch/out.txt"
 # shellcheck source=program_test_lib.sh
 . "$(dirname "$0")/program_test_lib.sh"
 
-if [ "${DRAVIK_INSIDE_XVFB:-}" != "1" ]; then
-  if ! command -v xvfb-run >/dev/null 2>&1; then
-    echo "xvfb-run is not installed; skipped"
-    exit 77
-  fi
-  rm -rf "$scratch"
-  mkdir -p "$scratch"
-  # 24-bit colour: the software OpenGL has no visual for xvfb-run's default depth.
-  DRAVIK_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
-fi
+run_inside_xvfb "$0" "$@"
 
 # Inside the X server from here on.
 export SDL_VIDEODRIVER=x11
 # SDL's X11 part and Mesa keep a little memory for the life of the process; a sanitizer build must not count it as
-# the program's leak. Matching the suppressions needs whole stacks.
+# the program's leak. The slow unwinder is not used: it deadlocks inside the driver's shader compiler, which
+# registers its code's unwind tables while an allocation is being unwound.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 userdir="$scratch/My Games"
 
 # Window events that come before the start-up has finished are dropped with the rest of the start-up's events.

@@ -36,3 +36,17 @@ wait_for_end() {
   code=$?
   cat "$output_file"
 }
+
+# Runs the calling script (its path and arguments given) again inside a private X server, with a fresh scratch
+# folder; ends with 77 (skipped) when xvfb-run is not installed. Returns at once when already inside.
+run_inside_xvfb() {
+  [ "${DRAVIK_INSIDE_XVFB:-}" = "1" ] && return 0
+  if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "xvfb-run is not installed; skipped"
+    exit 77
+  fi
+  rm -rf "$scratch"
+  mkdir -p "$scratch"
+  # 24-bit colour: the software OpenGL has no visual for xvfb-run's default depth.
+  DRAVIK_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$@"
+}

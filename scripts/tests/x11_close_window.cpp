@@ -2,6 +2,8 @@
 // the way a window manager's close button does (a WM_DELETE_WINDOW client message).
 // Usage: x11_close_window <title> <seconds to wait>
 // Exit codes: 0 the request was sent, 1 bad usage or no display, 2 no such window within the time.
+#include "x11_find_window.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,42 +14,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-
-namespace
-{
-std::string WindowTitle(Display* display, Window window)
-{
-    std::string title;
-    XTextProperty property;
-    if (XGetWMName(display, window, &property) && property.value)
-    {
-        title.assign(reinterpret_cast<const char*>(property.value), property.nitems);
-        XFree(property.value);
-    }
-    return title;
-}
-
-// Depth-first below the root; window managers and toolkits may wrap the client window in frames.
-Window FindWindow(Display* display, Window parent, const std::string& title, int depth)
-{
-    if (depth > 0 && WindowTitle(display, parent) == title)
-        return parent;
-    if (depth > 4)
-        return 0;
-    Window root = 0;
-    Window parentOfParent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned int index = 0; index < count && !found; ++index)
-        found = FindWindow(display, children[index], title, depth + 1);
-    if (children)
-        XFree(children);
-    return found;
-}
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -64,17 +30,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X display\n");
         return 1;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    Window window = 0;
-    while (!(window = FindWindow(display, DefaultRootWindow(display), title, 0)))
+    const Window window = x11_tools::WaitForWindow(display, title, seconds);
+    if (!window)
     {
-        if (std::chrono::steady_clock::now() >= deadline)
-        {
-            std::fprintf(stderr, "no window titled '%s' within %.0f s\n", title.c_str(), seconds);
-            XCloseDisplay(display);
-            return 2;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::fprintf(stderr, "no window titled '%s' within %.0f s\n", title.c_str(), seconds);
+        XCloseDisplay(display);
+        return 2;
     }
 
     XEvent event;

@@ -1,5 +1,7 @@
 #include "DX11/gfx_dx11_master_context.h"
 #include "OpenGL4/gfx_gl4_master_context.h"
+#include "OpenGL4/gfx_gl4_swap_chain.h"
+#include "OpenGL4/sdl/gfx_gl4_sdl_platform.h"
 #include "audio2_null.h"
 #include "files/virtualfilesystem.h"
 #include "gfx_master_context.h"
@@ -238,6 +240,11 @@ TEST_F(ContextOwner, OnADisplayTheDirect3DChoiceDrawsWithOpenGl)
     CScopedXvfbSdl display;
     SKIP_WITHOUT_DISPLAY(display);
     MakeProgram(true);
+    // The engine's data holds the effect the swap chain presents through.
+    ASSERT_TRUE(InitVirtualFileSystem(nullptr, false));
+    const std::string engineData = std::string(DRAVIK_TEST_DATA_DIR) + "/../../../data";
+    const char* folders[] = {engineData.c_str()};
+    MountArchives(folders, 1);
     SDL_Window* native = SDL_CreateWindow("Dravik", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(native, nullptr) << SDL_GetError();
     CQelWindow::GetOrCreate()->SetNativeWindow(native);
@@ -254,37 +261,44 @@ TEST_F(ContextOwner, OnADisplayTheDirect3DChoiceDrawsWithOpenGl)
     EXPECT_EQ(RenderTypeAnswer(), "OpenGL 4.1");
     auto* master = dynamic_cast<CGfxGL4MasterContext*>(device->GetBackEnd());
     ASSERT_NE(master, nullptr);
-    // The window made no context of its own, so the renderer made one on it, and let it go for the render thread.
-    EXPECT_TRUE(master->OwnsContext());
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    // The renderer made its own contexts on the window; its main one stays current on the thread that started it.
+    EXPECT_EQ(GetGLCurrentContext(), master->GetMainContext());
     const SGfxCapabilities& capabilities = device->GetCapabilities();
-    ASSERT_FALSE(capabilities.m_MultisampleModes.IsEmpty());
-    EXPECT_EQ(capabilities.m_MultisampleModes[0].m_SampleCount, 1);
+    int32_t previousCount = 1;
+    for (const SGfxMultisampleMode& mode : capabilities.m_MultisampleModes)
+    {
+        EXPECT_GT(mode.m_SampleCount, previousCount);
+        EXPECT_LE(mode.m_SampleCount, 8);
+        previousCount = mode.m_SampleCount;
+    }
     EXPECT_GT(capabilities.m_MaxTextureSize, 0);
     EXPECT_TRUE(capabilities.m_StateLostOnSwapChainSwitch);
-    ASSERT_NE(device->GetMainSwapChain(), nullptr);
-    EXPECT_EQ(device->GetMainSwapChain()->GetProperties().m_Width, 640);
+    auto* swapChain = dynamic_cast<CGfxGL4SwapChain*>(device->GetMainSwapChain());
+    ASSERT_NE(swapChain, nullptr);
+    EXPECT_EQ(swapChain->GetProperties().m_Width, 640);
     ResizeMainSwapChain(320, 200);
-    EXPECT_EQ(device->GetMainSwapChain()->GetProperties().m_Height, 200);
-    // The render thread takes the window's context for its frames; the main thread presents in between.
+    EXPECT_EQ(swapChain->GetProperties().m_Height, 200);
+    EXPECT_EQ(swapChain->GetBackBuffer()->GetPixelBuffer()->GetProperties().m_Height, 200u);
+    // The render thread draws in the swap chain's context; the main thread presents in between.
     bool currentOnRenderThread = false;
     QueueWrappedRenderThreadTask([&](CGfxRenderContext* context) {
         BindMainRenderTarget(*context);
-        currentOnRenderThread = SDL_GL_GetCurrentContext() == master->GetContext();
+        currentOnRenderThread = GetGLCurrentContext() == swapChain->GetGLContext();
     })->Wait();
     EXPECT_TRUE(currentOnRenderThread);
     EndGraphicsFrame();
     EndGraphicsFrame();
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_EQ(GetGLCurrentContext(), master->GetMainContext());
     // The one error line is the fallback's.
     EXPECT_EQ(m_Log.GetTexts(LOG_KESTROM_ERROR).size(), 1u) << m_Log.Dump();
 
     DestroyGraphicsBackend();
     CQelWindow::GetOrCreate()->SetNativeWindow(nullptr);
     SDL_DestroyWindow(native);
+    VfsShutdown();
 }
 
-TEST_F(ContextOwner, AWindowContextOlderThanOpenGl4IsReplacedByACoreContext)
+TEST_F(ContextOwner, AWindowContextOlderThanOpenGl4LeavesTheRendererItsOwnCoreContexts)
 {
     CScopedXvfbSdl display;
     SKIP_WITHOUT_DISPLAY(display);
@@ -304,18 +318,18 @@ TEST_F(ContextOwner, AWindowContextOlderThanOpenGl4IsReplacedByACoreContext)
     ASSERT_EQ(SDL_GL_MakeCurrent(native, old), 0) << SDL_GetError();
 
     {
-        CGfxGL4MasterContext master;
+        CGfxGL4MasterContext* master = new CGfxGL4MasterContext;
+        // The device takes the resources the back end lets go.
+        CGfxMasterContext device(master, GFX_RENDER_TYPE_OPENGL);
         SGfxDeviceSetup setup;
         setup.m_RenderType = GFX_RENDER_TYPE_OPENGL;
         setup.m_Window = native;
-        ASSERT_TRUE(master.Init(setup)) << m_Log.Dump();
-        EXPECT_TRUE(master.OwnsContext());
-        EXPECT_NE(master.GetContext(), old);
-        ASSERT_EQ(SDL_GL_MakeCurrent(native, master.GetContext()), 0) << SDL_GetError();
-        GLint major = 0;
-        glGetIntegerv(GL_MAJOR_VERSION, &major);
-        EXPECT_GE(major, 4);
-        SDL_GL_MakeCurrent(native, nullptr);
+        ASSERT_TRUE(master->Init(setup)) << m_Log.Dump();
+        ASSERT_NE(master->GetMainContext(), nullptr);
+        EXPECT_NE(master->GetMainContext()->m_Context, old);
+        EXPECT_EQ(GetGLCurrentContext(), master->GetMainContext());
+        EXPECT_GE(GetGLVersionNumber(), 41);
+        master->Shutdown();
     }
     SDL_GL_DeleteContext(old);
     SDL_DestroyWindow(native);

@@ -115,3 +115,36 @@ int32_t GetGLComponentCount(EGfxFormat format)
 {
     return RowOf(format).m_Components;
 }
+
+bool IsGLFormatNormalized(EGfxFormat format)
+{
+    switch (format)
+    {
+    case EGfxFormat::R8_UNORM:
+    case EGfxFormat::R8G8_UNORM:
+    case EGfxFormat::R8G8B8A8_UNORM:
+    case EGfxFormat::R8_SNORM:
+    case EGfxFormat::R8G8_SNORM:
+    case EGfxFormat::R8G8B8A8_SNORM:
+    case EGfxFormat::B8G8R8A8_UNORM:
+    case EGfxFormat::R16_UNORM:
+    case EGfxFormat::R16G16_UNORM:
+    case EGfxFormat::R16G16B16A16_UNORM:
+    case EGfxFormat::R16_SNORM:
+    case EGfxFormat::R16G16_SNORM:
+    case EGfxFormat::R16G16B16A16_SNORM: return true;
+    default: return false;
+    }
+}
+
+bool IsGLFormatInteger(EGfxFormat format)
+{
+    switch (GetGLPixelFormat(format))
+    {
+    case GL_RED_INTEGER:
+    case GL_RG_INTEGER:
+    case GL_RGB_INTEGER:
+    case GL_RGBA_INTEGER: return true;
+    default: return false;
+    }
+}

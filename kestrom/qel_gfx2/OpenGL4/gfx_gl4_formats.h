@@ -13,3 +13,7 @@ uint32_t GetGLPixelFormat(EGfxFormat format);
 uint32_t GetGLPixelType(EGfxFormat format);
 // 1 to 4; GL_BGRA for B8G8R8A8_UNORM (vertex colours in that order).
 int32_t GetGLComponentCount(EGfxFormat format);
+// How a vertex attribute of the format is read: normalized to 0..1 or -1..1 (the UNORM and SNORM formats), or as
+// integers (glVertexAttribIPointer).
+bool IsGLFormatNormalized(EGfxFormat format);
+bool IsGLFormatInteger(EGfxFormat format);

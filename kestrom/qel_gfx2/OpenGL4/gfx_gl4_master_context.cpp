@@ -1,50 +1,104 @@
 #include "OpenGL4/gfx_gl4_master_context.h"
 
+#include "OpenGL4/gfx_gl4_buffers.h"
+#include "OpenGL4/gfx_gl4_debug.h"
+#include "OpenGL4/gfx_gl4_render_context.h"
+#include "OpenGL4/gfx_gl4_shaderstate.h"
+#include "OpenGL4/gfx_gl4_states.h"
+#include "OpenGL4/gfx_gl4_swap_chain.h"
+#include "OpenGL4/gfx_gl4_textures.h"
+#include "OpenGL4/sdl/gfx_gl4_sdl_platform.h"
+#include "gfx_master_context.h"
 #include "gfx_shaderbuilder.h"
 #include "log/qel_log.h"
 
 #include <GL/glew.h>
-#include <SDL.h>
 
 namespace
 {
-constexpr int GL_REQUIRED_MAJOR = 4;
+std::atomic<CGfxGL4MasterContext*> s_Master{nullptr};
 
-void DrainGlErrors()
+SGfxGL4BufferDescription Describe(int32_t size, int32_t usage, int32_t cpuAccess)
 {
-    while (glGetError() != GL_NO_ERROR)
-    {
-    }
+    return SGfxGL4BufferDescription{size, usage, cpuAccess};
 }
 
-// Core contexts list their extensions differently; GLEW has to ask for every entry point itself.
-bool LoadGlFunctions()
+// A back-end object that failed its creation step goes with the log line of its kind.
+template <typename TResult, typename TObject>
+CQelPtr<TResult> Finish(CQelPtr<TObject>& object, bool created, const char* failure)
 {
-    glewExperimental = GL_TRUE;
-    const GLenum result = glewInit();
-    if (result != GLEW_OK)
-    {
-        QEL_LOG_ERROR("Could not load the OpenGL functions: %s",
-                      reinterpret_cast<const char*>(glewGetErrorString(result)));
-        return false;
-    }
-    // GLEW's probing may leave an error behind that the renderer would otherwise find as its own.
-    DrainGlErrors();
-    return true;
-}
-
-// The window when it still exists under its id.
-SDL_Window* FindLiveWindow(SDL_Window* window, uint32_t windowId)
-{
-    if (!window || windowId == 0)
-        return nullptr;
-    return SDL_GetWindowFromID(windowId) == window ? window : nullptr;
+    if (created)
+        return CQelPtr<TResult>(object.Get());
+    QEL_LOG_ERROR("%s", failure);
+    return CQelPtr<TResult>();
 }
 }  // namespace
+
+CGfxGL4MasterContext::CGfxGL4MasterContext()
+{
+    s_Master.store(this);
+}
 
 CGfxGL4MasterContext::~CGfxGL4MasterContext()
 {
     Shutdown();
+    CGfxGL4MasterContext* self = this;
+    s_Master.compare_exchange_strong(self, nullptr);
+}
+
+CGfxGL4MasterContext* CGfxGL4MasterContext::Get()
+{
+    return s_Master.load();
+}
+
+template <typename T>
+CQelPtr<T> CGfxGL4MasterContext::CreateOnGLThread(const std::function<CQelPtr<T>()>& create)
+{
+    if (IsRenderThread() && GetGLCurrentContext())
+    {
+        ++m_RenderThreadCreations;
+        return create();
+    }
+    CGfxMasterContext* device = GetGfxMasterContext();
+    // A thread that holds a lock a render-thread job may need never waits for the render thread.
+    if (device && !IsRenderThread() && !IsGfxCreationLocal())
+    {
+        bool notRun = true;
+        CQelPtr<T> result;
+        if (CQelPtr<CGfxTask> task = device->GetRenderThread().TryQueueTask([&] {
+                // Before it draws with a swap chain the render thread has no context to make objects in.
+                if (!GetGLCurrentContext())
+                    return;
+                notRun = false;
+                result = create();
+            }))
+        {
+            task->Wait();
+            if (!notRun)
+            {
+                ++m_RenderThreadCreations;
+                return result;
+            }
+        }
+    }
+    if (!EnsureThreadContext())
+        return CQelPtr<T>();
+    CQelPtr<T> result = create();
+    // The object reaches the other contexts of the group once its commands are flushed.
+    glFlush();
+    ++m_LocalCreations;
+    return result;
+}
+
+bool CGfxGL4MasterContext::EnsureThreadContext()
+{
+    if (GetGLCurrentContext())
+        return true;
+    SGfxGL4Context* context = CreateGLThreadContext(m_Window, m_Debug);
+    if (!context)
+        return false;
+    EnableGLDebugOutput(context, m_Debug);
+    return true;
 }
 
 bool CGfxGL4MasterContext::Init(const SGfxDeviceSetup& setup)
@@ -55,131 +109,208 @@ bool CGfxGL4MasterContext::Init(const SGfxDeviceSetup& setup)
         QEL_LOG_ERROR("The OpenGL renderer needs a window");
         return false;
     }
+    m_MainContext = CreateGLWindowContext(setup.m_Window, nullptr, m_Debug);
+    if (!m_MainContext)
+        return false;
     m_Window = setup.m_Window;
-    m_WindowId = SDL_GetWindowID(m_Window);
-    // The window's current context is used when it is new enough; a compatibility context of an older version (some
-    // drivers give 3.x there while they offer 4.x core) is left to its owner and a core context is made instead.
-    if (SDL_GL_GetCurrentWindow() == m_Window && SDL_GL_GetCurrentContext())
-    {
-        m_Context = SDL_GL_GetCurrentContext();
-        m_OwnsContext = false;
-        int32_t major = 0;
-        if (ActivateContext(major) && major >= GL_REQUIRED_MAJOR)
-            return FinishInit();
-        QEL_LOG_DEBUG("The window's OpenGL context is version %d; making an OpenGL %d core context", major,
-                      GL_REQUIRED_MAJOR);
-        m_Context = nullptr;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, GL_REQUIRED_MAJOR);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    m_Context = SDL_GL_CreateContext(m_Window);
-    if (!m_Context)
-    {
-        QEL_LOG_ERROR("Could not create an OpenGL %d core context: %s", GL_REQUIRED_MAJOR, SDL_GetError());
-        m_Window = nullptr;
-        m_WindowId = 0;
-        return false;
-    }
-    m_OwnsContext = true;
-    int32_t major = 0;
-    if (!ActivateContext(major))
+    EnableGLDebugOutput(m_MainContext, m_Debug);
+    if (!MakeGLContextCurrent(m_MainContext))
     {
         Shutdown();
         return false;
     }
-    if (major < GL_REQUIRED_MAJOR)
+    m_HasClipControl = glClipControl != nullptr;
+    ReadGLCaps(m_Caps);
+    LogGLCaps(m_Caps);
+    m_DefaultBlendState = CreateBlendState(GetDefaultBlendStateProperties());
+    m_DefaultDepthStencilState = CreateDepthStencilState(GetDefaultDepthStencilStateProperties());
+    m_DefaultRasterizerState = CreateRasterizerState(GetDefaultRasterizerStateProperties());
+    static const uint8_t kZeros[64] = {};
+    SGfxPixelBufferProperties pixels;
+    pixels.m_Width = 4;
+    pixels.m_Height = 4;
+    pixels.m_Format = EGfxFormat::R8G8B8A8_UNORM;
+    pixels.m_Type = EGfxTextureType::Texture2D;
+    pixels.m_BindFlags = GFX_BIND_SHADER_RESOURCE;
+    SGfxPixelBufferData data;
+    data.m_Width = 4;
+    data.m_Height = 4;
+    data.m_Size = sizeof(kZeros);
+    data.m_Data = kZeros;
+    CQelPtr<CGfxPixelBuffer> pixelBuffer = CreatePixelBuffer(pixels, &data, 1);
+    m_DefaultTexture = CreateTexture(pixelBuffer.Get(), SGfxTextureView());
+    if (!m_DefaultBlendState || !m_DefaultDepthStencilState || !m_DefaultRasterizerState || !m_DefaultTexture)
     {
-        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        QEL_LOG_ERROR("OpenGL %d is needed; the driver offers %s", GL_REQUIRED_MAJOR, version ? version : "none");
+        QEL_LOG_ERROR("The OpenGL renderer could not make its default states");
         Shutdown();
         return false;
     }
-    return FinishInit();
-}
-
-bool CGfxGL4MasterContext::ActivateContext(int32_t& major)
-{
-    major = 0;
-    if (SDL_GL_MakeCurrent(m_Window, m_Context) != 0 || !LoadGlFunctions())
-        return false;
-    GLint reported = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &reported);
-    // Before 3.0 the query is unknown and leaves an error behind.
-    DrainGlErrors();
-    major = reported;
-    return true;
-}
-
-bool CGfxGL4MasterContext::FinishInit()
-{
-    m_Capabilities = SGfxCapabilities();
-    GLint textureSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
-    m_Capabilities.m_MaxTextureSize = textureSize;
-    if (GLEW_EXT_texture_filter_anisotropic || GLEW_ARB_texture_filter_anisotropic)
-    {
-        GLfloat anisotropy = 0.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
-        m_Capabilities.m_MaxAnisotropy = anisotropy > 0.0f ? static_cast<int32_t>(anisotropy) : 0;
-    }
-    GLint maxSamples = 1;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    for (int32_t count = 1; count <= (maxSamples > 0 ? maxSamples : 1) && count <= 64; count *= 2)
-        m_Capabilities.m_MultisampleModes.Add(SGfxMultisampleMode{count, 1});
-    DrainGlErrors();
-    // Each swap chain carries its own context; samplers are pushed again with the buffer textures.
-    m_Capabilities.m_StateLostOnSwapChainSwitch = true;
-    m_Capabilities.m_SamplerRebindMask = GFX_BIND_GROUP_SAMPLERS | GFX_BIND_GROUP_BUFFER_TEXTURES;
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    QEL_LOG_DEBUG("OpenGL renderer: %s, version %s", renderer ? renderer : "?", version ? version : "?");
-    // The render thread takes the context for its frames; a context is current on one thread at a time.
-    SDL_GL_MakeCurrent(m_Window, nullptr);
     return true;
 }
 
 void CGfxGL4MasterContext::Shutdown()
 {
-    if (m_Context && m_OwnsContext)
-        SDL_GL_DeleteContext(m_Context);
-    m_Context = nullptr;
-    m_OwnsContext = false;
+    m_DefaultTexture.Reset();
+    m_DefaultRasterizerState.Reset();
+    m_DefaultDepthStencilState.Reset();
+    m_DefaultBlendState.Reset();
+    if (!m_MainContext)
+        return;
+    // The defaults go while a context can still delete their GL objects.
+    if (CGfxMasterContext* device = GetGfxMasterContext(); device && EnsureThreadContext())
+        device->ReleasePendingResources();
+    MakeGLContextCurrent(nullptr);
+    DeleteGLContext(m_MainContext);
+    m_MainContext = nullptr;
+    ShutdownGLPlatform();
     m_Window = nullptr;
-    m_WindowId = 0;
-}
-
-SDL_Window* CGfxGL4MasterContext::GetLiveWindow() const
-{
-    return FindLiveWindow(m_Window, m_WindowId);
 }
 
 CGfxRenderContextInterface* CGfxGL4MasterContext::CreateRenderContext()
 {
-    return new CGfxGL4RenderContext;
+    return new CGfxGL4RenderContext(this);
 }
 
 CQelPtr<CGfxSwapChain> CGfxGL4MasterContext::CreateSwapChain(const SGfxSwapChainProperties& properties)
 {
-    SGfxSwapChainProperties chain = properties;
-    if (chain.m_Format == EGfxFormat::Unknown)
-        chain.m_Format = EGfxFormat::B8G8R8A8_UNORM;
-    SGfxPixelBufferProperties pixels = GetSwapChainPixels(chain);
-    pixels.m_BindFlags = GFX_BIND_RENDER_TARGET;
-    CQelPtr<CGfxRenderTarget> backBuffer = CreateTargetWithPixels(*this, pixels);
-    SDL_Window* window = properties.m_Window ? properties.m_Window : m_Window;
-    if (!window || !m_Context)
-    {
-        QEL_LOG_ERROR("Failed creating swap chain");
-        return CQelPtr<CGfxSwapChain>();
-    }
-    return CQelPtr<CGfxSwapChain>(new CGfxGL4SwapChain(chain, backBuffer.Get(), window, m_Context));
+    SGfxSwapChainProperties description = properties;
+    if (!description.m_Window)
+        description.m_Window = m_Window;
+    CQelPtr<CGfxGL4SwapChain> swapChain(new CGfxGL4SwapChain(description));
+    return Finish<CGfxSwapChain>(swapChain, swapChain->Create(), "Failed creating swap chain");
 }
 
-void CGfxGL4MasterContext::GetCapabilities(SGfxCapabilities& capabilities)
+CQelPtr<CGfxBlendState> CGfxGL4MasterContext::CreateBlendState(const SGfxBlendStateProperties& properties)
 {
-    capabilities = m_Capabilities;
+    return CreateOnGLThread<CGfxBlendState>([&] {
+        CQelPtr<CGfxGL4BlendState> state(new CGfxGL4BlendState(properties));
+        return Finish<CGfxBlendState>(state, state->Translate(), "Failed creating blend state");
+    });
+}
+
+CQelPtr<CGfxDepthStencilState>
+CGfxGL4MasterContext::CreateDepthStencilState(const SGfxDepthStencilStateProperties& properties)
+{
+    return CreateOnGLThread<CGfxDepthStencilState>([&] {
+        CQelPtr<CGfxGL4DepthStencilState> state(new CGfxGL4DepthStencilState(properties));
+        return Finish<CGfxDepthStencilState>(state, state->Translate(), "Failed creating depth stencil state");
+    });
+}
+
+CQelPtr<CGfxRasterizerState>
+CGfxGL4MasterContext::CreateRasterizerState(const SGfxRasterizerStateProperties& properties)
+{
+    return CreateOnGLThread<CGfxRasterizerState>(
+        [&] { return CQelPtr<CGfxRasterizerState>(new CGfxGL4RasterizerState(properties)); });
+}
+
+CQelPtr<CGfxVertexBuffer> CGfxGL4MasterContext::CreateVertexBuffer(const SGfxVertexBufferProperties& properties,
+                                                                   const void* data, int32_t dataSize)
+{
+    return CreateOnGLThread<CGfxVertexBuffer>([&] {
+        CQelPtr<CGfxGL4VertexBuffer> buffer(new CGfxGL4VertexBuffer(properties));
+        const bool created =
+            InitGLBuffer(buffer->m_Name, Describe(properties.m_Size, properties.m_Usage, properties.m_CpuAccess),
+                         GL_ARRAY_BUFFER, data, dataSize);
+        return Finish<CGfxVertexBuffer>(buffer, created, "Failed creating vertex buffer");
+    });
+}
+
+CQelPtr<CGfxIndexBuffer> CGfxGL4MasterContext::CreateIndexBuffer(const SGfxIndexBufferProperties& properties,
+                                                                 const void* data, int32_t dataSize)
+{
+    return CreateOnGLThread<CGfxIndexBuffer>([&] {
+        CQelPtr<CGfxGL4IndexBuffer> buffer(new CGfxGL4IndexBuffer(properties));
+        const bool created =
+            InitGLBuffer(buffer->m_Name, Describe(properties.m_Size, properties.m_Usage, properties.m_CpuAccess),
+                         GL_ELEMENT_ARRAY_BUFFER, data, dataSize);
+        return Finish<CGfxIndexBuffer>(buffer, created, "Failed creating index buffer");
+    });
+}
+
+CQelPtr<CGfxConstantBuffer> CGfxGL4MasterContext::CreateConstantBuffer(const SGfxConstantBufferProperties& properties,
+                                                                       const void* data, int32_t dataSize)
+{
+    return CreateOnGLThread<CGfxConstantBuffer>([&] {
+        CQelPtr<CGfxGL4ConstantBuffer> buffer(new CGfxGL4ConstantBuffer(properties));
+        // The storage is whole 16-byte rows, as std140 blocks read them; the buffer keeps its own size.
+        const int32_t storage = properties.m_Size > 0 ? (properties.m_Size + 15) / 16 * 16 : properties.m_Size;
+        const bool created = InitGLBuffer(buffer->m_Name, Describe(storage, properties.m_Usage, properties.m_CpuAccess),
+                                          GL_UNIFORM_BUFFER, data, dataSize);
+        return Finish<CGfxConstantBuffer>(buffer, created, "Failed creating constant buffer");
+    });
+}
+
+CQelPtr<CGfxRWBuffer> CGfxGL4MasterContext::CreateRWBuffer(const SGfxRWBufferProperties& properties, const void* data,
+                                                           int32_t dataSize)
+{
+    return CreateOnGLThread<CGfxRWBuffer>([&] {
+        CQelPtr<CGfxGL4RWBuffer> buffer(new CGfxGL4RWBuffer(properties));
+        const bool created =
+            InitGLBuffer(buffer->m_Name, Describe(properties.m_Size, properties.m_Usage, properties.m_CpuAccess),
+                         GL_TEXTURE_BUFFER, data, dataSize);
+        return Finish<CGfxRWBuffer>(buffer, created, "Failed creating rwbuffer");
+    });
+}
+
+CQelPtr<CGfxBuffer> CGfxGL4MasterContext::CreateBuffer(const SGfxBufferProperties& properties, const void* data,
+                                                       int32_t dataSize)
+{
+    return CreateOnGLThread<CGfxBuffer>([&] {
+        CQelPtr<CGfxGL4Buffer> buffer(new CGfxGL4Buffer(properties));
+        const bool created = InitGLBuffer(buffer->m_Name, Describe(properties.m_Size, 0, properties.m_CpuAccess),
+                                          GL_TEXTURE_BUFFER, data, dataSize);
+        return Finish<CGfxBuffer>(buffer, created, "Failed creating buffer");
+    });
+}
+
+CQelPtr<CGfxPixelBuffer> CGfxGL4MasterContext::CreatePixelBuffer(const SGfxPixelBufferProperties& properties,
+                                                                 const SGfxPixelBufferData* data, int32_t dataCount)
+{
+    return CreateOnGLThread<CGfxPixelBuffer>([&] {
+        CQelPtr<CGfxGL4PixelBuffer> pixels(new CGfxGL4PixelBuffer(properties));
+        const bool created = pixels->Init(data, dataCount, m_Caps.m_MaxTextureSize, m_Caps.m_MaxSamples);
+        return Finish<CGfxPixelBuffer>(pixels, created, "Failed creating pixel buffer");
+    });
+}
+
+CQelPtr<CGfxRenderTarget> CGfxGL4MasterContext::CreateRenderTarget(CGfxPixelBuffer* pixelBuffer,
+                                                                   const SGfxRenderTargetView& view)
+{
+    // No GL object: a render target is attached to a framebuffer where it is bound.
+    if (!pixelBuffer)
+        return CQelPtr<CGfxRenderTarget>();
+    if (!Get())
+    {
+        QEL_LOG_ERROR("Failed creating rendertarget");
+        return CQelPtr<CGfxRenderTarget>();
+    }
+    return CQelPtr<CGfxRenderTarget>(new CGfxGL4RenderTarget(pixelBuffer, view));
+}
+
+CQelPtr<CGfxTexture> CGfxGL4MasterContext::CreateTexture(CGfxPixelBuffer* pixelBuffer, const SGfxTextureView& view)
+{
+    if (!pixelBuffer)
+        return CQelPtr<CGfxTexture>();
+    return CQelPtr<CGfxTexture>(new CGfxGL4Texture(pixelBuffer, view));
+}
+
+CQelPtr<CGfxBufferTexture> CGfxGL4MasterContext::CreateBufferTexture(CGfxBuffer* buffer)
+{
+    if (!buffer)
+        return CQelPtr<CGfxBufferTexture>();
+    return CreateOnGLThread<CGfxBufferTexture>([&] {
+        CQelPtr<CGfxGL4BufferTexture> texture(new CGfxGL4BufferTexture);
+        const bool created = texture->Init(static_cast<CGfxGL4Buffer*>(buffer));
+        return Finish<CGfxBufferTexture>(texture, created, "Failed creating texture");
+    });
+}
+
+CQelPtr<CGfxRWTexture> CGfxGL4MasterContext::CreateRWTexture(CGfxRWBuffer* buffer, const SGfxRWTextureView&)
+{
+    if (buffer)
+        QEL_LOG_ERROR("Failed creating rwtexture");
+    return CQelPtr<CGfxRWTexture>();
 }
 
 void CGfxGL4MasterContext::ClearShaderDefinesCache()
@@ -187,64 +318,58 @@ void CGfxGL4MasterContext::ClearShaderDefinesCache()
     ClearGLSLDefineFilesCache();
 }
 
-void CGfxGL4RenderContext::SetSwapChain(CGfxSwapChain* swapChain)
+CQelPtr<CGfxShaderState> CGfxGL4MasterContext::CreateShaderState(const SGfxCreateShaderStateProperties& properties)
 {
-    if (swapChain)
+    return CreateOnGLThread<CGfxShaderState>([&] {
+        CQelPtr<CGfxGL4ShaderState> state(new CGfxGL4ShaderState);
+        CGfxMasterContext* device = GetGfxMasterContext();
+        const bool created =
+            state->Create(properties, device ? &device->GetShaderCache() : nullptr, *this, m_HasClipControl);
+        return Finish<CGfxShaderState>(state, created, "Failed creating shader state");
+    });
+}
+
+CQelPtr<CGfxSampler> CGfxGL4MasterContext::CreateSampler(const SGfxSamplerProperties& properties)
+{
+    return CreateOnGLThread<CGfxSampler>([&] {
+        CQelPtr<CGfxGL4Sampler> sampler(new CGfxGL4Sampler(properties));
+        CGfxMasterContext* device = GetGfxMasterContext();
+        const bool created = sampler->Init(device ? device->GetMaxAnisotropy() : 16);
+        return Finish<CGfxSampler>(sampler, created, "Failed creating sampler");
+    });
+}
+
+CQelPtr<CGfxTimeStamp> CGfxGL4MasterContext::CreateTimeStamp()
+{
+    // The query name is made by the context that writes the time stamp first.
+    return CQelPtr<CGfxTimeStamp>(new CGfxGL4TimeStamp);
+}
+
+CQelPtr<CGfxShader> CGfxGL4MasterContext::CreateShader(const char* source, int32_t length, EGfxShaderStage stage)
+{
+    return CompileGLShader(source, length, stage);
+}
+
+void CGfxGL4MasterContext::GetCapabilities(SGfxCapabilities& capabilities)
+{
+    capabilities.m_MaxTextureSize = m_Caps.m_MaxTextureSize;
+    if (GLEW_EXT_texture_filter_anisotropic || GLEW_ARB_texture_filter_anisotropic)
+        capabilities.m_MaxAnisotropy = static_cast<int32_t>(m_Caps.m_MaxAnisotropy);
+    capabilities.m_MultisampleModes.Clear();
+    if (GetGLCurrentContext())
     {
-        swapChain->RestoreContext();
-        return;
+        GLint count = 0;
+        glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &count);
+        if (count > 0)
+        {
+            GLint samples[256] = {};
+            glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, 256, samples);
+            for (int32_t index = std::min(count, 256) - 1; index >= 0 && samples[index] <= 8; --index)
+                capabilities.m_MultisampleModes.Add(SGfxMultisampleMode{samples[index], 0});
+        }
     }
-    SDL_GL_MakeCurrent(nullptr, nullptr);
-    // The render thread was not started by SDL, so SDL's records of it are freed here, before it ends.
-    SDL_TLSCleanup();
-}
-
-CGfxGL4SwapChain::CGfxGL4SwapChain(const SGfxSwapChainProperties& properties, CGfxRenderTarget* backBuffer,
-                                   SDL_Window* window, void* context)
-    : CGfxNullSwapChain(properties, backBuffer), m_Window(window), m_WindowId(window ? SDL_GetWindowID(window) : 0),
-      m_Context(context)
-{
-}
-
-SDL_Window* CGfxGL4SwapChain::GetLiveWindow() const
-{
-    return FindLiveWindow(m_Window, m_WindowId);
-}
-
-bool CGfxGL4SwapChain::Recreate(const SGfxSwapChainProperties& properties)
-{
-    const EGfxFormat format = m_Properties.m_Format;
-    m_Properties = properties;
-    if (m_Properties.m_Format == EGfxFormat::Unknown)
-        m_Properties.m_Format = format;
-    return true;
-}
-
-void CGfxGL4SwapChain::ReleaseContext()
-{
-    if (SDL_GL_GetCurrentContext() == m_Context)
-        SDL_GL_MakeCurrent(nullptr, nullptr);
-}
-
-void CGfxGL4SwapChain::RestoreContext()
-{
-    if (SDL_Window* window = GetLiveWindow())
-        SDL_GL_MakeCurrent(window, m_Context);
-}
-
-bool CGfxGL4SwapChain::Present()
-{
-    SDL_Window* window = GetLiveWindow();
-    if (!window || SDL_GL_MakeCurrent(window, m_Context) != 0)
-        return false;
-    const int32_t interval = IsVsync() ? 1 : 0;
-    // Drivers without swap control refuse; the frames are then shown as they come.
-    if (interval != m_AppliedInterval)
-    {
-        SDL_GL_SetSwapInterval(interval);
-        m_AppliedInterval = interval;
-    }
-    SDL_GL_SwapWindow(window);
-    SDL_GL_MakeCurrent(nullptr, nullptr);
-    return true;
+    // Each swap chain draws in a context of its own; samplers are pushed again with the buffer textures, whose
+    // units they unbind.
+    capabilities.m_StateLostOnSwapChainSwitch = true;
+    capabilities.m_SamplerRebindMask = GFX_BIND_GROUP_SAMPLERS | GFX_BIND_GROUP_BUFFER_TEXTURES;
 }

@@ -169,7 +169,10 @@ void CMarrunLoadScreenGraphics::Render()
     });
     // The task keeps its own reference, so the texture outlives a task still waiting on the render thread.
     CQelPtr<CGfxTexture> texture = m_Texture;
-    QueueRenderThreadTask([this, texture] { DrawGui(texture.Get()); });
+    QueueRenderThreadTask([this, texture] {
+        DrawPicture();
+        DrawGui(texture.Get());
+    });
     EndGraphicsFrame();
 }
 

@@ -26,10 +26,9 @@ uint32_t HashRandomStep(uint32_t counter)
 {
     return HashRandomMix(kStateSalt - (counter + 1u) * kStateStep);
 }
+}  // namespace
 
-// Evaluation of a condition block in the context of an effect; a context without a top scope or a scratch (a tool
-// calling an effect directly) evaluates against empty ones.
-bool EvaluateCondition(const CAndTrigger& condition, const SScopeContext& context)
+bool EvaluateCondition(const CMarrunTrigger& condition, const SScopeContext& context)
 {
     static const CMarrunTopScope s_EmptyTop;
     const CEventScope noScope;
@@ -41,15 +40,12 @@ bool EvaluateCondition(const CAndTrigger& condition, const SScopeContext& contex
     return condition.EvaluateChecked(current, context.m_Prev, top, saved);
 }
 
-// The context of one list member: the member is the current scope with the link of the effect's own scope, whose
-// scope becomes the previous one.
 SScopeContext MakeItemContext(const SScopeContext& context, CEventScope& item, const CScopeObjectReference& member)
 {
     item.m_Scope = member;
     item.m_From = context.m_Current ? context.m_Current->m_From : nullptr;
     return SScopeContext{&item, context.m_Current, context.m_Top, context.m_Saved};
 }
-}  // namespace
 
 std::string LocalizeInScope(const std::string& key, const SScopeContext& context)
 {
@@ -559,6 +555,11 @@ void RegisterControlEffects()
         kElse,
         new CEffectEntry<CIfEffect>("Executes enclosed effects if limit criteria of preceding 'if' or 'else_if' "
                                     "is not met\nif = { limit = { <triggers> } <effects> }\nelse = { <effects> }"));
+}
+
+void RegisterFlowEffects()
+{
+    CEffectRegistry& registry = GetEffectRegistry();
     registry.RegisterEffectByToken(
         kWhile, new CEffectEntry<CWhileEffect>(
                     "Repeats enclosed effects while limit criteria are met or until set iteration count is reached\n"
@@ -571,10 +572,20 @@ void RegisterControlEffects()
         kDebugLog, new CEffectEntry<CDebugLogEffect>(
                        "Log a string to the debug log when this effect executes, debug_log = message, the message can "
                        "be a localization string with ROOT, SCOPE and PREV available"));
+}
+
+void RegisterTooltipEffects()
+{
+    CEffectRegistry& registry = GetEffectRegistry();
     registry.RegisterEffectByToken(
         kCustomTooltip,
         new CEffectEntry<CCustomTooltipEffect<1>>("just a tooltip, the scope as subject (for grouping, localization)"));
     registry.RegisterEffect("custom_label", new CEffectEntry<CCustomTooltipEffect<0>>(
                                                 "just a tooltip, the scope as object (for grouping, localization)"));
-    registry.RegisterEffectByToken(kSwitch, new CEffectEntry<CMarrunScriptSwitchEffect>(kSwitchEffectDocumentation));
+}
+
+void RegisterSwitchEffect()
+{
+    GetEffectRegistry().RegisterEffectByToken(kSwitch,
+                                              new CEffectEntry<CMarrunScriptSwitchEffect>(kSwitchEffectDocumentation));
 }

@@ -207,6 +207,13 @@ private:
     const CMarrunEffect* Choose(const SScopeContext& context) const;
 };
 
+// A condition evaluated through its checks in the context of an effect; a context without a top scope or a scratch
+// (a tool calling an effect directly) evaluates against empty ones.
+bool EvaluateCondition(const CMarrunTrigger& condition, const SScopeContext& context);
+// The context of one list member: the member is the current scope with the link of the effect's own scope, whose
+// scope becomes the previous one; item holds the member.
+SScopeContext MakeItemContext(const SScopeContext& context, CEventScope& item, const CScopeObjectReference& member);
+
 // The text of a key in the scope of a context: "SCOPE" the top scope, "THIS" the current and "PREV" the previous
 // scope, saved scopes of the top scope by their names.
 std::string LocalizeInScope(const std::string& key, const SScopeContext& context);

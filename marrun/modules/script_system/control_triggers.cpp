@@ -25,10 +25,7 @@ std::string TokenText(const SScriptToken& token)
 
 uint16_t ReadTriggerScriptName(const CMarrunTrigger& trigger, const std::string& name)
 {
-    if (name.find_first_of(".:/\\") != std::string::npos)
-        QEL_LOG_ERROR("%s : invalid script name %s used, at: %s", GetTokenText(trigger.GetKeywordToken()).c_str(),
-                      name.c_str(), trigger.GetLocation().c_str());
-    return GetOrAssignScriptNameId(name.c_str());
+    return ReadCheckedScriptName(GetTokenText(trigger.GetKeywordToken()).c_str(), name, trigger.GetLocation());
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -201,7 +201,9 @@ void CMarrunEffect::ReadMember(CReader& reader, int32_t key, uint16_t scopeType)
         reader.SkipIfBlock();
         return;
     }
-    child->m_KeywordToken = key;
+    // A key that is no keyword (a chain of links, a scripted list's name) leaves the keyword its maker gave.
+    if (key > SCRIPT_TOKEN_WORD_TEXT && !GetTokenText(key).empty())
+        child->m_KeywordToken = key;
     child->m_Location = reader.GetErrorPosition();
     child->CheckScope(scopeType);
     if (!AddChild(reader, key, child))

@@ -1,7 +1,9 @@
 #include "marrun_saved_variables.h"
 
+#include "marrun_top_scope.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
+#include "script_system_setup.h"
 #include "script_tokens.h"
 #include "settings/qel_script_names.h"
 
@@ -272,6 +274,12 @@ void CMarrunSavedVariables::RemoveFromVariableList(uint16_t name, const CScopeOb
         m_Lists->EraseAt(static_cast<int32_t>(list - m_Lists->GetData()));
 }
 
+void CMarrunSavedVariables::ClearVariableList(uint16_t name)
+{
+    if (const CScopeObjectReferenceList* list = FindList(name))
+        m_Lists->EraseAt(static_cast<int32_t>(list - m_Lists->GetData()));
+}
+
 bool CMarrunSavedVariables::IsTargetInVariableList(uint16_t name, const CScopeObjectReference& reference) const
 {
     const CScopeObjectReferenceList* list = FindVariableList(name);
@@ -346,4 +354,21 @@ std::string GetVariableStoreName(int32_t kind, const CScopeObjectReference& scop
     case EVariableStoreKind::Global: return "Global";
     }
     return "Error";
+}
+
+CMarrunSavedVariables* FindVariableStoreInContext(int32_t kind, const SScopeContext& context)
+{
+    const SScriptSystemSetup& setup = GetScriptSystemSetup();
+    switch (static_cast<EVariableStoreKind>(kind))
+    {
+    case EVariableStoreKind::Scope:
+    {
+        const CScopeObjectReference scope = context.m_Current ? context.m_Current->m_Scope : CScopeObjectReference();
+        return setup.m_GetScopeVariables ? setup.m_GetScopeVariables(scope) : nullptr;
+    }
+    case EVariableStoreKind::Local:
+        return context.m_Top ? &const_cast<CMarrunTopScope*>(context.m_Top)->GetVariables() : nullptr;
+    case EVariableStoreKind::Global: return setup.m_GetGlobalVariables ? setup.m_GetGlobalVariables() : nullptr;
+    }
+    return nullptr;
 }

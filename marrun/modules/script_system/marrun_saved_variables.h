@@ -82,6 +82,8 @@ public:
     void AddToVariableList(uint16_t name, const CScopeObjectReference& reference);
     // An emptied list leaves the store.
     void RemoveFromVariableList(uint16_t name, const CScopeObjectReference& reference);
+    // The list leaves the store; the other lists keep their order.
+    void ClearVariableList(uint16_t name);
     bool IsTargetInVariableList(uint16_t name, const CScopeObjectReference& reference) const;
     const CScopeObjectReferenceList* FindVariableList(uint16_t name) const;
 
@@ -92,6 +94,8 @@ public:
     int32_t GetVariableCount() const;
     int32_t GetListCount() const;
     const CQelIntegerFlagContainer<CScopeObjectReference>* GetContainer() const { return m_Variables.get(); }
+    // The list at an index below GetListCount, in store order.
+    const CScopeObjectReferenceList& GetListAt(int32_t index) const { return (*m_Lists)[index]; }
 
     void WriteMembers(CWriter& writer) const override;
     bool ReadMember(CReader& reader, int32_t key) override;
@@ -117,3 +121,9 @@ enum class EVariableStoreKind : int32_t
 
 // The name of a store in tooltips and errors: the scope's display text, "Local", "Global" or "Error".
 std::string GetVariableStoreName(int32_t kind, const CScopeObjectReference& scope);
+
+// The store of a kind in a context: the current scope's object's variables (the game's hook), the top scope's local
+// variables, or the global variables; null when the object keeps none, there is no top scope or no global store.
+// The local variables belong to the running top scope, which effects change; contexts carry it const for the
+// triggers that only read it.
+CMarrunSavedVariables* FindVariableStoreInContext(int32_t kind, const SScopeContext& context);

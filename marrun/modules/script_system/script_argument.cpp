@@ -8,13 +8,53 @@
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "parser/token_tree.h"
+#include "script_scope.h"
+#include "settings/qel_settings.h"
 #include "trigger_registry.h"
 
 #include <cstring>
 
 namespace
 {
+constexpr int32_t kDefaultExpansionBudget = 10000;
+
 CMarrunScriptedEffectTemplateDatabase* g_EffectTemplates = nullptr;
+
+// Expansions made since the thread's outermost expansion began, and whether the budget's refusal was logged.
+struct SExpansionCount
+{
+    int32_t m_Expansions = 0;
+    bool m_Reported = false;
+};
+
+SExpansionCount& GetExpansionCount()
+{
+    thread_local SExpansionCount s_Count;
+    return s_Count;
+}
+
+CQelPtr<CQelIntSetting> RegisterExpansionBudget()
+{
+    CQelPtr<CQelIntSetting> setting(new CQelIntSetting("script_template_expansion_budget",
+                                                       "SETTING_SCRIPT_TEMPLATE_EXPANSION_BUDGET",
+                                                       kDefaultExpansionBudget, 1, 16, 10000000, false));
+    GetStaticSettingRegistrations().Add(SQelSettingRegistration{"System", CQelPtr<CQelSetting>(setting), 0});
+    return setting;
+}
+
+// Made on first use, which static initialisation forces so that the settings manager lists it.
+CQelIntSetting& GetExpansionBudgetSetting()
+{
+    static const CQelPtr<CQelIntSetting> s_Setting = RegisterExpansionBudget();
+    return *s_Setting;
+}
+
+const bool s_ExpansionBudgetListed = (GetExpansionBudgetSetting(), true);
+
+std::string TokenText(const SScriptToken& token)
+{
+    return std::string(token.GetText(), static_cast<size_t>(token.GetTextLength()));
+}
 
 std::string JoinNames(const CQelArray<const std::string*>& names)
 {
@@ -170,16 +210,41 @@ CQelArray<std::string>& GetTemplateNestingStack()
     return s_Stack;
 }
 
+int32_t GetTemplateExpansionBudget()
+{
+    return GetExpansionBudgetSetting().GetValue();
+}
+
+void SetTemplateExpansionBudget(int32_t budget)
+{
+    GetExpansionBudgetSetting().SetValue(budget);
+}
+
 CTemplateNestingGuard::CTemplateNestingGuard(const std::string& location)
 {
     CQelArray<std::string>& stack = GetTemplateNestingStack();
+    SExpansionCount& count = GetExpansionCount();
+    // Each outermost expansion starts a budget of its own.
+    if (stack.IsEmpty())
+        count = SExpansionCount();
     stack.Add(location);
-    m_Allowed = stack.GetSize() <= kMaxTemplateNesting;
-    if (m_Allowed)
+    ++count.m_Expansions;
+    if (stack.GetSize() > kMaxTemplateNesting)
+    {
+        m_Allowed = false;
+        QEL_LOG_ERROR("Too deeply nested scripted block, might be a loop? Location: %s", location.c_str());
+        for (const std::string& entry : stack)
+            QEL_LOG_ERROR("- %s", entry.c_str());
         return;
-    QEL_LOG_ERROR("Too deeply nested scripted block, might be a loop? Location: %s", location.c_str());
-    for (const std::string& entry : stack)
-        QEL_LOG_ERROR("- %s", entry.c_str());
+    }
+    const int32_t budget = GetTemplateExpansionBudget();
+    m_Allowed = count.m_Expansions <= budget;
+    if (m_Allowed || count.m_Reported)
+        return;
+    count.m_Reported = true;
+    QEL_LOG_ERROR("Too many scripted block expansions in one read (more than %d), might be a loop? Location: %s, "
+                  "read from: %s",
+                  budget, location.c_str(), stack[0].c_str());
 }
 
 CTemplateNestingGuard::~CTemplateNestingGuard()
@@ -189,16 +254,16 @@ CTemplateNestingGuard::~CTemplateNestingGuard()
         stack.EraseAt(stack.GetSize() - 1);
 }
 
-bool ReadTemplateExpansion(const CMarrunScriptArgument& argument, const CQelArray<SScriptArgumentValue>& arguments,
-                           const std::string& key, const std::string& location,
-                           const std::function<void(CReader&)>& read)
+ETemplateExpansion ReadTemplateExpansion(const CMarrunScriptArgument& argument,
+                                         const CQelArray<SScriptArgumentValue>& arguments, const std::string& key,
+                                         const std::string& location, const std::function<void(CReader&)>& read)
 {
     CTemplateNestingGuard nesting(location);
     if (!nesting.IsAllowed())
-        return false;
+        return ETemplateExpansion::RefusedByLimit;
     std::string text;
     if (!argument.Compile(arguments, key, text))
-        return false;
+        return ETemplateExpansion::RefusedByArguments;
     CQelArray<uint8_t> bytes;
     bytes.Assign(static_cast<int32_t>(text.size()), reinterpret_cast<const uint8_t*>(text.data()));
     CMemoryFile file(&bytes, FILE_MODE_TEXT, 0, false);
@@ -207,7 +272,21 @@ bool ReadTemplateExpansion(const CMarrunScriptArgument& argument, const CQelArra
     CTextLexer lexer(&file);
     CReader reader(&lexer, false);
     read(reader);
-    return true;
+    return ETemplateExpansion::Read;
+}
+
+void ReadTemplateArguments(CReader& reader, CQelArray<SScriptArgumentValue>& arguments)
+{
+    ReadBlockStatements(reader, [&arguments](CReader& statement) {
+        if (statement.GetValue().m_Type == SCRIPT_TOKEN_OPEN_BRACE)
+        {
+            // An argument is one token of text.
+            statement.ReportMalformedToken();
+            statement.SkipIfBlock();
+            return;
+        }
+        arguments.Add(SScriptArgumentValue{TokenText(statement.GetKey()), TokenText(statement.GetValue())});
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -222,11 +301,8 @@ bool CMarrunScriptedEffectTemplate::Read(CReader& reader)
 CMarrunScriptedEffectTemplateDatabase::CMarrunScriptedEffectTemplateDatabase()
     : TSingleObjectGameDatabase("common/scripted_effects")
 {
-}
-
-void CMarrunScriptedEffectTemplateDatabase::AfterLoad()
-{
-    FinalizeScriptSystem();
+    // The first load is finalised once with every other database, by the game.
+    SetAfterReloadFunction(&FinalizeScriptSystem);
 }
 
 CMarrunScriptedEffectTemplateDatabase* GetScriptedEffectTemplateDatabase()

@@ -69,7 +69,15 @@ CQelArray<std::string>& GetTemplateNestingStack();
 // More nesting than this is taken for a template that uses itself.
 constexpr int32_t kMaxTemplateNesting = 15;
 
-// Pushes a use's location for its lifetime; at 16 nested uses or more the use is refused, logged with the stack.
+// The most expansions one outermost expansion may make together with every expansion inside it: the setting
+// "script_template_expansion_budget". A template that uses itself twice on each level stays within the nesting
+// limit and would still expand tens of thousands of times.
+int32_t GetTemplateExpansionBudget();
+// For tests and tools: changes the setting's value (kept within its bounds).
+void SetTemplateExpansionBudget(int32_t budget);
+
+// Pushes a use's location for its lifetime; at 16 nested uses or more, or beyond the expansion budget of the
+// outermost read, the use is refused and logged (the nesting with the stack, the budget once per outermost read).
 class CTemplateNestingGuard
 {
 public:
@@ -84,12 +92,25 @@ private:
     bool m_Allowed;
 };
 
+enum class ETemplateExpansion : int32_t
+{
+    Read = 0,
+    // The nesting limit or the expansion budget refused it.
+    RefusedByLimit = 1,
+    // The arguments did not fit the template.
+    RefusedByArguments = 2,
+};
+
 // The expansion of a template at a use site: compiles it with the arguments (under the key when one is given) and
-// hands a reader over the text, held in memory under the name "<location>; <template name>", to read. False when
-// the nesting or the arguments refuse it; nothing is read then.
-bool ReadTemplateExpansion(const CMarrunScriptArgument& argument, const CQelArray<SScriptArgumentValue>& arguments,
-                           const std::string& key, const std::string& location,
-                           const std::function<void(CReader&)>& read);
+// hands a reader over the text, held in memory under the name "<location>; <template name>", to read. Nothing is
+// read when the limits or the arguments refuse it.
+ETemplateExpansion ReadTemplateExpansion(const CMarrunScriptArgument& argument,
+                                         const CQelArray<SScriptArgumentValue>& arguments, const std::string& key,
+                                         const std::string& location, const std::function<void(CReader&)>& read);
+
+// The arguments of a use written as a block: each "name = value" inside it, in order, up to the closing brace; a
+// value that is a block is no argument and is reported.
+void ReadTemplateArguments(CReader& reader, CQelArray<SScriptArgumentValue>& arguments);
 
 // A scripted effect: a named block of effects from "common/scripted_effects".
 class CMarrunScriptedEffectTemplate : public TGameDatabaseObject<CMarrunScriptedEffectTemplate>,
@@ -101,13 +122,12 @@ public:
     bool IsValid() const override { return TGameDatabaseObject<CMarrunScriptedEffectTemplate>::IsValid(); }
 };
 
+// A reload of a file finalises the script system again: uses read from now on expand the new text.
 class CMarrunScriptedEffectTemplateDatabase
     : public TSingleObjectGameDatabase<CMarrunScriptedEffectTemplateDatabase, CMarrunScriptedEffectTemplate>
 {
 public:
     CMarrunScriptedEffectTemplateDatabase();
-    // The script system's post-load step.
-    void AfterLoad() override;
 };
 
 // Null before the database list created it.

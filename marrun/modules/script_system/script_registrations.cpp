@@ -9,8 +9,16 @@ void RegisterScriptSystemModule()
         // The colour links come before every other link.
         RegisterScriptColorLinks();
         RegisterScriptedGuiFunctions();
+        RegisterScriptDocumentationCommand();
         // Effects before links: a game module's registrations of either kind come later and win.
         RegisterControlEffects();
+        RegisterFlowEffects();
+        RegisterSavedScopeEffects();
+        RegisterTooltipEffects();
+        RegisterAssertEffects();
+        RegisterVariableEffects();
+        RegisterSwitchEffect();
+        RegisterScriptedListIterators();
         // In the order of the base links' table: the wild cards among them are asked in this order.
         RegisterBaseLinks();
         RegisterControlTriggers();

@@ -10,7 +10,19 @@ void RegisterScriptSystemModule();
 // The parts, in the order the module call runs them.
 void RegisterScriptColorLinks();
 void RegisterScriptedGuiFunctions();
+void RegisterScriptDocumentationCommand();
+// if, else_if, else.
 void RegisterControlEffects();
+// while, hidden_effect, show_as_tooltip, debug_log.
+void RegisterFlowEffects();
+void RegisterSavedScopeEffects();
+// custom_tooltip, custom_label.
+void RegisterTooltipEffects();
+void RegisterAssertEffects();
+void RegisterVariableEffects();
+void RegisterSwitchEffect();
+// in_list, in_local_list, in_global_list.
+void RegisterScriptedListIterators();
 void RegisterBaseLinks();
 void RegisterControlTriggers();
 void RegisterFlowTriggers();

@@ -279,6 +279,14 @@ const std::string& GetScriptNameText(uint16_t id)
     return &name == &GetScriptNameById(SCRIPT_NAME_ID_NONE) ? kEmptyText : name;
 }
 
+uint16_t ReadCheckedScriptName(const char* keyword, const std::string& name, const std::string& location)
+{
+    if (name.find_first_of(".:/\\") != std::string::npos)
+        QEL_LOG_ERROR("%s : invalid script name %s used, at: %s", keyword ? keyword : "", name.c_str(),
+                      location.c_str());
+    return GetOrAssignScriptNameId(name.c_str());
+}
+
 void LogReaderErrors(CReader& reader)
 {
     if (reader.GetErrors().empty())

@@ -145,6 +145,10 @@ std::string GetScopeValueText(const CScopeObjectReference& reference);
 // The name of a script name id, or the empty text for an id the name table does not hold.
 const std::string& GetScriptNameText(uint16_t id);
 
+// The id of a script name read from a script; a name with ".", ":", "/" or "\" is logged with the keyword and the
+// location and used all the same.
+uint16_t ReadCheckedScriptName(const char* keyword, const std::string& name, const std::string& location);
+
 // Logs the errors the reader collected as one error line with the file and the line, and clears them.
 void LogReaderErrors(CReader& reader);
 

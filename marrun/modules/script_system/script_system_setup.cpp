@@ -14,6 +14,7 @@
 #include "script_tokens.h"
 #include "scripted_gui.h"
 #include "scripted_modifier.h"
+#include "scripted_rule.h"
 #include "scripted_trigger.h"
 #include "trigger_registry.h"
 
@@ -38,6 +39,12 @@ bool AreTemplateDatabasesReady()
 {
     const auto hook = GetScriptSystemSetup().m_TemplateDatabasesReady;
     return !hook || hook();
+}
+
+// Rules are read once their scripted triggers can be.
+bool IsScriptedRuleDatabaseReady()
+{
+    return GetScriptedTriggerTemplateDatabase() != nullptr;
 }
 
 bool IsCustomTextDatabaseReady()
@@ -85,8 +92,21 @@ void InitScriptSystem(const SScriptSystemSetup& setup)
     // Every receiver reads its hooks from this one copy.
     g_ScriptSystemSetup = setup;
     GetTriggerRegistry();
-    GetEffectRegistry();
+    CEffectRegistry& effects = GetEffectRegistry();
     RegisterScriptSystemModule();
+    for (const uint16_t name : GetCodeSavedScopeNames())
+    {
+        effects.RecordEventTargetSet(name);
+        effects.RecordEventTargetUsed(name);
+        effects.RecordListTargetSet(name);
+        effects.RecordListTargetUsed(name);
+    }
+}
+
+CQelArray<uint16_t>& GetCodeSavedScopeNames()
+{
+    static CQelArray<uint16_t> s_Names;
+    return s_Names;
 }
 
 bool IsScriptSystemInitialized()
@@ -189,6 +209,8 @@ CQelArray<SDatabaseObjectFunctions> GetScriptDatabaseList()
          &PostLoadScriptDatabase<&GetScriptedListTemplateDatabase>},
         {"CMarrunScriptedGuiDatabase", &CreateScriptedGuiDatabase, nullptr,
          &LoadScriptDatabase<&GetScriptedGuiDatabase>, &PostLoadScriptDatabase<&GetScriptedGuiDatabase>},
+        {"CMarrunScriptedRuleDatabase", &CreateScriptedRuleDatabase, &IsScriptedRuleDatabaseReady,
+         &LoadScriptDatabase<&GetScriptedRuleDatabase>, &PostLoadScriptDatabase<&GetScriptedRuleDatabase>},
         {"CMarrunCustomTextDatabase", &CreateCustomTextDatabase, &IsCustomTextDatabaseReady,
          &LoadScriptDatabase<&GetCustomTextDatabase>, &PostLoadScriptDatabase<&GetCustomTextDatabase>},
     };
@@ -207,6 +229,7 @@ CQelArray<SScriptNullObjectCreator> GetScriptNullObjectCreators()
     creators.Add(MakeNullObjectCreator<CMarrunScriptedModifierTemplate>("CMarrunScriptedModifierTemplate"));
     creators.Add(MakeNullObjectCreator<CMarrunScriptedListTemplate>("CMarrunScriptedListTemplate"));
     creators.Add(MakeNullObjectCreator<CMarrunScriptedGui>("CMarrunScriptedGui"));
+    creators.Add(MakeNullObjectCreator<CMarrunScriptedRule>("CMarrunScriptedRule"));
     creators.Add(MakeNullObjectCreator<CMarrunCustomTextType>("CMarrunCustomTextType"));
     return creators;
 }

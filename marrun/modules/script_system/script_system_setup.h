@@ -22,6 +22,15 @@ struct SScriptDataValue;
 // An entry the script system only keeps for the game.
 using TScriptGameHook = void (*)();
 
+// A rule that code declares: its index in the rule table, the keyword token of its name and the scope type it is
+// evaluated in.
+struct SScriptRuleDefinition
+{
+    int32_t m_Index = 0;
+    int32_t m_Name = 0;
+    int16_t m_ScopeType = 0;
+};
+
 // Filled by the game and copied once into a process-wide table by InitScriptSystem. Every entry may be empty; an
 // empty entry gives the default answer (false, empty, null, scope type 0), never an error.
 struct SScriptSystemSetup
@@ -54,8 +63,8 @@ struct SScriptSystemSetup
     std::string (*m_GetModifierDocumentation)() = nullptr;
     // 14: display text of a game scope in tooltips.
     std::string (*m_GetScopeValueDisplayText)(const CScopeObjectReference& scope) = nullptr;
-    // 15
-    uint16_t m_Value15 = 0;
+    // 15: the number of scope types, the script system's five included (the documentation lists them).
+    uint16_t m_ScopeTypeCount = 0;
     // 16
     TScriptGameHook m_VariableListHook = nullptr;
     // 17: whether a scripted trigger describes itself.
@@ -81,6 +90,8 @@ struct SScriptSystemSetup
     CMarrunSavedVariables* (*m_GetGlobalVariables)() = nullptr;
     // The data value of a saved scope for localised texts (the saved scope's name in the second argument).
     SScriptDataValue (*m_GetScopeDataValue)(const CScopeObjectReference& scope, const char* name) = nullptr;
+    // The rules that code asks about and "common/scripted_rules" defines.
+    CQelArray<SScriptRuleDefinition> m_ScriptRules;
 };
 
 // Does nothing once it has run: copies the setup, creates the trigger and effect registries when missing and hands
@@ -105,6 +116,11 @@ uint16_t MapTypeKeywordToScopeType(int32_t token, CReader& reader);
 
 // The game's modifier documentation, empty without its hook.
 std::string GetModifierDocumentation();
+
+// Script names under which game code saves scopes itself ("context", "actor" ...). Game code fills the list during
+// static initialisation; InitScriptSystem records each name as set and used, both as a scope and as a list, so that
+// the check of names at the end of loading never reports them.
+CQelArray<uint16_t>& GetCodeSavedScopeNames();
 
 // The text of a trigger block for a top scope: the game's override when it gives one, else the block's tooltip.
 void GetScriptElementText(std::string& out, const CMarrunTrigger& element, const CMarrunTopScope& top);

@@ -34,6 +34,7 @@ constexpr int32_t kElseIf = 1112;
 constexpr int32_t kIf = 1113;
 constexpr int32_t kCount = 1114;
 constexpr int32_t kDebugLog = 1115;
+constexpr int32_t kSaveScopeAs = 1116;
 constexpr int32_t kSaveTemporaryScopeAs = 1117;
 constexpr int32_t kWhile = 1118;
 constexpr int32_t kIsInList = 1123;

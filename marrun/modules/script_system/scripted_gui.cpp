@@ -132,6 +132,30 @@ std::string DescribeScope(const CScopeObjectReference& scope)
 {
     return GetScopeTypeName(scope.m_Type) + " " + std::to_string(scope.m_Identity);
 }
+
+// The scopes a top scope names besides its root and saved scopes, each with the part that holds it.
+template <typename TVisit>
+void ForEachFurtherScope(const CMarrunTopScope& top, TVisit&& visit)
+{
+    for (const CEventScope& from : top.GetFroms())
+        visit("earlier roots", from.m_Scope);
+    for (const CScopeObjectReferenceList& list : top.GetSavedLists())
+    {
+        for (const CScopeObjectReference& item : list.m_Items)
+            visit("saved lists", item);
+    }
+    const CMarrunSavedVariables& variables = top.GetVariables();
+    if (const CQelIntegerFlagContainer<CScopeObjectReference>* container = variables.GetContainer())
+    {
+        for (const SIntegerFlagData& entry : container->GetEntries())
+            visit("variables", entry.m_Value);
+    }
+    for (int32_t index = 0; index < variables.GetListCount(); ++index)
+    {
+        for (const CScopeObjectReference& item : variables.GetListAt(index).m_Items)
+            visit("variable lists", item);
+    }
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -272,6 +296,38 @@ void SetScriptCommandActorCheck(TScriptCommandActorCheck check)
 // ---------------------------------------------------------------------------------------------------------
 // The command
 
+bool CMarrunScriptedGuiCommand::IsWithinWireBounds() const
+{
+    struct SCount
+    {
+        const char* m_What;
+        int32_t m_Count;
+    };
+    int32_t listMembers = 0;
+    for (const CScopeObjectReferenceList& list : m_Scope.GetSavedLists())
+        listMembers += list.m_Items.GetSize();
+    const CMarrunSavedVariables& variables = m_Scope.GetVariables();
+    int32_t variableListMembers = 0;
+    for (int32_t index = 0; index < variables.GetListCount(); ++index)
+        variableListMembers += variables.GetListAt(index).m_Items.GetSize();
+    // what, count
+    const SCount counts[] = {
+        {"earlier roots", m_Scope.GetFroms().GetSize()},    {"saved scopes", m_Scope.GetSavedEventTargets().GetSize()},
+        {"saved lists", m_Scope.GetSavedLists().GetSize()}, {"members of saved lists", listMembers},
+        {"variables", variables.GetVariableCount()},        {"variable lists", variables.GetListCount()},
+        {"members of variable lists", variableListMembers},
+    };
+    for (const SCount& count : counts)
+    {
+        if (count.m_Count <= kMaxScriptedGuiScopeEntries)
+            continue;
+        QEL_LOG_ERROR("Refused scripted GUI command '%s' of machine %d: its scope holds %d %s, more than %d",
+                      m_Name.c_str(), m_Sender, count.m_Count, count.m_What, kMaxScriptedGuiScopeEntries);
+        return false;
+    }
+    return true;
+}
+
 bool CMarrunScriptedGuiCommand::IsSenderAllowed(EMarrunSessionRole role, int32_t ownMachineId) const
 {
     // Only the host judges: a client acts on what the host sent, and the host's own player acts for itself.
@@ -300,11 +356,22 @@ bool CMarrunScriptedGuiCommand::IsSenderAllowed(EMarrunSessionRole role, int32_t
             return false;
         }
     }
-    return true;
+    // Effects reach earlier roots, saved lists and variables as well: each game object the scope names counts.
+    bool allowed = true;
+    ForEachFurtherScope(m_Scope, [&](const char* where, const CScopeObjectReference& scope) {
+        if (!allowed || scope.m_Type < SCOPE_TYPE_FIRST_GAME || check(m_Sender, scope))
+            return;
+        allowed = false;
+        QEL_LOG_ERROR("Refused scripted GUI command '%s' of machine %d: it may not act for a scope of its %s (%s)",
+                      m_Name.c_str(), m_Sender, where, DescribeScope(scope).c_str());
+    });
+    return allowed;
 }
 
 bool CMarrunScriptedGuiCommand::IsValid(std::string* reason) const
 {
+    if (!IsWithinWireBounds())
+        return false;
     const CMarrunSession& session = GetMarrunSession();
     if (!IsSenderAllowed(session.GetRole(), static_cast<int32_t>(session.GetMachineId())))
         return false;
@@ -318,7 +385,8 @@ void CMarrunScriptedGuiCommand::Execute()
     const CMarrunScriptedGui& gui = FindScriptedGui(m_Name);
     CGameStateLockGuard lock(kCommandAccess, kExecutingThread, "scripted_gui.cpp : CMarrunScriptedGuiCommand::Execute");
     m_Scope.SetSeed(static_cast<int32_t>(NextDeterministicRandom(__FILE__, __LINE__)));
-    gui.GetEffect().ExecuteForTopScope(m_Scope);
+    // Scopes the effect saves are dropped: the command's scope is what the interface sent, nothing more.
+    gui.GetEffect().ExecuteForTopScopeDiscardingScopes(m_Scope);
 }
 
 void CMarrunScriptedGuiCommand::WriteFields(CWriter& writer) const

@@ -69,6 +69,9 @@ using TScriptCommandActorCheck = bool (*)(int32_t machineId, const CScopeObjectR
 void SetScriptCommandActorCheck(TScriptCommandActorCheck check);
 
 constexpr int32_t MARRUN_TOKEN_SCRIPTED_GUI_COMMAND = 1405;
+// What the scope of one command may hold of each kind (saved scopes, lists and their members, variables ...): the
+// interface builds scopes of a root and a few saved scopes.
+constexpr int32_t kMaxScriptedGuiScopeEntries = 256;
 
 // Runs a scripted GUI's effect on the session thread, under the game-state lock, with a synchronised seed.
 class CMarrunScriptedGuiCommand
@@ -78,15 +81,18 @@ public:
     CMarrunScriptedGuiCommand() = default;
     CMarrunScriptedGuiCommand(const CMarrunTopScope& scope, const std::string& name) : m_Scope(scope), m_Name(name) {}
 
-    // The sender may act for the scope, and the scripted GUI's is_valid holds in it.
+    // The scope is within its bounds, the sender may act for it, and the scripted GUI's is_valid holds in it.
     bool IsValid(std::string* reason) const override;
     void Execute() override;
     void WriteFields(CWriter& writer) const override;
     bool ReadField(CReader& reader, int32_t key) override;
 
     // On the host, a command of another machine passes only when the game's check lets its sender act for the
-    // root and every saved scope; without the check it is refused. Refusals are logged with the sender.
+    // root, every saved scope and every game object the rest of the scope names; without the check it is refused.
+    // Refusals are logged with the sender.
     bool IsSenderAllowed(EMarrunSessionRole role, int32_t ownMachineId) const;
+    // No kind of entry of the scope beyond kMaxScriptedGuiScopeEntries; a refusal is logged with the sender.
+    bool IsWithinWireBounds() const;
 
     const CMarrunTopScope& GetScope() const { return m_Scope; }
     const std::string& GetName() const { return m_Name; }

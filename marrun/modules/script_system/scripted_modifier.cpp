@@ -1,6 +1,7 @@
 #include "scripted_modifier.h"
 
 #include "log/qel_log.h"
+#include "marrun_effect.h"
 #include "parser/lexer.h"
 #include "parser/reader.h"
 #include "script_scope.h"
@@ -9,11 +10,6 @@
 namespace
 {
 CMarrunScriptedModifierTemplateDatabase* g_ModifierTemplates = nullptr;
-
-std::string TokenText(const SScriptToken& token)
-{
-    return std::string(token.GetText(), static_cast<size_t>(token.GetTextLength()));
-}
 }  // namespace
 
 bool CMarrunScriptedModifierTemplate::Read(CReader& reader)
@@ -25,6 +21,7 @@ bool CMarrunScriptedModifierTemplate::Read(CReader& reader)
 CMarrunScriptedModifierTemplateDatabase::CMarrunScriptedModifierTemplateDatabase()
     : TSingleObjectGameDatabase("common/scripted_modifiers")
 {
+    SetAfterReloadFunction(&FinalizeScriptSystem);
 }
 
 CMarrunScriptedModifierTemplateDatabase* GetScriptedModifierTemplateDatabase()
@@ -60,12 +57,7 @@ void CMarrunScriptedModifier::Read(CReader& reader, uint16_t scopeType)
 {
     m_Location = reader.GetErrorPosition();
     if (reader.GetValue().m_Type == SCRIPT_TOKEN_OPEN_BRACE)
-    {
-        ReadBlockStatements(reader, [this](CReader& statement) {
-            m_Arguments.Add(SScriptArgumentValue{TokenText(statement.GetKey()), TokenText(statement.GetValue())});
-            statement.SkipIfBlock();
-        });
-    }
+        ReadTemplateArguments(reader, m_Arguments);
     const auto readModifiers = [this](CReader& expansion) {
         do
         {

@@ -1,6 +1,7 @@
 #include "scripted_trigger.h"
 
 #include "log/qel_log.h"
+#include "marrun_effect.h"
 #include "parser/keyword_table.h"
 #include "parser/reader.h"
 #include "parser/token_tree.h"
@@ -73,6 +74,7 @@ bool CMarrunScriptedTriggerTemplate::Read(CReader& reader)
 CMarrunScriptedTriggerTemplateDatabase::CMarrunScriptedTriggerTemplateDatabase()
     : TSingleObjectGameDatabase("common/scripted_triggers")
 {
+    SetAfterReloadFunction(&FinalizeScriptSystem);
 }
 
 bool CMarrunScriptedListTemplate::Read(CReader& reader)
@@ -100,6 +102,7 @@ bool CMarrunScriptedListTemplate::Read(CReader& reader)
 CMarrunScriptedListTemplateDatabase::CMarrunScriptedListTemplateDatabase()
     : TSingleObjectGameDatabase("common/scripted_lists")
 {
+    SetAfterReloadFunction(&FinalizeScriptSystem);
 }
 
 CMarrunScriptedTriggerTemplateDatabase* GetScriptedTriggerTemplateDatabase()
@@ -136,8 +139,9 @@ void DestroyScriptedListTemplateDatabase()
     g_ListTemplates = nullptr;
 }
 
-bool ExpandScriptedBlock(CMarrunTrigger& target, const CMarrunScriptArgument& scriptTemplate, const std::string& prefix,
-                         const CQelArray<SScriptArgumentValue>& arguments, uint16_t scopeType)
+ETemplateExpansion ExpandScriptedBlock(CMarrunTrigger& target, const CMarrunScriptArgument& scriptTemplate,
+                                       const std::string& prefix, const CQelArray<SScriptArgumentValue>& arguments,
+                                       uint16_t scopeType)
 {
     return ReadTemplateExpansion(scriptTemplate, arguments, prefix, target.GetLocation(),
                                  [&target, scopeType](CReader& reader) { target.ReadBlock(reader, scopeType, false); });
@@ -162,23 +166,12 @@ const char* CMarrunScriptedTrigger::GetName() const
 void CMarrunScriptedTrigger::Read(CReader& reader, uint16_t)
 {
     if (reader.GetValue().m_Type == SCRIPT_TOKEN_OPEN_BRACE)
-    {
-        ReadBlockStatements(reader, [this](CReader& statement) {
-            if (statement.GetValue().m_Type == SCRIPT_TOKEN_OPEN_BRACE)
-            {
-                // An argument is one token of text.
-                statement.ReportMalformedToken();
-                statement.SkipIfBlock();
-                return;
-            }
-            m_Arguments.Add(SScriptArgumentValue{TokenText(statement.GetKey()), TokenText(statement.GetValue())});
-        });
-    }
+        ReadTemplateArguments(reader, m_Arguments);
     else if (!reader.GetValue().GetBool(m_ExpectedResult))
         reader.ReportMalformedToken();
-    // A use refused as too deep stays empty; it must not then hold as an empty AND would.
-    m_RefusedAsTooDeep = GetTemplateNestingStack().GetSize() + 1 > kMaxTemplateNesting;
-    ExpandScriptedBlock(*this, *m_Template, std::string(), m_Arguments, SCOPE_TYPE_NONE);
+    // A use refused by the nesting or the budget stays empty; it must not then hold as an empty AND would.
+    m_RefusedAsTooDeep = ExpandScriptedBlock(*this, *m_Template, std::string(), m_Arguments, SCOPE_TYPE_NONE) ==
+                         ETemplateExpansion::RefusedByLimit;
 }
 
 bool CMarrunScriptedTrigger::PostValidate()

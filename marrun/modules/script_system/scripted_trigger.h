@@ -55,10 +55,11 @@ void CreateScriptedListTemplateDatabase();
 void DestroyScriptedListTemplateDatabase();
 
 // Reads the template's text, compiled with the arguments (as "prefix = { text }" when a prefix is given), into the
-// target's block in the scope type, under the thread's nesting stack. False when nothing was read: the nesting was
-// too deep or the arguments did not fit, both logged.
-bool ExpandScriptedBlock(CMarrunTrigger& target, const CMarrunScriptArgument& scriptTemplate, const std::string& prefix,
-                         const CQelArray<SScriptArgumentValue>& arguments, uint16_t scopeType);
+// target's block in the scope type, under the thread's nesting stack and expansion budget. Nothing is read when the
+// limits refused it or the arguments did not fit, both logged.
+ETemplateExpansion ExpandScriptedBlock(CMarrunTrigger& target, const CMarrunScriptArgument& scriptTemplate,
+                                       const std::string& prefix, const CQelArray<SScriptArgumentValue>& arguments,
+                                       uint16_t scopeType);
 
 // The use of a scripted trigger: "name = yes", "name = no" or "name = { ARGUMENT = value ... }".
 class CMarrunScriptedTrigger : public CAndTrigger

@@ -9,6 +9,7 @@
 #include "parser/keyword_table.h"
 #include "parser/token_tree.h"
 #include "qel_localize.h"
+#include "script_documentation.h"
 #include "script_system_setup.h"
 #include "slotted_list.h"
 
@@ -231,7 +232,7 @@ std::string CTriggerRegistry::WriteDocumentation() const
         }
         delete trigger;
     }
-    text += "\n";
+    StartLine(text);
     return text;
 }
 
@@ -261,15 +262,5 @@ std::string CTriggerRegistry::GetScopeValueDisplayText(const CScopeObjectReferen
 bool WriteTriggerDocumentationFile()
 {
     const std::string text = FindTriggerRegistry() ? GetTriggerRegistry().WriteDocumentation() : std::string();
-    try
-    {
-        CArchiveFile file("logs/triggers.log", FILE_MODE_RAW, VFS_MODE_WRITE);
-        file.Write(text.data(), text.size());
-        return file.Flush();
-    }
-    catch (const CFileException& exception)
-    {
-        QEL_LOG_ERROR("Could not write logs/triggers.log: %s", exception.GetDescription().c_str());
-        return false;
-    }
+    return WriteScriptDocumentationFile("logs/triggers.log", text);
 }

@@ -44,19 +44,8 @@ bool ValidateName(const CMarrunTrigger& trigger, uint16_t name)
 const CMarrunSavedVariables* FindVariableStore(int32_t store, const CMarrunTrigger& trigger, const CEventScope& scope,
                                                const CMarrunTopScope& top)
 {
-    const CMarrunSavedVariables* variables = nullptr;
-    switch (static_cast<EVariableStoreKind>(store))
-    {
-    case EVariableStoreKind::Scope:
-        if (const auto hook = GetScriptSystemSetup().m_GetScopeVariables)
-            variables = hook(scope.m_Scope);
-        break;
-    case EVariableStoreKind::Local: variables = &top.GetVariables(); break;
-    case EVariableStoreKind::Global:
-        if (const auto hook = GetScriptSystemSetup().m_GetGlobalVariables)
-            variables = hook();
-        break;
-    }
+    const CMarrunSavedVariables* variables =
+        FindVariableStoreInContext(store, SScopeContext{&scope, nullptr, &top, nullptr});
     if (!variables)
     {
         const std::string message =

@@ -22,6 +22,7 @@
 #include "marrun_players.h"
 #include "marrun_savegame_manager.h"
 #include "marrun_session.h"
+#include "modifier_documentation.h"
 #include "named_color_database.h"
 #include "on_action_database.h"
 #include "qel_context_owner.h"
@@ -224,7 +225,8 @@ void CGameApplication::Init()
         CQelScopedTimer timer("Marrun - Script System");
         SScriptSystemSetup setup;
         // The count field of the game's table; its scope and name answers come with the game's scopes.
-        setup.m_Value15 = 22;
+        setup.m_ScopeTypeCount = 22;
+        setup.m_GetModifierDocumentation = &GameModifierDocumentation;
         InitScriptSystem(setup);
     }
     {

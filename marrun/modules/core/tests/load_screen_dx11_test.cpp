@@ -95,11 +95,9 @@ TEST_F(LoadScreenOnDx11, RunsFramesWithPresentsAndLeavesNoObjectBehind)
         EXPECT_EQ(screen.GetPictureWidth(), 64);
 
         context.TakeCalls();
+        // Each frame draws the picture itself.
         for (int32_t frame = 0; frame < kFrames; ++frame)
-        {
-            QueueRenderThreadTask([&screen] { screen.DrawPicture(); })->Wait();
             screen.Render();
-        }
         // The frames' work reached the device: the quad, its programs and its picture, then the presents.
         QueueRenderThreadTask([] {})->Wait();
         EXPECT_EQ(context.CountCalls("Draw 4 0"), kFrames);

@@ -1,6 +1,6 @@
 // Three processes of the test game on 127.0.0.1: a host with a preparation lobby, a client joining it by the connect
 // arguments, the game started from the lobby, a second client joining the running game, commands from everyone,
-// forged commands, a kick and a departing host.
+// forged commands (a scripted GUI command among them), a kick and a departing host.
 #include "files/qel_md5.h"
 #include "platform_child_process.h"
 #include "qel_net.h"
@@ -280,6 +280,9 @@ TEST_F(MultiplayerProcessesTest, HostJoinHotJoinCommandsKickAndDepartingHost)
     first->Send("forge sync");
     first->Send("forge addhost");
     first->Send("forge init");
+    // So is a client's scripted GUI command while the game declares no check of what other machines may act for.
+    first->Send("gui raise_tax");
+    ASSERT_FALSE(first->WaitForText("POSTED gui").empty()) << first->Dump();
     first->Send("post 1 8000");
     host->Send("expect " + std::to_string(total + 1));
     ASSERT_FALSE(host->WaitForPrefix("REACHED").empty()) << host->Dump();
@@ -290,6 +293,11 @@ TEST_F(MultiplayerProcessesTest, HostJoinHotJoinCommandsKickAndDepartingHost)
     EXPECT_NE(hostLog.find("Refused sync_players_command from machine ID: 2"), std::string::npos) << hostLog;
     EXPECT_NE(hostLog.find("Refused add_player with is_host from machine ID: 2"), std::string::npos) << hostLog;
     EXPECT_NE(hostLog.find("Refused filetransfer_init_command from machine ID: 2"), std::string::npos) << hostLog;
+    const std::string hostErrors = host->ReadLog("error.log");
+    EXPECT_NE(
+        hostErrors.find("Refused scripted GUI command 'raise_tax' of machine 2: no check says what it may act for"),
+        std::string::npos)
+        << hostErrors;
 
     // The host kicks the second client: it is told in the console form, and carries on alone as machine 1.
     host->Send("kick 3");

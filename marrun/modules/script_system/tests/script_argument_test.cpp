@@ -56,9 +56,10 @@ public:
         const auto found = TestTemplates().find(name);
         if (found == TestTemplates().end())
             return;
-        m_Expanded =
-            ReadTemplateExpansion(found->second, CQelArray<SScriptArgumentValue>(), std::string(), m_Location,
-                                  [this, scopeType](CReader& expansion) { m_Block.Read(expansion, scopeType); });
+        m_Expanded = ReadTemplateExpansion(found->second, CQelArray<SScriptArgumentValue>(), std::string(), m_Location,
+                                           [this, scopeType](CReader& expansion) {
+                                               m_Block.Read(expansion, scopeType);
+                                           }) == ETemplateExpansion::Read;
     }
     void Execute(const SScopeContext& context, SRandomState& random, bool& stop) const override
     {
@@ -224,6 +225,50 @@ TEST(ScriptArgument, SixteenNestedUsesAreRefused)
     TestTemplates().clear();
 }
 
+// Expanded uses in a tree of test_use_template effects.
+int32_t CountExpanded(const CMarrunEffectBlock& block)
+{
+    int32_t count = 0;
+    for (const CMarrunEffect* child : block.GetChildren())
+    {
+        const auto* use = static_cast<const CTestUseTemplateEffect*>(child);
+        if (use->m_Expanded)
+            count += 1 + CountExpanded(use->m_Block);
+    }
+    return count;
+}
+
+TEST(ScriptArgument, ATemplateUsingItselfTwiceStopsAtTheBudgetOfEachRead)
+{
+    ASSERT_TRUE(s_Registered);
+    const int32_t budget = GetTemplateExpansionBudget();
+    EXPECT_GE(budget, 1000);
+    SetTemplateExpansionBudget(100);
+    // Fifteen levels of two uses each would expand 65,534 times within the nesting limit.
+    TestTemplates()["twice"] = ReadTemplate("twice = { test_use_template = twice test_use_template = twice }");
+    for (int32_t read = 0; read < 2; ++read)
+    {
+        CScopedRecordingLogger log;
+        CMarrunEffectBlock block;
+        CScript script("effect = { test_use_template = twice }", false, "effects.txt");
+        script.Reader().ReadNext();
+        block.Read(script.Reader(), kCountry);
+        // Each outermost read has a budget of its own and reports its end once; uses the nesting limit refused
+        // count against it too.
+        const int32_t expanded = CountExpanded(block);
+        EXPECT_LE(expanded, 100) << read;
+        EXPECT_GT(expanded, 50) << read;
+        EXPECT_EQ(log.Count(LOG_KESTROM_ERROR, "Too many scripted block expansions in one read (more than 100), "
+                                               "might be a loop? Location:  file: "),
+                  1)
+            << log.Dump();
+        EXPECT_TRUE(GetTemplateNestingStack().IsEmpty());
+    }
+    SetTemplateExpansionBudget(budget);
+    EXPECT_EQ(GetTemplateExpansionBudget(), budget);
+    TestTemplates().clear();
+}
+
 TEST(EffectBlock, RunsForATopScopeAndKeepsPersistentTargets)
 {
     CScopedRecordingLogger log;
@@ -256,7 +301,7 @@ protected:
     }
 };
 
-TEST_F(EffectTemplateDatabaseTest, LoadsEveryFileAndBindsTheQueuedTargets)
+TEST_F(EffectTemplateDatabaseTest, LoadsEveryFileAndFinalisesAfterAReload)
 {
     WriteRealFile(m_Dir.GetPath() / "common/scripted_effects/a.txt",
                   "give_gold = { add_gold = $AMOUNT$ }\nshared = { first = yes }\n");
@@ -292,7 +337,10 @@ TEST_F(EffectTemplateDatabaseTest, LoadsEveryFileAndBindsTheQueuedTargets)
     // A missing name gives the null template.
     EXPECT_FALSE(database->GetByKey("no_such_template")->IsValid());
     EXPECT_EQ(database->GetByKey("no_such_template")->GetSource(), "");
-    // Loading ended with the post-load step.
+    // The first load leaves the finalisation to the game, once every database is read; a reload finalises.
+    EXPECT_FALSE(GetLinkRegistry().IsResolved());
+    database->Reload("common/scripted_effects/a.txt");
     EXPECT_TRUE(GetLinkRegistry().IsResolved());
     EXPECT_TRUE(GetTriggerRegistry().IsValidated());
+    EXPECT_EQ(database->GetByKey("give_gold")->GetIndex(), 0);
 }

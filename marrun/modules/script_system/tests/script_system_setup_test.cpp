@@ -37,10 +37,10 @@ TEST(ScriptSystemSetup, InitialisesOnceAndMapsTypeKeywords)
 {
     // The environment installed the test game's setup; a second call changes nothing.
     SScriptSystemSetup other;
-    other.m_Value15 = 22;
+    other.m_ScopeTypeCount = 22;
     InitScriptSystem(other);
     EXPECT_TRUE(IsScriptSystemInitialized());
-    EXPECT_EQ(GetScriptSystemSetup().m_Value15, 0);
+    EXPECT_EQ(GetScriptSystemSetup().m_ScopeTypeCount, 0);
     EXPECT_NE(GetScriptSystemSetup().m_IsGameScopeValid, nullptr);
 
     CScript script("x = y");

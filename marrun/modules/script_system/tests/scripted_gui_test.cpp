@@ -4,6 +4,8 @@
 #include "marrun_gamestate.h"
 #include "marrun_session.h"
 #include "marrun_session_types.h"
+#include "parser/lexer.h"
+#include "parser/reader.h"
 #include "parser/writer.h"
 #include "qel_context_owner.h"
 #include "qel_data_factory.h"
@@ -313,7 +315,96 @@ TEST(ScriptedGuiCommand, OnTheHostOtherMachinesActOnlyForWhatTheGameAllows)
     EXPECT_FALSE(command.IsSenderAllowed(EMarrunSessionRole::Host, 1));
     EXPECT_EQ(log.Count(LOG_KESTROM_ERROR, "of machine 2: it may not act for its scope 'gui_target' (country 9)"), 1)
         << log.Dump();
+
+    // So does every other game object the scope names: earlier roots, saved lists, variables and variable lists.
+    g_AllowRootOnly = false;
+    struct SFurther
+    {
+        const char* m_Where;
+        void (*m_Add)(CMarrunTopScope& top);
+    };
+    const SFurther further[] = {
+        {"earlier roots", [](CMarrunTopScope& top) { top.AddFrom(Country(11)); }},
+        {"saved lists",
+         [](CMarrunTopScope& top) { top.AddToSavedList(GetOrAssignScriptNameId("gui_list"), Country(11)); }},
+        {"variables",
+         [](CMarrunTopScope& top) {
+             top.GetVariables().SetVariable(GetOrAssignScriptNameId("gui_var"), Country(11), -1);
+         }},
+        {"variable lists",
+         [](CMarrunTopScope& top) {
+             top.GetVariables().AddToVariableList(GetOrAssignScriptNameId("gui_vlist"), Country(11));
+         }},
+    };
+    for (const SFurther& entry : further)
+    {
+        CScopedRecordingLogger furtherLog;
+        CMarrunTopScope reaching;
+        reaching.SetRoot(Country(3));
+        reaching.GetVariables().SetVariable(GetOrAssignScriptNameId("gui_number"),
+                                            CScopeObjectReference::MakeBool(true), -1);
+        CMarrunScriptedGuiCommand allowed(reaching, "raise_tax");
+        allowed.m_Sender = 2;
+        // Values are no game objects: they need no check.
+        EXPECT_TRUE(allowed.IsSenderAllowed(EMarrunSessionRole::Host, 1)) << entry.m_Where << furtherLog.Dump();
+        entry.m_Add(reaching);
+        CMarrunScriptedGuiCommand refused(reaching, "raise_tax");
+        refused.m_Sender = 2;
+        EXPECT_FALSE(refused.IsSenderAllowed(EMarrunSessionRole::Host, 1)) << entry.m_Where;
+        EXPECT_EQ(furtherLog.Count(LOG_KESTROM_ERROR, std::string("of machine 2: it may not act for a scope of its ") +
+                                                          entry.m_Where + " (country 11)"),
+                  1)
+            << furtherLog.Dump();
+    }
     SetScriptCommandActorCheck(nullptr);
+}
+
+TEST(ScriptedGuiCommand, AScopeBeyondTheWireBoundsIsRefusedWithItsSender)
+{
+    struct SCase
+    {
+        const char* m_What;
+        int32_t m_Entries;
+        bool m_Allowed;
+    };
+    // what, entries, allowed
+    const SCase cases[] = {
+        {"saved scopes", kMaxScriptedGuiScopeEntries, true},
+        {"saved scopes", kMaxScriptedGuiScopeEntries + 1, false},
+        {"variables", kMaxScriptedGuiScopeEntries + 1, false},
+        {"members of variable lists", kMaxScriptedGuiScopeEntries + 1, false},
+    };
+    for (const SCase& c : cases)
+    {
+        CScopedRecordingLogger log;
+        CMarrunTopScope top;
+        top.SetRoot(Country(3));
+        const std::string what = c.m_What;
+        for (int32_t index = 0; index < c.m_Entries; ++index)
+        {
+            const std::string name = "wire_" + std::to_string(index);
+            if (what == "saved scopes")
+                top.SaveEventTarget(name, Country(static_cast<uint32_t>(index + 10)));
+            else if (what == "variables")
+                top.GetVariables().SetVariable(GetOrAssignScriptNameId(name.c_str()),
+                                               CScopeObjectReference::MakeBool(true), -1);
+            else
+                top.GetVariables().AddToVariableList(GetOrAssignScriptNameId("wire_list"),
+                                                     Country(static_cast<uint32_t>(index + 10)));
+        }
+        CMarrunScriptedGuiCommand command(top, "raise_tax");
+        command.m_Sender = 5;
+        EXPECT_EQ(command.IsWithinWireBounds(), c.m_Allowed) << what << " " << c.m_Entries;
+        const std::string line = "Refused scripted GUI command 'raise_tax' of machine 5: its scope holds " +
+                                 std::to_string(c.m_Entries) + " " + what + ", more than " +
+                                 std::to_string(kMaxScriptedGuiScopeEntries);
+        EXPECT_EQ(log.Count(LOG_KESTROM_ERROR, line), c.m_Allowed ? 0 : 1) << log.Dump();
+        // IsValid asks the bounds before anything else.
+        if (!c.m_Allowed)
+        {
+            EXPECT_FALSE(command.IsValid(nullptr));
+        }
+    }
 }
 
 TEST(ScriptedGuiCommand, TravelsWithItsNameAndScope)
@@ -342,5 +433,26 @@ TEST(ScriptedGuiCommand, TravelsWithItsNameAndScope)
     EXPECT_EQ(gui->GetScope().GetSeed(), 77);
     ASSERT_NE(gui->GetScope().FindSavedEventTarget(FindScriptNameId("gui_target")), nullptr);
     EXPECT_EQ(gui->m_Attributes, 0);
+
+    // The text form, read back through the factory by its keyword.
+    CQelArray<uint8_t> text;
+    {
+        CMemoryFile textFile(&text, FILE_MODE_TEXT, 1, false);
+        CWriter writer(&textFile);
+        WriteCommandPackage(writer, command);
+    }
+    CMemoryFile textFile(&text, FILE_MODE_TEXT, 0, false);
+    CTextLexer lexer(&textFile);
+    CReader reader(&lexer, false);
+    reader.ReadNext();
+    std::unique_ptr<CMarrunCommandBase> fromText(CreateCommand(reader.GetKey().m_Type));
+    ASSERT_NE(fromText, nullptr) << std::string(text.begin(), text.end());
+    fromText->Read(reader);
+    const auto* textGui = dynamic_cast<const CMarrunScriptedGuiCommand*>(fromText.get());
+    ASSERT_NE(textGui, nullptr);
+    EXPECT_EQ(textGui->GetName(), "raise_tax");
+    EXPECT_EQ(textGui->GetScope().GetRoot().m_Scope, Country(3));
+    EXPECT_EQ(textGui->GetScope().GetSeed(), 77);
+    ASSERT_NE(textGui->GetScope().FindSavedEventTarget(FindScriptNameId("gui_target")), nullptr);
 }
 }  // namespace

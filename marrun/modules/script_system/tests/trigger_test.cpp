@@ -1,4 +1,5 @@
 #include "link_registry.h"
+#include "marrun_saved_variables.h"
 #include "marrun_top_scope.h"
 #include "marrun_trigger.h"
 #include "math/qel_fixed_point.h"
@@ -6,6 +7,7 @@
 #include "qel_testing.h"
 #include "saved_event_targets.h"
 #include "script_system_test_support.h"
+#include "scripted_list.h"
 #include "settings/qel_script_names.h"
 #include "trigger_registry.h"
 
@@ -476,4 +478,52 @@ TEST(Trigger, EvaluationAllocatesNothing)
     t_CountAllocations = false;
     EXPECT_TRUE(result);
     EXPECT_EQ(t_Allocations, 0);
+}
+
+TEST(Trigger, ListsOfUpTo1024MembersAreGatheredWithoutTheHeap)
+{
+    struct SCase
+    {
+        int32_t m_Bound;
+        int32_t m_Members;
+        int64_t m_Allocations;
+    };
+    // A bound of 1024 or less lives on the stack, beyond it one heap block of exactly the bound; an unknown bound
+    // keeps 1024 in place.
+    const SCase cases[] = {{1, 1, 0}, {1024, 1024, 0}, {1025, 1025, 1}, {-1, 1024, 0}, {0, 0, 0}};
+    for (const SCase& c : cases)
+    {
+        int32_t capacity = 0;
+        t_Allocations = 0;
+        t_CountAllocations = true;
+        RunWithTargetArray(c.m_Bound, [&](CQelArray<CScopeObjectReference>& targets) {
+            for (int32_t index = 0; index < c.m_Members; ++index)
+                targets.Add(Country(static_cast<uint32_t>(index + 1)));
+            capacity = targets.GetCapacity();
+        });
+        t_CountAllocations = false;
+        EXPECT_EQ(t_Allocations, c.m_Allocations) << c.m_Bound;
+        if (c.m_Bound > 0)
+        {
+            EXPECT_EQ(capacity, c.m_Bound);
+        }
+    }
+
+    // The any-trigger over a variable list of the top scope: 1024 members take nothing from the heap, 1025 one block.
+    for (const int32_t members : {1024, 1025})
+    {
+        CMarrunTopScope top;
+        top.SetRoot(Country(1));
+        const uint16_t list = GetOrAssignScriptNameId("allocation_list");
+        for (int32_t index = 0; index < members; ++index)
+            top.GetVariables().AddToVariableList(list, Country(static_cast<uint32_t>(index + 1)));
+        const std::unique_ptr<CAndTrigger> trigger =
+            ReadBlock("checks = { any_in_local_list = { variable = allocation_list count = all test_always = yes } }");
+        t_Allocations = 0;
+        t_CountAllocations = true;
+        const bool result = trigger->Evaluate(top);
+        t_CountAllocations = false;
+        EXPECT_TRUE(result);
+        EXPECT_EQ(t_Allocations, members > 1024 ? 1 : 0) << members;
+    }
 }

@@ -16,6 +16,7 @@
 #include "marrun_savegame_manager.h"
 #include "marrun_server_entry.h"
 #include "marrun_session.h"
+#include "marrun_top_scope.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
 #include "platform_child_process.h"
@@ -23,6 +24,8 @@
 #include "qel_connect_arguments.h"
 #include "qel_localize.h"
 #include "qel_runner.h"
+#include "script_system_setup.h"
+#include "scripted_gui.h"
 #include "source/controlcommands.h"
 #include "source/hotjoincommands.h"
 #include "source/ingamemultiplayeridlerlogic.h"
@@ -43,6 +46,7 @@
 namespace
 {
 constexpr int32_t kTokenTest = 10143;
+constexpr uint16_t kTestCountryType = 5;
 constexpr int32_t kTokenSize = 47;
 constexpr int32_t kInitialValues = 3000;
 constexpr int64_t kStreamIntervalNanoseconds = 20000000;
@@ -521,6 +525,16 @@ private:
                 PostControlCommand(new CSavegameTransferInitCommand(key), MARRUN_FILE_TRANSFER_ATTRIBUTES);
             }
         }
+        else if (verb == "gui")
+        {
+            // A scripted GUI command for the machine's own country; the game declares no check of what other
+            // machines may act for, so the host runs its own and refuses everyone else's.
+            std::string name;
+            words >> name;
+            CMarrunTopScope top;
+            top.SetRoot(CScopeObjectReference::MakeGame(kTestCountryType, static_cast<uint32_t>(machine)));
+            Say(PostScriptedGuiCommand(top, name) ? "POSTED gui" : "ERROR gui not posted");
+        }
         else if (verb == "quit")
         {
             RequestQuit();
@@ -554,6 +568,7 @@ public:
     void AfterContent() override
     {
         CMarrunGameSetup::AfterContent();
+        InitScriptSystem(SScriptSystemSetup());
         GetMarrunSession().Init();
     }
     void BeforeShutdown() override
