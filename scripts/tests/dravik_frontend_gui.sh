@@ -4,29 +4,31 @@
 # program runs rebuilds the window through the file watcher, whose new button works as well.
 # The program runs from a copy of the build's layout whose game folder is a copy, so the edit stays in the scratch
 # folder.
-# Usage: dravik_frontend_gui.sh <program> <scratch folder>
+# The window's pixels, read back, show the panel's colour where the .gui file puts the panel, and the window's own
+# colour there once the button hid it.
+# Usage: dravik_frontend_gui.sh <program> <pixel tool> <scratch folder>
 # Ends with 77 (skipped) when xvfb-run or xdotool is not installed.
 set -u
 source_program=$1
-scratch=$2
+pixel_tool=$2
+scratch=$3
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
-if [ "${DRAVIK_INSIDE_XVFB:-}" != "1" ]; then
-  for tool in xvfb-run xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "$tool is not installed; skipped"
-      exit 77
-    fi
-  done
-  rm -rf "$scratch"
-  mkdir -p "$scratch"
-  # 24-bit colour: the software OpenGL has no visual for xvfb-run's default depth.
-  DRAVIK_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+output_file="$scratch/out.txt"
+userdir="$scratch/My Games"
+# shellcheck source=program_test_lib.sh
+. "$(dirname "$0")/program_test_lib.sh"
+
+if ! command -v xdotool >/dev/null 2>&1; then
+  echo "xdotool is not installed; skipped"
+  exit 77
 fi
+run_inside_xvfb "$0" "$@"
 
 export SDL_VIDEODRIVER=x11
+# As for the other program tests under Xvfb: Mesa's lasting memory is suppressed, and the slow unwinder is not used
+# (it deadlocks inside the driver's shader compiler).
 export LSAN_OPTIONS="suppressions=$source_dir/scripts/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 # The program mounts the data folders beside its own folder: a link to it (a copy where links cannot be made)
 # in a layout of its own.
@@ -39,10 +41,28 @@ ln -s "$source_dir/marrun/data" "$layout/marrun"
 cp -r "$source_dir/game" "$layout/game"
 gui_file="$layout/game/gui/frontend.gui"
 
-output_file="$scratch/out.txt"
-userdir="$scratch/My Games"
-# shellcheck source=program_test_lib.sh
-. "$(dirname "$0")/program_test_lib.sh"
+# Waits (bounded) until the window shows the colour (red green blue, 0 to 255) at the point of its client area.
+# The colours come from the .gui file: window { 0.1 0.12 0.2 }, panel { 0.25 0.3 0.4 }, button { 0.8 0.55 0.1 }.
+wait_for_pixel() {
+  local x=$1 y=$2 want=$3
+  for _ in $(seq 1 60); do
+    "$pixel_tool" Dravik 30 "$scratch/window.ppm" >/dev/null 2>&1 || { kill -KILL "$pid"; fail "the window could not be read"; }
+    python3 - "$scratch/window.ppm" "$x" "$y" "$want" <<'PY' && return 0
+import sys
+data = open(sys.argv[1], "rb").read()
+fields = data.split(maxsplit=4)
+width = int(fields[1])
+pixels = fields[4]
+x, y = int(sys.argv[2]), int(sys.argv[3])
+got = pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]
+want = [int(v) for v in sys.argv[4].split()]
+sys.exit(0 if len(got) == 3 and all(abs(g - w) <= 3 for g, w in zip(got, want)) else 1)
+PY
+    sleep 0.5
+  done
+  kill -KILL "$pid" 2>/dev/null
+  fail "the window does not show $want at $x,$y"
+}
 
 # Waits (bounded) until the program's output holds the text, at least as often as the count (1 unless given).
 wait_for_output() {
@@ -60,6 +80,9 @@ wait_for_output() {
 start_program "-userdir=$userdir" -taskthreads=2 -filewatcher
 wait_for_output "Front end window built from 'gui/frontend.gui' at 40,40 size 400x300"
 wait_for_output "Front end window drawn: "
+# Inside the panel beside the picture, and the button.
+wait_for_pixel 360 210 "64 77 102"
+wait_for_pixel 140 295 "204 140 26"
 window=$(xdotool search --sync --name Dravik | head -n 1)
 [ -n "$window" ] || { kill -KILL "$pid"; fail "the program's window did not appear"; }
 
@@ -67,6 +90,7 @@ window=$(xdotool search --sync --name Dravik | head -n 1)
 xdotool mousemove --window "$window" 140 295
 xdotool mousemove --window "$window" 141 296 click 1
 wait_for_output "Front end panel hidden"
+wait_for_pixel 360 210 "26 31 51"
 
 # The window made wider and taller: the file watcher sees the new size of the file.
 sed -i 's/size = { 400 300 }/size = { 500 320 }/' "$gui_file"
