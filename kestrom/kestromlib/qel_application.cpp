@@ -1,6 +1,7 @@
 #include "qel_application.h"
 
 #include "files/checksum.h"
+#include "files/qel_file_watcher.h"
 #include "log/qel_log.h"
 #include "platform_signals.h"
 #include "platform_thread.h"
@@ -10,10 +11,13 @@
 #include "qel_events.h"
 #include "qel_game_setup.h"
 #include "qel_graphics_frame.h"
+#include "qel_gui_asset_loading.h"
+#include "qel_gui_context.h"
 #include "qel_mouse.h"
 #include "qel_program.h"
 #include "qel_window.h"
 #include "qel_yund_wrapper.h"
+#include "settings/qel_commandline.h"
 #include "settings/qel_settings.h"
 #include "system/qel_clock.h"
 
@@ -27,6 +31,8 @@ namespace
 {
 constexpr size_t kWorkingBufferSize = 52428800;
 constexpr const char* kChecksumManifest = "checksum_manifest.txt";
+// Seconds between two looks at the watched files.
+constexpr double kFileWatcherInterval = 0.25;
 
 CApplication* s_Application = nullptr;
 uint32_t s_FrameNumber = 0;
@@ -190,6 +196,8 @@ CApplication::~CApplication()
     m_PreviousIdler.reset();
     m_PendingIdler.reset();
     m_CurrentIdler.reset();
+    // Without a shutdown the "gui" reloader would outlive the application that registered it.
+    StopGuiAssets();
     if (GetApplicationWindowHooks() == this)
         SetApplicationWindowHooks(nullptr);
     if (s_Application == this)
@@ -205,6 +213,7 @@ void CApplication::Init()
     if (program && m_ContextOwner)
         program->SetControllerGroup(m_ContextOwner->GetControllerGroup());
     PinMainThread();
+    StartGuiAssets();
     OnInit();
     // The settings file always holds every registered setting after a start, also on the first start.
     if (CQelSettingsManager* settings = GetSettingsManager())
@@ -219,6 +228,36 @@ void CApplication::Init()
 void CApplication::Shutdown()
 {
     OnShutdown();
+    StopGuiAssets();
+}
+
+void CApplication::StartGuiAssets()
+{
+    CQelGuiContext* gui = m_ContextOwner ? m_ContextOwner->GetGuiContext() : nullptr;
+    if (!gui || m_GuiReloaderRegistered)
+        return;
+    RegisterGuiAssetReloader(gui);
+    m_GuiReloaderRegistered = true;
+    gui->LoadGuiFiles(false, QEL_GUI_FOLDER, GetGuiExclusions(), nullptr);
+    const CQelCommandLine* commandLine = GetCommandLine();
+    if (!commandLine || !commandLine->HasOption("filewatcher") || commandLine->HasOption("nofilewatcher"))
+        return;
+    m_FileWatcher = std::make_unique<CQelFileWatcher>();
+    m_FileWatcher->WatchFolder(QEL_GUI_FOLDER, QEL_GUI_FOLDER, ".gui");
+    if (!::GetFileWatcher())
+        SetFileWatcher(m_FileWatcher.get());
+    QEL_LOG_DEBUG("File watcher on: %d .gui files watched", m_FileWatcher->GetWatchedFileCount());
+}
+
+void CApplication::StopGuiAssets()
+{
+    if (m_FileWatcher && ::GetFileWatcher() == m_FileWatcher.get())
+        SetFileWatcher(nullptr);
+    m_FileWatcher.reset();
+    if (!m_GuiReloaderRegistered)
+        return;
+    m_GuiReloaderRegistered = false;
+    UnregisterGuiAssetReloader();
 }
 
 void CApplication::Update()
@@ -297,6 +336,9 @@ void CApplication::DoFrame()
     m_FrameDelta = m_FrameStart == 0.0 ? GetFixedFrameTime() : now - m_FrameStart;
     m_FrameStart = now;
 
+    // Files edited on disk are reloaded between frames, a few times a second.
+    if (m_FileWatcher)
+        m_FileWatcher->PollEvery(now, kFileWatcherInterval);
     UpdateApplication();
     if (m_CurrentIdler)
         m_CurrentIdler->Update(true);

@@ -11,11 +11,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CChecksum;
 class CClock;
 class CContextOwner;
 class CQelEvents;
+class CQelFileWatcher;
 class CShutdownController;
 
 // States of the quit handshake.
@@ -155,11 +157,20 @@ public:
     void SetEventPump(CQelEvents* pump) { m_EventPump = pump; }
     void SetClock(CClock* clock) { m_Clock = clock; }
 
+    // The .gui files left out of the start-up load ("*" matches any run of characters).
+    virtual std::vector<std::string> GetGuiExclusions() const { return {}; }
+    // Present while the program runs with the file watcher on.
+    CQelFileWatcher* GetFileWatcher() const { return m_FileWatcher.get(); }
+
 protected:
     void DoFrame();
 
 private:
     void SwitchToPendingIdler();
+    // The GUI context's "gui" folder: its reloader registered, its files loaded once, and the file watcher started
+    // when asked for.
+    void StartGuiAssets();
+    void StopGuiAssets();
     CQelEvents* GetFrameEventPump() const;
     double ReadClock() const;
 
@@ -190,6 +201,8 @@ private:
     CQelEvents* m_EventPump = nullptr;
     CClock* m_Clock = nullptr;
     CContextOwner* m_ContextOwner = nullptr;
+    bool m_GuiReloaderRegistered = false;
+    std::unique_ptr<CQelFileWatcher> m_FileWatcher;
 };
 
 // The processor the main thread is tied to, given the processors the process may use (one bit each): of n usable

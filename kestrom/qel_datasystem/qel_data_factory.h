@@ -6,12 +6,11 @@
 #include "containers/qel_array.h"
 #include "containers/qel_robin_hood_table.h"
 #include "qel_any.h"
+#include "qel_data_statement.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-using CQelDataValue = CQelAny<32>;
 
 // The invalid data type id, -1.
 int32_t GetInvalidDataTypeId();
@@ -155,6 +154,15 @@ public:
                              const CQelDataValue* arguments, int32_t count) const;
     const void* CallGlobalPromote(const std::string& name, const CQelDataValue* arguments, int32_t count) const;
 
+    // Compiles the text of a data statement (without its brackets) against the registered types, promotes and
+    // functions: a dotted chain of names, each optionally with arguments in parentheses (further chains, numbers
+    // and 'texts'). The first name is a type (the statement reads that data context), a global promote or a
+    // global function; each further name a promote or function of the type reached. A function ends the chain.
+    // Reports what does not compile (unless quiet) and returns false; the statement is then left empty.
+    bool CompileStatement(const char* text, int32_t length, SQelDataStatement& statement, uint32_t flags) const;
+    // The data type of the context the statement leads to; -1 when it does not compile or ends in a function.
+    int32_t GetStatementContextType(const char* text, int32_t length) const;
+
 private:
     void ApplyPendingRegistrations();
     bool MergeGlobalPromote(SQelDataPromoteDesc& entry, const SQelDataPromoteDesc& desc);
@@ -265,15 +273,6 @@ public:
 
 private:
     CQelInlineBufArray<SDataItem, 8> m_Items;
-};
-
-// One compiled statement node: its argument statements, its data type, a constant value and its text.
-struct SQelDataStatement
-{
-    std::vector<SQelDataStatement> m_Arguments;
-    int32_t m_TypeId = -1;
-    CQelDataValue m_Constant;
-    std::string m_Text;
 };
 
 // The compiler's record of one name of a statement: its argument statements and what the name resolved to.

@@ -6,6 +6,8 @@
 #include "gfx_render_thread.h"
 #include "log/qel_log.h"
 #include "parser/token_tree.h"
+#include "qel_data_factory.h"
+#include "qel_gui_data_binding.h"
 #include "qel_gui_debug_data.h"
 #include "qel_gui_dockable_manager.h"
 #include "qel_gui_drawer.h"
@@ -98,6 +100,8 @@ CQelGuiContext::CQelGuiContext(CMouse* mouse, CKeyBoard* keyboard)
       m_ShortcutManager(std::make_unique<CQelGuiShortcutManager>(this)),
       m_DockableManager(std::make_unique<CQelGuiDockableManager>(this))
 {
+    // Statements of GUI files compile against the data system's registrations.
+    StartDataSystem();
     m_ShortcutManager->Init();
     m_Root = CreateOwnWidget("_root_", __LINE__);
     m_Root->SetTabFocusRoot(true);
@@ -524,7 +528,8 @@ void CQelGuiContext::UpdateTimers()
 void CQelGuiContext::Update()
 {
     m_BeforeUpdate.InvokeAll();
-    // The data update of the widget trees is the data-binding issue's.
+    UpdateWidgetData(m_Root);
+    UpdateWidgetData(m_TooltipRoot);
     UpdateTooltips();
     ClampTopTooltip();
     m_AfterUpdate.InvokeAll();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CHighPerformanceClock;
 class CKeyBoard;
@@ -114,6 +115,11 @@ public:
     bool ReadGuiFile(const std::string& path, const char* data, size_t size, bool reload);
     // The same for a file of the virtual file system.
     bool LoadGuiFile(const std::string& path, bool reload);
+    // Reads every .gui file under the folder (a fresh listing on reload, else the cached one), leaving out paths
+    // that match an exclusion pattern ('*' any run of characters) and, with a filter, paths that do not contain it
+    // (letter case ignored); then applies the load. A file with errors never stops the others.
+    void LoadGuiFiles(bool reload, const std::string& folder, const std::vector<std::string>& exclusions,
+                      const char* filter);
     // After the files of a load: on reload the id registry and the appear-watchers are emptied; then resolves and
     // optimizes what changed and refreshes the widget settings.
     void ApplyLoadedGui(bool reload);

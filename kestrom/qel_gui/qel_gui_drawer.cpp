@@ -3,6 +3,7 @@
 #include "gfx_backend.h"
 #include "gfx_effect.h"
 #include "gfx_master_context.h"
+#include "gfx_named_index.h"
 #include "gfx_render_context.h"
 #include "qel_gui_enums.h"
 #include "qel_gui_widget_services.h"
@@ -62,6 +63,7 @@ void CQelGuiDrawer::BeginFrame(const CVector2f& screenSize)
 {
     m_ScreenSize = screenSize;
     m_Vertices.Clear();
+    m_BatchTexture = nullptr;
     m_Clipping = false;
     m_ClipRect = SQelGuiClipRect();
     m_FrameQuads = 0;
@@ -93,17 +95,47 @@ void CQelGuiDrawer::DisableClipping()
 
 void CQelGuiDrawer::AddQuad(float x, float y, float width, float height, const CVector4f& color)
 {
-    if (width <= 0.0f || height <= 0.0f)
+    AddQuad(SRectf{x, y, width, height}, color, SRectf{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
+}
+
+void CQelGuiDrawer::AddQuad(const SRectf& rect, const CVector4f& color, const SRectf& uv, float mode)
+{
+    if (rect.width <= 0.0f || rect.height <= 0.0f)
         return;
     const uint8_t rgba[4] = {ToByte(color.x), ToByte(color.y), ToByte(color.z), ToByte(color.w)};
-    const float corners[kVerticesPerQuad][2] = {{x, y},         {x + width, y},          {x, y + height},
-                                                {x + width, y}, {x + width, y + height}, {x, y + height}};
+    const float left = rect.x;
+    const float top = rect.y;
+    const float right = rect.x + rect.width;
+    const float bottom = rect.y + rect.height;
+    const float u0 = uv.x;
+    const float v0 = uv.y;
+    const float u1 = uv.x + uv.width;
+    const float v1 = uv.y + uv.height;
+    const float corners[kVerticesPerQuad][4] = {{left, top, u0, v0},  {right, top, u1, v0},    {left, bottom, u0, v1},
+                                                {right, top, u1, v0}, {right, bottom, u1, v1}, {left, bottom, u0, v1}};
     for (const auto& corner : corners)
     {
-        SQelGuiVertex vertex{corner[0], corner[1], 0.0f, 0.0f, {rgba[0], rgba[1], rgba[2], rgba[3]}, 0.0f};
+        SQelGuiVertex vertex{corner[0], corner[1], corner[2], corner[3], {rgba[0], rgba[1], rgba[2], rgba[3]}, mode};
         m_Vertices.Add(vertex);
     }
     ++m_FrameQuads;
+}
+
+void CQelGuiDrawer::DrawTexturedRect(const SRectf& rect, CGfxTexture* texture, const CVector4f& color, const SRectf& uv)
+{
+    if (!texture)
+    {
+        FillRect(rect, color);
+        return;
+    }
+    if (texture != m_BatchTexture)
+    {
+        // Coloured quads draw with any texture bound, so a batch of them takes the texture over.
+        if (m_BatchTexture)
+            Flush();
+        m_BatchTexture = texture;
+    }
+    AddQuad(rect, color, uv, 1.0f);
 }
 
 void CQelGuiDrawer::FillRect(const SRectf& rect, const CVector4f& color)
@@ -155,6 +187,11 @@ void CQelGuiDrawer::Flush()
             context->GetBackEnd()->SetScissorRects(&scissor, 1);
             context->SetPrimitiveTopology(EGfxPrimitiveTopology::TriangleList);
             context->ApplyShaderState(m_Effect.Get(), GFX_APPLY_ALL);
+            // The effect places the quads by the window's size in pixels.
+            const float constants[4] = {m_ScreenSize.x, m_ScreenSize.y, 0.0f, 0.0f};
+            context->SetConstantData(constants, static_cast<int32_t>(sizeof(constants)), g_QelConstantBufferIndex, 0);
+            if (m_BatchTexture)
+                context->SetQelTextures(0, &m_BatchTexture, 1);
             CGfxVertexBuffer* buffer = m_VertexBuffer.Get();
             context->GetBackEnd()->SetVertexBuffers(0, &buffer, 1, nullptr, nullptr);
             context->Draw(count, 0);
@@ -162,6 +199,7 @@ void CQelGuiDrawer::Flush()
         }
     }
     m_Vertices.Clear();
+    m_BatchTexture = nullptr;
 }
 
 CVector2f ComputeOnScreenCorrection(int32_t horizontalBehavior, int32_t verticalBehavior, const CVector2f& topLeft,

@@ -1,5 +1,5 @@
-// The GUI drawer in least form: a frame of coloured rectangles, filled or outlined, cut by a stack of clip
-// rectangles and drawn through the GUI effect. Text, sprites and the drawer's other kinds arrive with the widgets.
+// The GUI drawer in least form: a frame of coloured and textured rectangles, cut by a stack of clip rectangles and
+// drawn through the GUI effect. Text and the drawer's other kinds arrive with the text widgets.
 #pragma once
 
 #include "containers/qel_array.h"
@@ -11,6 +11,7 @@
 
 class CGfxEffect;
 class CGfxRenderContext;
+class CGfxTexture;
 class CGfxVertexBuffer;
 
 // The shader file and effect the drawer draws with.
@@ -65,6 +66,10 @@ public:
     void FillRect(const SRectf& rect, const CVector4f& color);
     // A frame of the thickness inside the rectangle.
     void OutlineRect(const SRectf& rect, const CVector4f& color, float thickness = 1.0f);
+    // The texture's part uv (left, top, width, height in texture coordinates) times the colour. A batch holds one
+    // texture: another texture ends it.
+    void DrawTexturedRect(const SRectf& rect, CGfxTexture* texture, const CVector4f& color,
+                          const SRectf& uv = SRectf{0.0f, 0.0f, 1.0f, 1.0f});
 
     // What the last frame held: rectangles queued, batches ended and batches drawn (a batch ends at every clip
     // change and at the end of the frame).
@@ -77,12 +82,15 @@ public:
 
 private:
     void AddQuad(float x, float y, float width, float height, const CVector4f& color);
+    void AddQuad(const SRectf& rect, const CVector4f& color, const SRectf& uv, float mode);
     void Flush();
 
     CQelPtr<CGfxEffect> m_Effect;
     CQelPtr<CGfxVertexBuffer> m_VertexBuffer;
     int32_t m_VertexBufferCapacity = 0;
     CQelArray<SQelGuiVertex> m_Vertices;
+    // The texture of the batch being collected; null while it holds only coloured quads.
+    CGfxTexture* m_BatchTexture = nullptr;
     CVector2f m_ScreenSize;
     SQelGuiClipRect m_ClipRect;
     bool m_Clipping = false;

@@ -6,6 +6,7 @@
 #include "containers/qel_refcount.h"
 #include "math/qel_vector.h"
 #include "qel_any.h"
+#include "qel_data_statement.h"
 
 #include <cstdint>
 #include <string>
@@ -128,6 +129,9 @@ public:
 
     CQelGuiWidget* m_Widget;
     int32_t m_Key;
+    // The context now held under the key (empty for one a function produces), and whether one was set.
+    SQelDataContext m_Context;
+    bool m_Set = false;
 };
 
 // Both values are indices into the parent's child list: where the widget was and where it is now.

@@ -29,6 +29,11 @@ namespace GuiFile
 struct SFile;
 }
 
+// Records which widget was made from which definition (the 64-bit id of its debug data). The GUI editor installs
+// it; widget creation calls it only while one is installed.
+using TQelGuiWidgetCreatedHook = std::function<void(CQelGuiWidget* widget, uint64_t definitionId)>;
+void SetGuiWidgetCreatedHook(TQelGuiWidgetCreatedHook hook);
+
 // Registration functions queued by static initialisers before any factory exists; every factory runs them, in
 // order, when it is made.
 using TQelGuiFactoryRegistration = std::function<void(CQelGuiFactory*)>;
@@ -183,6 +188,17 @@ public:
     bool Resolve(SResolveScope& scope, const SQelGuiFileDesc& desc, SQelGuiResolvedDesc& resolved, bool check);
     // Converts every property into its typed value; the optimized description is made from the resolved one.
     void Optimize(const SQelGuiResolvedDesc& resolved, SQelGuiOptimizedDesc& optimized);
+
+    // Creation. A widget tree from an optimized description, attached to the parent (null allowed); null when the
+    // description's kind has no registered widget. A child that cannot be made is missing from its parent.
+    CQelGuiWidget* CreateWidgetTree(const SQelGuiOptimizedDesc& description, CQelGuiWidget* parent);
+    // The widget a widget-valued property ("item", "tooltipwidget", "scrollwidget") describes: its block when the
+    // block names a registered kind, else the block's first child; null when it has none.
+    const SQelGuiOptimizedDesc* FindBlockWidget(const SQelGuiOptimizedDesc& block) const;
+    // The definition named in the file (null name: the file's top description; null path: any file).
+    CQelGuiWidget* CreateWidgetFromFile(const char* path, const char* name, CQelGuiWidget* parent);
+    // A widget of a registered type, found in any letter case.
+    CQelGuiWidget* CreateWidgetOfType(const std::string& typeName, CQelGuiWidget* parent);
 
     // Property reading: false when the token is no registered property. A widget-valued key is only reported
     // (isWidget, allowMultiple): its block is read by the caller.

@@ -4,6 +4,7 @@
 #include "qel_gui_enums.h"
 #include "qel_gui_shortcut_manager.h"
 #include "qel_gui_widget.h"
+#include "qel_gui_widgets.h"
 #include "qel_input_event.h"
 #include "qel_keyboard.h"
 #include "qel_mouse.h"
@@ -187,18 +188,17 @@ CQelGuiWidget* CQelGuiContext::HitTest(const CVector2f& position, CQelGuiWidget*
 
 void CQelGuiContext::ReorderWindows(CQelGuiWidget* widget, bool press)
 {
-    // Windows are the widget kinds' issue: a widget that carries a reorder setting in its extra values is raised
-    // or lowered here.
     for (CQelGuiWidget* current = widget; current; current = current->GetParent())
     {
-        const QelGui::EReorderOnMouse* reorder = FindExtraValue<QelGui::EReorderOnMouse>(current->GetExtraValues());
-        if (!reorder)
+        const CQelGuiWindow* window = dynamic_cast<const CQelGuiWindow*>(current);
+        if (!window)
             continue;
-        if ((press && *reorder == QelGui::EReorderOnMouse::PressTop) ||
-            (!press && *reorder == QelGui::EReorderOnMouse::ReleaseTop))
+        const QelGui::EReorderOnMouse reorder = window->GetReorderOnMouse();
+        if ((press && reorder == QelGui::EReorderOnMouse::PressTop) ||
+            (!press && reorder == QelGui::EReorderOnMouse::ReleaseTop))
             current->BringToFront();
-        else if ((press && *reorder == QelGui::EReorderOnMouse::PressBottom) ||
-                 (!press && *reorder == QelGui::EReorderOnMouse::ReleaseBottom))
+        else if ((press && reorder == QelGui::EReorderOnMouse::PressBottom) ||
+                 (!press && reorder == QelGui::EReorderOnMouse::ReleaseBottom))
             current->SendToBack();
     }
 }

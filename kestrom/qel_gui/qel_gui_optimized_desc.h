@@ -3,6 +3,8 @@
 #pragma once
 
 #include "containers/qel_array.h"
+#include "qel_data_statement.h"
+#include "qel_gui_data_callback.h"
 #include "qel_gui_file_desc.h"
 #include "qel_gui_property.h"
 
@@ -38,21 +40,17 @@ struct SQelGuiResolvedDesc
 
 struct SQelGuiOptimizedDesc
 {
-    // A property whose value comes from a data statement while the widget lives. The statement stays text until
-    // the data system compiles GUI statements.
+    // A property whose value comes from a data statement while the widget lives; a data callback, when there is
+    // one, stands in for the statement.
     struct SBoundProperty
     {
         int32_t m_Token = 0;
-        std::string m_Statement;
+        SQelDataStatement m_Statement;
+        CQelPtr<CQelGuiDataCallback> m_Callback;
         CQelPtr<SQelGuiDebugData> m_DebugData;
     };
 
-    // A callback property, run on an event.
-    struct SStatementEntry
-    {
-        int32_t m_Token = 0;
-        std::string m_Statement;
-    };
+    using SStatementEntry = SQelGuiStatementEntry;
 
     SQelGuiOptimizedDesc() = default;
     // Empty lists with the resolved description's name and debug data.

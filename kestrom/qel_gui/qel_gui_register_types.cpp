@@ -1,4 +1,5 @@
-// The engine's GUI properties: every keyword with its value kind, registered with each GUI factory when it is made.
+// The engine's GUI vocabulary: every property keyword with its value kind, the widget kinds and the gfx types,
+// registered with each GUI factory when it is made.
 #include "qel_gui_register_types.h"
 
 #include "parser/token_tree.h"
@@ -9,6 +10,7 @@
 #include "qel_gui_factory.h"
 #include "qel_gui_values.h"
 #include "qel_gui_widget_services.h"
+#include "qel_gui_widgets.h"
 
 #include <string>
 
@@ -481,6 +483,97 @@ TQelGuiConvertFunction FindWidgetEnumConverter(const std::string& keyword, int32
     return nullptr;
 }
 
+enum class EPropertyRun : int32_t
+{
+    Main,
+    Late,
+    Last,
+};
+
+const char* const kLateProperties[] = {"from",        "to",           "color",  "add_color", "tintcolor",
+                                       "expand_item", "expandButton", "indent", "scale"};
+const char* const kLastProperties[] = {"url", "useragent"};
+
+EPropertyRun GetPropertyRun(const char* keyword)
+{
+    const std::string text = keyword;
+    for (const char* late : kLateProperties)
+    {
+        if (text == late)
+            return EPropertyRun::Late;
+    }
+    for (const char* last : kLastProperties)
+    {
+        if (text == last)
+            return EPropertyRun::Last;
+    }
+    return EPropertyRun::Main;
+}
+
+void RegisterPropertyRow(CQelGuiFactory* factory, const SPropertyRow& row)
+{
+    const int32_t token = LookupKeywordToken(row.m_Keyword);
+    if (row.m_Kind == EKind::Widget)
+    {
+        factory->RegisterWidgetProperty(token, row.m_AllowMultiple);
+        return;
+    }
+    if (row.m_Kind == EKind::Callback)
+    {
+        factory->RegisterCallbackProperty(token);
+        return;
+    }
+    const SKindFunctions functions = GetKindFunctions(row.m_Kind);
+    CQelGuiFactory::SPropertyEntry entry;
+    entry.m_Token = token;
+    entry.m_Read = functions.m_Read;
+    entry.m_Convert = functions.m_Convert;
+    entry.m_Write = functions.m_Write;
+    entry.m_AcceptsData = functions.m_AcceptsData;
+    entry.m_AllowMultiple = row.m_AllowMultiple;
+    entry.m_ValueTypeId = functions.m_ValueTypeId();
+    if (row.m_Kind == EKind::Enum)
+    {
+        entry.m_Convert = FindGuiEnumConverter(row.m_Keyword);
+        entry.m_SecondTypeId = GetGuiEnumValueTypeId(row.m_Keyword);
+        if (!entry.m_Convert)
+            entry.m_Convert = FindWidgetEnumConverter(row.m_Keyword, entry.m_SecondTypeId);
+    }
+    else
+    {
+        entry.m_SecondTypeId = functions.m_SecondTypeId();
+    }
+    factory->RegisterProperty(entry);
+}
+
+void RegisterSpecialRow(CQelGuiFactory* factory, const SSpecialRow& row)
+{
+    CQelGuiFactory::SPropertyEntry entry;
+    entry.m_Token = LookupKeywordToken(row.m_Keyword);
+    entry.m_Read = row.m_Read;
+    entry.m_Convert = row.m_Convert;
+    entry.m_Write = row.m_Write;
+    entry.m_AcceptsData = row.m_AcceptsData;
+    entry.m_AllowMultiple = row.m_AllowMultiple;
+    entry.m_ValueTypeId = row.m_ValueTypeId();
+    entry.m_SecondTypeId = row.m_SecondTypeId();
+    factory->RegisterProperty(entry);
+}
+
+void RegisterPropertyRows(CQelGuiFactory* factory, EPropertyRun run)
+{
+    for (const SPropertyRow& row : kPropertyRows)
+    {
+        if (GetPropertyRun(row.m_Keyword) == run)
+            RegisterPropertyRow(factory, row);
+    }
+    for (const SSpecialRow& row : kSpecialRows)
+    {
+        if (GetPropertyRun(row.m_Keyword) == run)
+            RegisterSpecialRow(factory, row);
+    }
+}
+
 struct SRegisterGuiTypesAtStart
 {
     SRegisterGuiTypesAtStart() { GetPendingFactoryRegistrations().Add(&RegisterGuiTypes); }
@@ -489,52 +582,12 @@ struct SRegisterGuiTypesAtStart
 
 void RegisterGuiTypes(CQelGuiFactory* factory)
 {
-    for (const SPropertyRow& row : kPropertyRows)
-    {
-        const int32_t token = LookupKeywordToken(row.m_Keyword);
-        if (row.m_Kind == EKind::Widget)
-        {
-            factory->RegisterWidgetProperty(token, row.m_AllowMultiple);
-            continue;
-        }
-        if (row.m_Kind == EKind::Callback)
-        {
-            factory->RegisterCallbackProperty(token);
-            continue;
-        }
-        const SKindFunctions functions = GetKindFunctions(row.m_Kind);
-        CQelGuiFactory::SPropertyEntry entry;
-        entry.m_Token = token;
-        entry.m_Read = functions.m_Read;
-        entry.m_Convert = functions.m_Convert;
-        entry.m_Write = functions.m_Write;
-        entry.m_AcceptsData = functions.m_AcceptsData;
-        entry.m_AllowMultiple = row.m_AllowMultiple;
-        entry.m_ValueTypeId = functions.m_ValueTypeId();
-        if (row.m_Kind == EKind::Enum)
-        {
-            entry.m_Convert = FindGuiEnumConverter(row.m_Keyword);
-            entry.m_SecondTypeId = GetGuiEnumValueTypeId(row.m_Keyword);
-            if (!entry.m_Convert)
-                entry.m_Convert = FindWidgetEnumConverter(row.m_Keyword, entry.m_SecondTypeId);
-        }
-        else
-        {
-            entry.m_SecondTypeId = functions.m_SecondTypeId();
-        }
-        factory->RegisterProperty(entry);
-    }
-    for (const SSpecialRow& row : kSpecialRows)
-    {
-        CQelGuiFactory::SPropertyEntry entry;
-        entry.m_Token = LookupKeywordToken(row.m_Keyword);
-        entry.m_Read = row.m_Read;
-        entry.m_Convert = row.m_Convert;
-        entry.m_Write = row.m_Write;
-        entry.m_AcceptsData = row.m_AcceptsData;
-        entry.m_AllowMultiple = row.m_AllowMultiple;
-        entry.m_ValueTypeId = row.m_ValueTypeId();
-        entry.m_SecondTypeId = row.m_SecondTypeId();
-        factory->RegisterProperty(entry);
-    }
+    // The properties of the tree and the pie chart come after the first widget kinds, the web window's after the
+    // gfx types; the order only matters against other registrants, where the first registration wins.
+    RegisterPropertyRows(factory, EPropertyRun::Main);
+    RegisterGuiWidgetKinds(factory, false);
+    RegisterPropertyRows(factory, EPropertyRun::Late);
+    RegisterGuiWidgetKinds(factory, true);
+    RegisterGuiGfxTypes(factory);
+    RegisterPropertyRows(factory, EPropertyRun::Last);
 }

@@ -3,7 +3,9 @@
 #include "log/qel_log.h"
 #include "parser/keyword_table.h"
 #include "parser/token_tree.h"
+#include "qel_data_factory.h"
 #include "qel_gui_factory.h"
+#include "qel_gui_gfx_type.h"
 #include "qel_gui_values.h"
 #include "settings/qel_commandline.h"
 #include "settings/qel_reload_manager.h"
@@ -409,8 +411,14 @@ void CQelGuiFactory::CompileDataProperty(const SQelGuiProperty& property, SQelGu
                                          bool allowMultiple)
 {
     const SQelGuiDataPropertyValue& statement = *property.m_Value.GetAs<SQelGuiDataPropertyValue>();
-    // An empty statement compiles to nothing; other texts stay as written until the data system compiles them.
-    if (TrimWhitespace(statement.m_Statement).empty())
+    SQelDataStatement compiled;
+    // Without a data system nothing can compile; an empty statement compiles to nothing.
+    const CQelDataFactory* data = GetDataFactory();
+    const bool compiledOk =
+        data && !TrimWhitespace(statement.m_Statement).empty() &&
+        data->CompileStatement(statement.m_Statement.data(), static_cast<int32_t>(statement.m_Statement.size()),
+                               compiled, statement.m_Callback ? QEL_DATA_STATEMENT_CALLBACK : 0);
+    if (!compiledOk)
     {
         QEL_GUI_DEFINITION_ERROR(property.m_DebugData.Get(), "Failed parsing data statement '%s' for property '%s'(%d)",
                                  statement.m_Statement.c_str(), GetGuiKeywordText(property.m_Token), property.m_Token);
@@ -418,10 +426,10 @@ void CQelGuiFactory::CompileDataProperty(const SQelGuiProperty& property, SQelGu
     }
     if (statement.m_Callback)
     {
-        optimized.AddStatementEntry({property.m_Token, statement.m_Statement}, allowMultiple);
+        optimized.AddStatementEntry({property.m_Token, std::move(compiled)}, allowMultiple);
         return;
     }
-    optimized.AddBoundProperty({property.m_Token, statement.m_Statement, property.m_DebugData}, allowMultiple);
+    optimized.AddBoundProperty({property.m_Token, std::move(compiled), nullptr, property.m_DebugData}, allowMultiple);
 }
 
 void CQelGuiFactory::Optimize(const SQelGuiResolvedDesc& resolved, SQelGuiOptimizedDesc& optimized)
@@ -499,8 +507,18 @@ void CQelGuiFactory::OptimizeInto(const SQelGuiResolvedDesc& resolved, SQelGuiOp
         {
             optimized.m_WidgetKind = kind;
         }
-        if (const SWidgetEntry* widget = FindWidgetEntry(optimized.m_WidgetKind); widget && widget->m_OptimizeHook)
-            widget->m_OptimizeHook(&optimized);
+        if (const SWidgetEntry* widget = FindWidgetEntry(optimized.m_WidgetKind))
+        {
+            for (SQelGuiProperty& property : optimized.m_Properties)
+            {
+                if (property.m_Token != GUI_TOKEN_BACKGROUND)
+                    continue;
+                if (SQelGuiOptimizedDesc* background = property.m_Value.GetAs<SQelGuiOptimizedDesc>())
+                    PrepareBackgroundDesc(*background);
+            }
+            if (widget->m_OptimizeHook)
+                widget->m_OptimizeHook(&optimized);
+        }
         if (const SGfxTypeEntry* gfxType = FindGfxTypeEntry(optimized.m_GfxType); gfxType && gfxType->m_OptimizeHook)
             gfxType->m_OptimizeHook(&optimized);
     }

@@ -7,6 +7,7 @@
 #include "parser/token_tree.h"
 #include "parser/writer.h"
 #include "qel_audio2.h"
+#include "qel_data_factory.h"
 #include "qel_gui_context.h"
 #include "qel_gui_factory.h"
 #include "qel_gui_file_desc.h"
@@ -445,9 +446,33 @@ bool ConvertDataContextProperty(CQelGuiContext* context, const SQelGuiProperty& 
         QEL_GUI_DEFINITION_ERROR(property.m_DebugData.Get(), "Invalid datacontext statement '%s'", text->c_str());
         return false;
     }
+    const CQelDataFactory* data = GetDataFactory();
+    if (!data)
+    {
+        QEL_GUI_DEFINITION_ERROR(property.m_DebugData.Get(), "No data system for datacontext statement '%s'",
+                                 text->c_str());
+        return false;
+    }
+    const char* statementText = text->data() + 1;
+    const int32_t length = static_cast<int32_t>(text->size() - 2);
+    CQelPtr<CQelGuiDataContextCallback> callback(new CQelGuiDataContextCallback());
+    if (!data->CompileStatement(statementText, length, callback->m_Statement, 0))
+        return false;
+    for (const SQelDataStatementRead& read : callback->m_Statement.GetReadTypes())
+        callback->m_ContextKeys.Add(read.m_TypeId);
+    callback->m_ValueCount = callback->m_Statement.GetValueCount();
+    callback->m_ContextType = data->GetStatementContextType(statementText, length);
+    for (const SQelDataStatementRead& read : callback->m_Statement.GetReadTypes())
+    {
+        if (read.m_TypeId == callback->m_ContextType)
+            QEL_GUI_DEFINITION_ERROR(property.m_DebugData.Get(),
+                                     "datacontext statement '%s' is reading and writing the same context (%s) this is "
+                                     "not allowed",
+                                     callback->m_Statement.GetText().c_str(), "Unavailable");
+    }
     SQelGuiOptimizedDesc::SBoundProperty bound;
     bound.m_Token = property.m_Token;
-    bound.m_Statement = text->substr(1, text->size() - 2);
+    bound.m_Callback = callback;
     bound.m_DebugData = property.m_DebugData;
     return optimized.AddBoundProperty(bound, true);
 }

@@ -3,6 +3,7 @@
 #include "log/qel_log.h"
 #include "parser/token_tree.h"
 #include "qel_gui_context.h"
+#include "qel_gui_data_binding.h"
 #include "qel_gui_debug_data.h"
 #include "qel_gui_drawer.h"
 #include "qel_gui_filter_helpers.h"
@@ -70,6 +71,8 @@ void DestroyWidgetTree(CQelGuiWidget* widget)
     widget->m_BeingDestroyed = true;
     CQelGuiContext* context = widget->m_Context;
     widget->m_DestroyCallbacks.InvokeAll(widget);
+    // Built without parent, the tooltip widget has no one else to end it.
+    widget->DestroyTooltipWidget();
     RemoveWidgetStates(widget);
     if (!widget->m_WidgetId.empty())
         context->UnregisterWidgetId(widget->m_WidgetId, widget);
@@ -316,16 +319,30 @@ void CQelGuiWidget::OnTooltip(CQelGuiTooltipEvent& event)
     }
     if (request->m_CustomWidget || !request->m_Tooltip.empty() || !request->m_DelayedTooltip.empty())
         return;
+    bool customWidget = false;
+    if (IsTooltipEnabled() && GetTooltipWidgetDesc())
+    {
+        // A failed build falls back to the texts; it is tried again on the next tooltip event.
+        if (CQelGuiWidget* tooltip = BuildTooltipWidget())
+        {
+            request->m_CustomWidget = tooltip;
+            customWidget = true;
+        }
+    }
+    EvaluateTooltipProperties(this);
     const bool hasText =
         m_TooltipTexts && (!m_TooltipTexts->m_Tooltip.empty() || !m_TooltipTexts->m_DelayedTooltip.empty());
-    if (!IsTooltipEnabled() || !hasText)
+    if (IsTooltipEnabled() && hasText)
+    {
+        request->m_Tooltip = m_TooltipTexts->m_Tooltip;
+        request->m_DelayedTooltip = m_TooltipTexts->m_DelayedTooltip;
+    }
+    else if (!customWidget)
     {
         event.Ignore();
         m_PostTooltipCallbacks.InvokeAll(this, event);
         return;
     }
-    request->m_Tooltip = m_TooltipTexts->m_Tooltip;
-    request->m_DelayedTooltip = m_TooltipTexts->m_DelayedTooltip;
     if (const STooltipData* data = FindExtraValue<STooltipData>(m_ExtraValues))
     {
         request->m_Offset = data->m_Offset;

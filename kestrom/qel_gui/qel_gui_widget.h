@@ -13,6 +13,7 @@
 #include "qel_gui_widget_states.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CQelGuiContext;
@@ -20,9 +21,15 @@ class CQelGuiGfxType;
 class CQelGuiGfxTypeBackground;
 class CQelGuiTooltipCallback;
 class CQelGuiWidget;
+struct SQelGuiDataHandler;
 struct SQelGuiDebugData;
 struct SQelGuiOptimizedDesc;
 struct SQelGuiProperty;
+struct SQelGuiStatementEntry;
+struct SQelGuiWidgetDataProperties;
+
+// The values a description's application hands between its steps (at most one per type).
+using CQelGuiApplyContext = CQelInlineBufArray<CQelAny<32>, 4>;
 
 namespace QelGui
 {
@@ -129,11 +136,12 @@ public:
     virtual CVector2f GetMaximumSize() const { return m_MaximumSize; }
     virtual bool ContainsPoint(const CVector2f& point) const;
     virtual bool HandleEvent(CQelGuiEvent& event);
-    // Common .gui properties arrive with the widget-creation issue; the base handles none yet.
-    virtual bool SetProperty(const SQelGuiProperty& property) { return false; }
+    // The common properties; a keyword the base does not know is offered to the gfx type.
+    virtual bool SetProperty(const SQelGuiProperty& property);
     virtual bool GetProperty(SQelGuiProperty& property);
     virtual bool AddState(SQelGuiWidgetState& state);
-    virtual bool SetCallbackProperty(const SQelGuiProperty& property) { return false; }
+    // The callback keywords the base handles: the mouse states and "oncreate".
+    virtual bool SetCallbackProperty(const SQelGuiStatementEntry& callback);
     virtual void SetGfxType(CQelGuiGfxType* gfxType);
     virtual CQelGuiGfxType* GetGfxType() const;
     virtual void OnStackChanged(CQelGuiStackChangedEvent& event) { event.Ignore(); }
@@ -168,20 +176,20 @@ public:
     virtual void OnDragCompleted(CQelGuiDragDropCompletedEvent& event);
     virtual void OnChildAdded(CQelGuiChildEvent& event) { event.Ignore(); }
     virtual void OnChildRemoved(CQelGuiChildEvent& event) { event.Ignore(); }
-    // Property application; the apply context is the widget-creation issue's.
-    virtual bool BeginApplyDescriptionProperties(const SQelGuiOptimizedDesc& description, void* applyContext)
+    // Property application: kinds that know a preferred size put a SPreferredSize into the apply context.
+    virtual bool BeginApplyDescriptionProperties(const SQelGuiOptimizedDesc& description,
+                                                 CQelGuiApplyContext& applyContext)
     {
         return true;
     }
-    virtual bool EndApplyDescriptionProperties(const SQelGuiOptimizedDesc& description, void* applyContext)
-    {
-        return true;
-    }
+    // Without a "size" in the description, resizes to the preferred size when there is one.
+    virtual bool EndApplyDescriptionProperties(const SQelGuiOptimizedDesc& description,
+                                               CQelGuiApplyContext& applyContext);
     virtual void DrawBackgrounds(const SRectf& screenRect);
     virtual void Draw(const SRectf& screenRect);
     virtual void AppendDebugDescription(std::string& text);
     virtual void AppendGfxTypeDebugDescription(std::string& text);
-    virtual void SetDataHandler(void* handler) {}
+    virtual void SetDataHandler(SQelGuiDataHandler* handler) {}
 
     // Tree --------------------------------------------------------------------------------------------------------
 
@@ -206,6 +214,9 @@ public:
     int32_t GetKind() const { return m_Kind; }
     void SetKind(int32_t kind) { m_Kind = kind; }
     SQelGuiDebugData* GetDebugData() const { return m_DebugData.Get(); }
+    // The data-binding record; null until something needs it.
+    SQelGuiWidgetDataProperties* GetDataProperties() const { return m_DataProperties.get(); }
+    SQelGuiWidgetDataProperties& CreateDataProperties();
 
     // Flags ---------------------------------------------------------------------------------------------------------
 
@@ -359,6 +370,15 @@ public:
     void AddDragDropProxy(CQelGuiDragDropProxy* proxy);
     int32_t GetDragDropProxyCount() const { return m_DragDropProxies.GetSize(); }
     void AddBackground(CQelGuiGfxTypeBackground* background);
+    const CQelArray<CQelPtr<CQelGuiGfxTypeBackground>>& GetBackgrounds() const { return m_Backgrounds; }
+    // The description of the widget's own tooltip widget ("tooltipwidget"), built on the first tooltip event.
+    void SetTooltipWidgetDesc(const SQelGuiOptimizedDesc* description);
+    const SQelGuiOptimizedDesc* GetTooltipWidgetDesc() const;
+    CQelGuiWidget* GetTooltipWidget() const;
+    // The tooltip widget, built without parent and hidden when there is none yet, seeing this widget's data
+    // contexts; null without a description or when it cannot be built.
+    CQelGuiWidget* BuildTooltipWidget();
+    void DestroyTooltipWidget();
     void SetShortcut(const std::string& name);
     const std::string& GetShortcutName() const { return m_ShortcutName; }
     uint32_t GetShortcutHandle() const { return m_ShortcutHandle; }
@@ -433,7 +453,19 @@ private:
     std::string m_ShortcutName;
     uint32_t m_ShortcutHandle = 0;
     CQelPtr<SQelGuiDebugData> m_DebugData;
+    std::unique_ptr<SQelGuiWidgetDataProperties> m_DataProperties;
+    struct STooltipWidgetHolder
+    {
+        std::shared_ptr<const SQelGuiOptimizedDesc> m_Desc;
+        CQelGuiWidget* m_Widget = nullptr;
+    };
+    std::unique_ptr<STooltipWidgetHolder> m_TooltipWidget;
 };
+
+// Applies a whole description in its fixed order: plain properties, the parent anchor as the widget's own when it
+// names none, data-bound properties, callbacks; every property that is not handled is reported. True only when
+// everything applied.
+bool ApplyDescriptionProperties(CQelGuiWidget* widget, const SQelGuiOptimizedDesc& description);
 
 // Dismantles the tree at once (the memory is freed by the context at the end of the frame); null does nothing.
 void DestroyWidgetTree(CQelGuiWidget* widget);

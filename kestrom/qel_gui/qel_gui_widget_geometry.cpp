@@ -236,13 +236,6 @@ void CQelGuiWidget::SetInheritedScale(float scale)
         m_Children[index]->SetInheritedScale(effective);
 }
 
-void CQelGuiWidget::SetAlphaRecursive(float alpha)
-{
-    m_Alpha = alpha;
-    for (int32_t index = 0; index < m_Children.GetSize(); ++index)
-        m_Children[index]->SetAlphaRecursive(alpha);
-}
-
 CVector2f CQelGuiWidget::GetVisualOrigin() const
 {
     if (m_ParentAnchor == QelGui::ANCHOR_TOP_LEFT && m_WidgetAnchor == QelGui::ANCHOR_TOP_LEFT)

@@ -199,6 +199,20 @@ bool ConvertLocalizedTextProperty(CQelGuiContext* context, const SQelGuiProperty
     }
     if (text->empty())
         return true;
+    if (HasDataStatement(*text))
+    {
+        CQelPtr<CQelGuiLocalizedTextCallback> callback(new CQelGuiLocalizedTextCallback());
+        if (callback->Compile(*text))
+        {
+            SQelGuiOptimizedDesc::SBoundProperty bound;
+            bound.m_Token = property.m_Token;
+            bound.m_Callback = callback;
+            bound.m_DebugData = property.m_DebugData;
+            return optimized.AddBoundProperty(bound, allowMultiple);
+        }
+        // The text is still shown, as written.
+        QEL_GUI_DEFINITION_ERROR(property.m_DebugData.Get(), "Failed setting data property for localized text");
+    }
     return StoreConvertedProperty(property, SQelGuiLocalizedText{*text}, optimized, allowMultiple);
 }
 

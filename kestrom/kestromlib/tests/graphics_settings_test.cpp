@@ -1,5 +1,5 @@
+#include "files/assetfactory_common.h"
 #include "qel_application_window.h"
-#include "qel_asset_reload_dispatcher.h"
 #include "qel_graphics_settings.h"
 #include "qel_program.h"
 #include "sdl_session.h"

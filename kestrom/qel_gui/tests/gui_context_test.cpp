@@ -247,3 +247,30 @@ TEST(GuiDrawer, OnScreenCorrectionShiftsOnlyWhenAsked)
         EXPECT_FLOAT_EQ(correction.y, 0);
     }
 }
+
+// Textured quads carry their texture coordinates and mode; a batch holds one texture, coloured quads join any.
+TEST(GuiDrawer, ABatchHoldsOneTexture)
+{
+    CQelGuiDrawer drawer;
+    // Never read without a device: the drawer only tells the textures apart.
+    alignas(8) char first[8];
+    alignas(8) char second[8];
+    CGfxTexture* const textureA = reinterpret_cast<CGfxTexture*>(first);
+    CGfxTexture* const textureB = reinterpret_cast<CGfxTexture*>(second);
+    drawer.BeginFrame({200.0f, 100.0f});
+    drawer.FillRect({0, 0, 10, 10}, {1, 0, 0, 1});
+    drawer.DrawTexturedRect({10, 0, 10, 10}, textureA, {1, 1, 1, 1}, {0.5f, 0.0f, 0.5f, 1.0f});
+    ASSERT_EQ(drawer.GetBatchVertices().GetSize(), 12);
+    const SQelGuiVertex& last = drawer.GetBatchVertices()[10];
+    EXPECT_FLOAT_EQ(last.m_Mode, 1.0f);
+    EXPECT_FLOAT_EQ(last.m_U, 1.0f);
+    EXPECT_FLOAT_EQ(drawer.GetBatchVertices()[0].m_Mode, 0.0f);
+    drawer.DrawTexturedRect({20, 0, 10, 10}, textureA, {1, 1, 1, 1});
+    drawer.DrawTexturedRect({30, 0, 10, 10}, textureB, {1, 1, 1, 1});
+    drawer.FillRect({40, 0, 10, 10}, {0, 1, 0, 1});
+    // Without a texture the quad is coloured.
+    drawer.DrawTexturedRect({50, 0, 10, 10}, nullptr, {0, 0, 1, 1});
+    drawer.EndFrame();
+    EXPECT_EQ(drawer.GetFrameQuadCount(), 6);
+    EXPECT_EQ(drawer.GetFrameBatchCount(), 2);
+}

@@ -120,7 +120,6 @@ SRoundTrip RoundTrip(CScopedRecordingLogger& log, const std::string& path, const
     SRoundTrip result;
     {
         CQelGuiContext context;
-        RegisterTestKinds(context.GetFactory());
         log.Clear();
         context.ReadGuiFile(path, source.data(), source.size(), false);
         for (const std::string& line : log.GetTexts(LOG_KESTROM_ERROR))
@@ -141,7 +140,6 @@ SRoundTrip RoundTrip(CScopedRecordingLogger& log, const std::string& path, const
         result.m_Written = WriteModel(context, path, &result.m_WriteSucceeded);
     }
     CQelGuiContext context;
-    RegisterTestKinds(context.GetFactory());
     context.ReadGuiFile(path, result.m_Written.data(), result.m_Written.size(), false);
     context.ApplyLoadedGui(false);
     result.m_SecondPlainDump = DumpLoad(context, false, {});

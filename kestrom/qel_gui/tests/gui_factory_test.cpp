@@ -79,7 +79,7 @@ TEST_F(CGuiFactoryTest, FirstRegistrationOfATokenStays)
 
 TEST_F(CGuiFactoryTest, QueuedRegistrationsRunForEveryFactory)
 {
-    const int32_t token = LookupKeywordToken("editboxgfx");
+    const int32_t token = LookupKeywordToken("webwindowgfx");
     GetPendingFactoryRegistrations().Add(
         [token](CQelGuiFactory* factory) { factory->RegisterGfxType(token, nullptr, nullptr); });
     {

@@ -17,13 +17,11 @@ protected:
         std::string written;
         {
             CQelGuiContext context;
-            RegisterTestKinds(context.GetFactory());
             context.ReadGuiFile(path, text.data(), text.size(), false);
             context.ApplyLoadedGui(false);
             written = WriteModel(context, path);
         }
         CQelGuiContext context;
-        RegisterTestKinds(context.GetFactory());
         context.ReadGuiFile(path, written.data(), written.size(), false);
         context.ApplyLoadedGui(false);
     }
@@ -44,7 +42,6 @@ TEST_F(CGuiHostileTest, NestingIsCappedAt256Levels)
 {
     {
         CQelGuiContext context;
-        RegisterTestKinds(context.GetFactory());
         const std::string text = Nested(256);
         context.ReadGuiFile("gui/deep.gui", text.data(), text.size(), false);
         context.ApplyLoadedGui(false);

@@ -261,7 +261,6 @@ TEST_F(CGuiLoadTest, LoadsFilesOfTheVirtualFileSystem)
 {
     m_Dir.WriteFile("gui/loaded.gui", "\xEF\xBB\xBFwindow = {\n\tname = \"loaded\"\n}\n");
     CQelGuiContext context;
-    RegisterTestKinds(context.GetFactory());
     EXPECT_TRUE(context.LoadGuiFile("gui/loaded.gui", false));
     context.ApplyLoadedGui(false);
     EXPECT_NE(nullptr, context.GetFactory().FindWidgetDefinition("gui/loaded.gui", "loaded"));

@@ -1,5 +1,6 @@
 // Resolution: the order in which types, templates and a description apply, merged children, recursive
 // definitions, the duplicate rule of optimized descriptions, and definitions that reach themselves.
+#include "gui_test_data.h"
 #include "gui_test_support.h"
 #include "settings/qel_commandline.h"
 #include "settings/qel_reload_manager.h"
@@ -99,15 +100,16 @@ TEST_F(CGuiResolveTest, OptimizedDescriptionRefusesSecondValues)
     alpha.m_Token = LookupKeywordToken("alpha");
     alpha.m_Value.Set(0.5f);
     EXPECT_TRUE(optimized.AddProperty(alpha, false));
-    EXPECT_FALSE(optimized.AddBoundProperty({alpha.m_Token, "GetAlpha", nullptr}, false));
+    const SQelDataStatement getAlpha = CompileTestStatement("TestData.GetAlpha");
+    EXPECT_FALSE(optimized.AddBoundProperty({alpha.m_Token, getAlpha, nullptr, nullptr}, false));
     EXPECT_EQ("Duplicate property 'alpha'(" + std::to_string(alpha.m_Token) + ") - gui/dup.gui:5\n", Errors());
-    EXPECT_TRUE(optimized.AddBoundProperty({alpha.m_Token, "GetAlpha", nullptr}, true));
+    EXPECT_TRUE(optimized.AddBoundProperty({alpha.m_Token, getAlpha, nullptr, nullptr}, true));
     const int32_t onclick = LookupKeywordToken("onclick");
-    EXPECT_TRUE(optimized.AddStatementEntry({onclick, "A"}, true));
-    EXPECT_TRUE(optimized.AddStatementEntry({onclick, "B"}, true));
+    EXPECT_TRUE(optimized.AddStatementEntry({onclick, CompileTestStatement("TestData.Click", true)}, true));
+    EXPECT_TRUE(optimized.AddStatementEntry({onclick, CompileTestStatement("TestData.Created", true)}, true));
     EXPECT_FALSE(optimized.AddProperty(alpha, false));
     ASSERT_EQ(2, optimized.m_StatementEntries.GetSize());
-    EXPECT_EQ("B", optimized.m_StatementEntries[1].m_Statement);
+    EXPECT_EQ("TestData.Created", optimized.m_StatementEntries[1].m_Statement.GetText());
 }
 
 TEST_F(CGuiResolveTest, NameComesOnlyFromANameProperty)
@@ -143,7 +145,6 @@ TEST_F(CGuiResolveTest, LoopsEndWithADefinitionError)
     for (const SCase& test : kCases)
     {
         CQelGuiContext context;
-        RegisterTestKinds(context.GetFactory());
         m_Log.Clear();
         const std::string text = test.m_Text;
         context.ReadGuiFile("gui/loop.gui", text.data(), text.size(), false);

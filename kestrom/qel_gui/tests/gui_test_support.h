@@ -1,5 +1,5 @@
-// Shared set-up of the GUI file tests: a GUI context with the widget kinds and gfx types the tests use, reading
-// and writing files, and a text dump of everything a load registered and resolved.
+// Shared set-up of the GUI file tests: a GUI context with the engine's widget kinds and gfx types, reading and
+// writing files, and a text dump of everything a load registered and resolved.
 #pragma once
 
 #include "files/file.h"
@@ -10,6 +10,7 @@
 #include "qel_gui_enums.h"
 #include "qel_gui_factory.h"
 #include "qel_gui_file_model.h"
+#include "qel_gui_gfx_type.h"
 #include "qel_gui_values.h"
 #include "qel_gui_widget_services.h"
 #include "qel_gui_writer.h"
@@ -28,20 +29,6 @@
 namespace guitest
 {
 namespace fs = std::filesystem;
-
-// The widget kinds and gfx types of the tests, until widget creation registers the engine's own.
-inline const char* const kWidgetKinds[] = {"widget",  "window",      "button",        "container",  "textbox",
-                                           "icon",    "hbox",        "vbox",          "scrollarea", "tree",
-                                           "editbox", "checkbutton", "flowcontainer", "listbox",    "margin_widget"};
-inline const char* const kGfxTypes[] = {"buttongfx", "icongfx", "windowgfx"};
-
-inline void RegisterTestKinds(CQelGuiFactory& factory)
-{
-    for (const char* kind : kWidgetKinds)
-        factory.RegisterWidget(LookupKeywordToken(kind), nullptr, nullptr, 0);
-    for (const char* gfxType : kGfxTypes)
-        factory.RegisterGfxType(LookupKeywordToken(gfxType), nullptr, nullptr);
-}
 
 inline fs::path TestDataDir()
 {
@@ -128,6 +115,10 @@ public:
             out << "sprite_type " << static_cast<int>(*v);
         else if (const auto* v = value.GetAs<CQelGuiImageSprite::EBlendMode>())
             out << "blend_mode " << static_cast<int>(*v);
+        else if (const auto* v = value.GetAs<SQelGuiGfxEffects>())
+            out << "effects \"" << v->m_ShaderFile << "\" " << v->m_Effect << " " << v->m_DisabledEffect;
+        else if (const auto* v = value.GetAs<SQelGuiButtonEffects>())
+            out << "button_effects \"" << v->m_States[0].m_ShaderFile << "\" " << v->m_States[0].m_Effect;
         else if (!EnumValue(value, out))
         {
             if (const auto* v = value.GetAs<SQelGuiOptimizedDesc>())
@@ -164,13 +155,16 @@ public:
         out << Properties(desc.m_Properties, indent);
         for (const SQelGuiOptimizedDesc::SBoundProperty& bound : desc.m_BoundProperties)
         {
-            out << pad << "  bound " << GetGuiKeywordText(bound.m_Token) << ": [" << bound.m_Statement << "]";
+            const std::string* callbackText = bound.m_Callback ? bound.m_Callback->GetStatementText() : nullptr;
+            out << pad << "  bound " << GetGuiKeywordText(bound.m_Token) << ": ["
+                << (callbackText ? *callbackText : bound.m_Statement.GetText()) << "]";
             if (m_Places)
                 out << " " << Place(bound.m_DebugData.Get());
             out << "\n";
         }
         for (const SQelGuiOptimizedDesc::SStatementEntry& entry : desc.m_StatementEntries)
-            out << pad << "  statement " << GetGuiKeywordText(entry.m_Token) << ": [" << entry.m_Statement << "]\n";
+            out << pad << "  statement " << GetGuiKeywordText(entry.m_Token) << ": [" << entry.m_Statement.GetText()
+                << "]\n";
         for (const SQelGuiOptimizedDesc& child : desc.m_Children)
             out << pad << "  child\n" << Optimized(child, indent + 2);
         return out.str();
@@ -291,7 +285,6 @@ class CGuiTest : public CRecordingLoggerTest
 protected:
     CGuiTest()
     {
-        RegisterTestKinds(m_Context.GetFactory());
         // No file system is mounted: the context's missing shortcuts file is no part of what these tests read.
         m_Log.Clear();
     }

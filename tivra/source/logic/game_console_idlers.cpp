@@ -1,11 +1,12 @@
 #include "game_console_idlers.h"
 
 #include "files/file.h"
+#include "frontend_view.h"
 #include "log/qel_log.h"
 #include "marrun_host_options.h"
 
 CFrontendConsoleIdler::CFrontendConsoleIdler(CMarrunApplication* application)
-    : CMarrunIdler(application, new CFrontendConsoleIdlerLogic, nullptr)
+    : CMarrunIdler(application, new CFrontendConsoleIdlerLogic, new CFrontendGuiIdlerGfx)
 {
 }
 

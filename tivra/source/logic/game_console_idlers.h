@@ -1,6 +1,6 @@
 // The console idlers of the game application: one per state of the program (front end, new game, loading a save,
-// joining a server, in game), without a graphics part. The front end runs the shared front-end logic; the other
-// four keep what they were made with until their logics come with the in-game clock and play.
+// joining a server, in game). The front end runs the shared front-end logic and shows its window; the other four,
+// without a graphics part, keep what they were made with until their logics come with the in-game clock and play.
 #pragma once
 
 #include "files/file.h"

@@ -5,6 +5,7 @@
 #include "country.h"
 #include "defines_registry.h"
 #include "files/virtualfilesystem.h"
+#include "frontend_view.h"
 #include "game_console_idlers.h"
 #include "game_database_lists.h"
 #include "game_databases.h"
@@ -258,7 +259,7 @@ TEST_F(GameApplicationTest, EachStateSwitchMakesItsConsoleIdler)
          [](CIdler* idler) {
              auto* frontEnd = dynamic_cast<CFrontendConsoleIdler*>(idler);
              return frontEnd && dynamic_cast<CFrontendConsoleIdlerLogic*>(frontEnd->GetLogic()) &&
-                    !frontEnd->GetGraphics() && frontEnd->IsPaused();
+                    dynamic_cast<CFrontendGuiIdlerGfx*>(frontEnd->GetGraphics()) && frontEnd->IsPaused();
          }},
         {"new game", [&] { application.StartNewGame(nullptr); }, MARRUN_IDLER_NEW_GAME,
          [](CIdler* idler) { return dynamic_cast<CGenerateFromBookmarkConsoleIdler*>(idler) != nullptr; }},
