@@ -14,6 +14,7 @@
 #include "qel_audio2.h"
 #include "qel_game_controller.h"
 #include "qel_graphics_settings.h"
+#include "qel_gui_console.h"
 #include "qel_gui_context.h"
 #include "qel_gui_drawer.h"
 #include "qel_program.h"
@@ -23,6 +24,7 @@
 #include "qel_window.h"
 #include "qel_yund_wrapper.h"
 #include "settings/qel_commandline.h"
+#include "settings/qel_console_command.h"
 #include "settings/qel_settings.h"
 #include "yund_api.h"
 #include "yund_social.h"
@@ -353,7 +355,18 @@ std::unique_ptr<CQelGuiContext> CreateGuiContext()
         SDL_GetWindowSize(native, &width, &height);
         context->SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
     }
+    // There is no console window yet: the GUI's commands join the command registry with the context, and the
+    // console teardown runs when the context goes.
+    RegisterGuiConsoleCommands(context.get());
     return context;
+}
+
+void DestroyGuiContext(std::unique_ptr<CQelGuiContext>& context)
+{
+    if (!context)
+        return;
+    RunConsoleTeardownCallbacks();
+    context.reset();
 }
 
 // Per frame -----------------------------------------------------------------------------------------------------
@@ -437,7 +450,7 @@ bool CContextOwner::InitContexts()
 void CContextOwner::ShutdownContexts()
 {
     // The drawer holds graphics resources: the GUI goes before the device.
-    m_GuiContext.reset();
+    DestroyGuiContext(m_GuiContext);
     ShutdownSocial(*this);
     m_Matchmaking.reset();
     if (m_ControllerGroup)
@@ -469,7 +482,7 @@ void CContextOwner::ShutdownGraphics()
 {
     // ShutdownGraphics runs before the windows go and before ShutdownContexts: the drawer's effect and buffers
     // must go while the device exists.
-    m_GuiContext.reset();
+    DestroyGuiContext(m_GuiContext);
     if (m_TextureReloader)
     {
         if (CReloadManager* manager = GetReloadManager())

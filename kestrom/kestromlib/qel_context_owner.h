@@ -142,8 +142,10 @@ private:
 };
 
 // The GUI context of the program's input devices, with a drawer when a graphics device exists, covering the
-// window's client size.
+// window's client size. Its console commands are registered for it.
 std::unique_ptr<CQelGuiContext> CreateGuiContext();
+// Runs the console teardown (dummy widgets go, the GUI commands let go of the context), then destroys the context.
+void DestroyGuiContext(std::unique_ptr<CQelGuiContext>& context);
 
 // Kind 1 with the option "qelmp", else kind 2 ("steam" changes nothing; no command line gives 2).
 void ChooseNetworkBackend(CContextOwner& owner, const CQelCommandLine* commandLine);

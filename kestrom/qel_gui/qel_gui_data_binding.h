@@ -153,3 +153,6 @@ void SetDataModel(CQelGuiWidget* widget, CQelGuiDataModel* model, TQelGuiItemCre
 void ClearDataModel(CQelGuiWidget* widget);
 // The data type of widget pointers ("QelGuiWidget"): a widget's context of itself.
 int32_t GetGuiWidgetDataTypeId();
+// Registers the type's name, its promotes and functions and the global "QelGuiDestroyWidget" (queued while the data
+// factory does not exist); runs at static initialisation. False when a registration was refused.
+bool RegisterGuiWidgetDataType();

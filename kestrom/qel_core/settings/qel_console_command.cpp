@@ -1,5 +1,6 @@
 #include "settings/qel_console_command.h"
 
+#include "containers/qel_callback_list.h"
 #include "settings/qel_tweakable.h"
 #include "system/qel_system_utils.h"
 
@@ -354,4 +355,15 @@ SConsoleCommandResult* CallSimpleConsoleCommand(SConsoleCommandResult& result,
     result.m_Success = answer->m_Success;
     result.m_Message = std::move(answer->m_Message);
     return &result;
+}
+
+CQelCallbackList<void()>& GetConsoleTeardownCallbacks()
+{
+    static CQelCallbackList<void()> s_Callbacks;
+    return s_Callbacks;
+}
+
+void RunConsoleTeardownCallbacks()
+{
+    GetConsoleTeardownCallbacks().InvokeAll();
 }

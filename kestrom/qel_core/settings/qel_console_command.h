@@ -121,3 +121,11 @@ std::string FormatConsoleCommandUsage(const SConsoleCommand& entry);
 // The handler of every command registered from a definition; the user data is the definition's handler.
 SConsoleCommandResult* CallSimpleConsoleCommand(SConsoleCommandResult& result,
                                                 const std::vector<std::string>& arguments, void* userData);
+
+template <typename TSignature>
+class CQelCallbackList;
+
+// Called when the engine console goes away, so that what its commands made does not outlive it.
+CQelCallbackList<void()>& GetConsoleTeardownCallbacks();
+// Calls every teardown callback; the entries stay, keyed by their owners, who replace them when registering again.
+void RunConsoleTeardownCallbacks();
