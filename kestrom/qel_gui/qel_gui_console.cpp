@@ -9,6 +9,7 @@
 #include "qel_gui_factory.h"
 #include "qel_gui_optimized_desc.h"
 #include "qel_gui_reloadable_widget.h"
+#include "qel_gui_scale.h"
 #include "qel_gui_widget.h"
 #include "settings/qel_console_command.h"
 #include "settings/qel_settings.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -35,10 +37,6 @@ namespace
 {
 const char* const kDefaultFile = "gui/test_gui.gui";
 const char* const kDefaultWidget = "test_window";
-constexpr float kMinimumScale = 0.5f;
-constexpr float kMaximumScale = 2.0f;
-
-float s_GuiScale = 1.0f;
 
 bool EqualsIgnoringCase(const std::string& left, const std::string& right)
 {
@@ -325,30 +323,15 @@ struct SGuiConsoleRegistrar
 
 namespace QelGui
 {
-CQelValueSetting<float>& GetGuiScaleSetting()
-{
-    static const CQelPtr<CQelValueSetting<float>> s_Setting = [] {
-        CQelPtr<CQelValueSetting<float>> setting(new CQelValueSetting<float>("scale", "SETTING_GUI_SCALING", 1.0f, 0.1f,
-                                                                             kMinimumScale, kMaximumScale, false));
-        setting->GetChangedCallbacks().Add(&s_GuiScale, [](CQelSetting* changed) {
-            s_GuiScale = static_cast<CQelValueSetting<float>*>(changed)->GetValue();
-        });
-        GetStaticSettingRegistrations().Add(SQelSettingRegistration{"GUI", CQelPtr<CQelSetting>(setting), 0});
-        return setting;
-    }();
-    return *s_Setting;
-}
-
-float GetGuiScale()
-{
-    return s_GuiScale;
-}
-
 void SetGuiScaleFromText(const std::string& text)
 {
-    // strtof reads the leading literal and gives 0 for text without one.
-    const float value = std::clamp(std::strtof(text.c_str(), nullptr), kMinimumScale, kMaximumScale);
+    // strtof reads the leading literal and gives 0 for text without one; "nan" reads as no number too, since it
+    // would pass the clamp and leave the GUI without a size.
+    float read = std::strtof(text.c_str(), nullptr);
+    if (std::isnan(read))
+        read = 0.0f;
     CQelValueSetting<float>& setting = GetGuiScaleSetting();
+    const float value = std::clamp(read, setting.GetMinimum(), setting.GetMaximum());
     if (value != setting.GetValue())
         setting.SetValue(value);
 }
@@ -385,9 +368,3 @@ void RegisterGuiConsoleCommands(CQelGuiContext* context)
         RegisterCommands(nullptr);
     });
 }
-
-namespace
-{
-// The setting is registered with the static settings before the settings manager reads them.
-const bool s_ScaleSettingRegistered = (QelGui::GetGuiScaleSetting(), true);
-}  // namespace

@@ -10,8 +10,6 @@
 
 class CQelGuiContext;
 class CQelGuiReloadableWidgetBase;
-template <typename T>
-class CQelValueSetting;
 
 namespace QelGui
 {
@@ -22,9 +20,6 @@ extern bool g_DebugDrawUnderMouse;
 extern bool g_DebugRenderOutsideParent;
 extern bool g_UseRingbuffer;
 
-// The process-wide GUI scale, a copy of the "scale" setting of category "GUI" kept by its observer.
-float GetGuiScale();
-CQelValueSetting<float>& GetGuiScaleSetting();
 // The text's leading decimal number (0 when it has none), clamped to the setting's range; stored when it differs.
 void SetGuiScaleFromText(const std::string& text);
 

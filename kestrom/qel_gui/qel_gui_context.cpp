@@ -15,9 +15,11 @@
 #include "qel_gui_factory.h"
 #include "qel_gui_file_model.h"
 #include "qel_gui_reader.h"
+#include "qel_gui_scale.h"
 #include "qel_gui_shortcut_manager.h"
 #include "qel_gui_widget.h"
 #include "qel_gui_widget_services.h"
+#include "settings/qel_settings.h"
 #include "system/qel_clock.h"
 
 #include <algorithm>
@@ -115,11 +117,13 @@ CQelGuiContext::CQelGuiContext(CMouse* mouse, CKeyBoard* keyboard)
     m_LastTooltipUpdate = m_Now;
     s_CurrentContext = this;
     SetMouseHistorySize(kDefaultMouseHistorySize);
+    QelGui::GetGuiScaleSetting().GetChangedCallbacks().Add(this, [this](CQelSetting*) { ApplyScale(); });
     ApplyScale();
 }
 
 CQelGuiContext::~CQelGuiContext()
 {
+    QelGui::GetGuiScaleSetting().GetChangedCallbacks().RemoveByKey(this);
     // The root trees go with the context: nothing else frees them.
     DestroyWidgetTree(m_Root);
     DestroyWidgetTree(m_TooltipRoot);
@@ -236,15 +240,31 @@ CQelGuiWidget* CQelGuiContext::CreateLayer(int32_t layer)
 
 void CQelGuiContext::SetScreenSize(const CVector2f& size)
 {
+    if (size == m_ScreenSize)
+        return;
     m_ScreenSize = size;
+    ResizeRoots(size * QelGui::GetGuiInverseScale());
+}
+
+void CQelGuiContext::ApplyScale()
+{
+    const float scale = QelGui::SnapGuiScale(QelGui::GetGuiScale());
+    QelGui::SetGuiInverseScale(1.0f / scale);
+    ResizeRoots(m_ScreenSize * QelGui::GetGuiInverseScale());
+    m_Root->SetScale(scale);
+    m_TooltipRoot->SetScale(scale);
+}
+
+void CQelGuiContext::ResizeRoots(const CVector2f& virtualSize)
+{
     // The root and its layers cover the screen.
-    m_Root->Resize(size, QelGui::ANCHOR_TOP_LEFT, false, false);
+    m_Root->Resize(virtualSize, QelGui::ANCHOR_TOP_LEFT, false, false);
     for (CQelGuiWidget* child : m_Root->GetChildren())
     {
         if (HasExtraValue<SLayerData>(child->GetExtraValues()))
-            child->Resize(size, QelGui::ANCHOR_TOP_LEFT, false, false);
+            child->Resize(virtualSize, QelGui::ANCHOR_TOP_LEFT, false, false);
     }
-    m_TooltipRoot->Resize(size, QelGui::ANCHOR_TOP_LEFT, false, false);
+    m_TooltipRoot->Resize(virtualSize, QelGui::ANCHOR_TOP_LEFT, false, false);
 }
 
 // Widget ids ----------------------------------------------------------------------------------------------------

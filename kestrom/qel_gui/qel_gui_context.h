@@ -133,10 +133,13 @@ public:
     CQelGuiWidget* GetDefaultLayer() const { return m_DefaultLayer; }
     // A layer widget under the root, above every layer of a lower number and below those of a higher one.
     CQelGuiWidget* CreateLayer(int32_t layer);
+    // Nothing when the size is the stored one; else the roots and layers take the virtual size (the screen size
+    // over the GUI scale).
     void SetScreenSize(const CVector2f& size);
     const CVector2f& GetScreenSize() const { return m_ScreenSize; }
-    // The GUI scale is its own issue's; nothing to apply yet.
-    void ApplyScale() {}
+    // Lays the roots out at the GUI scale (a value within float precision of 1 is 1) and draws them scaled by it;
+    // called by the scale setting's observer.
+    void ApplyScale();
 
     // Widget ids ------------------------------------------------------------------------------------------------
 
@@ -300,6 +303,8 @@ private:
     float m_DragDelay = 0.0f;
     float m_DragDistance = 0.0f;
     CVector2f m_ScreenSize;
+    // The roots' and layers' size: the screen size over the GUI scale.
+    void ResizeRoots(const CVector2f& virtualSize);
     CQelCallbackList<void()> m_BeforeUpdate;
     CQelCallbackList<void()> m_AfterUpdate;
     std::unique_ptr<CQelGuiFactory> m_Factory;

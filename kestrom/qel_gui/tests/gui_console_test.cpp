@@ -7,6 +7,7 @@
 #include "qel_gui_console.h"
 #include "qel_gui_data_binding.h"
 #include "qel_gui_reloadable_widget.h"
+#include "qel_gui_scale.h"
 #include "qel_gui_widget.h"
 #include "settings/qel_console_command.h"
 #include "settings/qel_settings.h"
@@ -183,7 +184,8 @@ TEST(GuiConsoleVariables, SetScaleReadsClampsAndNotifies)
         float m_Scale;
     };
     const SCase kCases[] = {
-        {{"3"}, 2.0f}, {{"abc"}, 0.5f}, {{"1.25x"}, 1.25f}, {{"0.75", "2"}, 0.75f}, {{}, 0.75f}, {{"1"}, 1.0f},
+        {{"3"}, 2.0f},      {{"abc"}, 0.5f},        {{"1.5"}, 1.5f}, {{"nan"}, 0.5f},
+        {{"1.25x"}, 1.25f}, {{"0.75", "2"}, 0.75f}, {{}, 0.75f},     {{"1"}, 1.0f},
     };
     for (const SCase& c : kCases)
     {
@@ -193,7 +195,7 @@ TEST(GuiConsoleVariables, SetScaleReadsClampsAndNotifies)
         EXPECT_FLOAT_EQ(c.m_Scale, QelGui::GetGuiScale());
     }
     // Without an argument and with an unchanged value no observer is told.
-    EXPECT_EQ(5, notified);
+    EXPECT_EQ(7, notified);
     setting.GetChangedCallbacks().RemoveByKey(&key);
 
     EXPECT_EQ("scale", setting.GetName());
