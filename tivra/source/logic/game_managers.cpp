@@ -15,6 +15,7 @@ constexpr int32_t kTypeKey = 225;
 constexpr int32_t kSizeKey = 47;
 constexpr int32_t kCivilizationKey = 11814;
 constexpr int32_t kBarbarianKey = 11815;
+constexpr int32_t kGarrisonKey = 11280;
 
 // One pop entry of a province: its type name and count.
 class CPopEntry : public CPersistent
@@ -68,6 +69,12 @@ void CProvince::WriteMembers(CWriter& writer) const
         WriteKeyInt(writer, kCivilizationKey, m_Civilization);
     if (m_Barbarian != 0)
         WriteKeyInt(writer, kBarbarianKey, m_Barbarian);
+    if (m_Garrison != CFixedPoint())
+    {
+        writer.WriteKeyToken(kGarrisonKey);
+        writer.WriteFixedPoint(m_Garrison);
+        writer.WriteLineEnd();
+    }
     for (const std::pair<std::string, int32_t>& pop : m_Pops)
     {
         writer.WriteKeyToken(kPopKey);
@@ -89,6 +96,7 @@ bool CProvince::ReadMember(CReader& reader, int32_t key)
     case kTradeGoodsKey: return reader.GetStringValue(m_TradeGoods);
     case kCivilizationKey: return reader.GetIntValue(m_Civilization);
     case kBarbarianKey: return reader.GetIntValue(m_Barbarian);
+    case kGarrisonKey: return reader.GetInt64Value(m_Garrison);
     case kPopKey:
     {
         m_Pops.emplace_back();

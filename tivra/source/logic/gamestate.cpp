@@ -1,7 +1,11 @@
 #include "gamestate.h"
 
 #include "achievements_manager.h"
+#include "character_role_types.h"
+#include "character_types.h"
+#include "characters.h"
 #include "country.h"
+#include "dlc_manager.h"
 #include "files/file.h"
 #include "files/qel_murmur_hash.h"
 #include "game_build_info.h"
@@ -1154,6 +1158,7 @@ void CGameState::WriteMetaData(CWriter& writer) const
         writer.WriteBool(true);
         writer.WriteLineEnd();
     }
+    writer.WriteStringList(NKey::kEnabledDlcs, GetDLCManager().GetActiveDLCNames());
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     writer.WriteKeyToken(NKey::kPlayTime);
     writer.WriteUInt64(m_EarlierPlayTime + static_cast<uint64_t>(std::max<int64_t>(0, now - m_CreationTime)));
@@ -1515,7 +1520,13 @@ bool CGameState::ReadMember(CReader& reader, int32_t key)
     case NKey::kEnabledDlcs:
     {
         std::vector<std::string> dlcs;
-        return ReadNames(reader, dlcs);
+        if (!ReadNames(reader, dlcs))
+            return false;
+        const CQelArray<std::string> active = GetDLCManager().GetActiveDLCNames();
+        for (const std::string& dlc : dlcs)
+            if (std::find(active.begin(), active.end(), dlc) == active.end())
+                reader.ReportError(("Missing DLC: " + dlc).c_str());
+        return true;
     }
     default: reader.ReportUnexpectedToken(); return false;
     }

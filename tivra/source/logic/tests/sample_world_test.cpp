@@ -1,5 +1,6 @@
 // The game's own sample world: generated from the shipped setup files, it loads without an error line, generates
 // the same game twice and survives a save and a load.
+#include "characters.h"
 #include "country.h"
 #include "files/file.h"
 #include "files/qel_paths.h"
@@ -125,6 +126,16 @@ TEST_F(SampleWorldTest, GeneratesWithoutErrorsAndTheSameGameTwice)
         EXPECT_EQ(gameState.GetProvince(1)->m_Culture, "aurelic");
         EXPECT_FALSE(gameState.GetProvince(1)->m_Pops.empty());
         EXPECT_EQ(gameState.GetProvince(31)->m_Owner, -1);
+        // One ruler per regular country from the character rows.
+        ASSERT_EQ(gameState.GetCharacterManager().GetCharacterCount(), 5);
+        for (int32_t country = 1; country <= 5; ++country)
+        {
+            const int32_t ruler = gameState.GetCountryManager().GetCountries()[country]->m_Ruler;
+            ASSERT_NE(gameState.GetCharacterManager().GetCharacter(ruler), nullptr) << country;
+            EXPECT_EQ(gameState.GetCharacterManager().GetCharacter(ruler)->m_Country, country);
+        }
+        EXPECT_EQ(gameState.GetCharacterManager().GetCharacter(3)->m_Nickname, "Stern");
+        EXPECT_EQ(gameState.GetFamilyManager().GetFamilies().size(), 5u);
         std::string dump;
         gameState.DumpProvinces(dump);
         EXPECT_NE(dump.find("======== Province: 2; Essemar\n"), std::string::npos) << dump;
@@ -160,6 +171,8 @@ TEST_F(SampleWorldTest, EverySaveKindReadAndWrittenAgainKeepsItsGameStateBody)
         EXPECT_EQ(WriteBody(*loaded, "gamestate", binary), body) << kind;
         EXPECT_EQ(ErrorLines(), "") << kind;
         EXPECT_GT(body.size(), 1000u) << kind;
+        EXPECT_EQ(loaded->GetCharacterManager().GetCharacterCount(), 5) << kind;
+        EXPECT_EQ(loaded->GetFamilyManager().GetFamilies().size(), 5u) << kind;
     }
 }
 TEST_F(SampleWorldTest, EverySaveKindOfTheSaveManagerLoadsBackToTheSameBody)
