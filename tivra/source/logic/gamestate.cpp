@@ -29,6 +29,7 @@
 #include "qel_localize.h"
 #include "qel_random_log.h"
 #include "replay.h"
+#include "world_data.h"
 
 #include <algorithm>
 #include <charconv>
@@ -1536,6 +1537,7 @@ void CGameState::AfterRead()
 {
     if (m_InSetup)
         return;
+    RelinkRegionAndAreaProvinces();
     SRandomState state;
     state.m_Seed = MixDeterministicRandomSeed(GetGameRandomSeed());
     state.m_Count = GetGameRandomCount();
@@ -1566,11 +1568,36 @@ void CheckSavedMods(const std::vector<std::string>& saved, const std::vector<std
 
 // Destruction ---------------------------------------------------------------------------------------------------
 
+void CGameState::RelinkRegionAndAreaProvinces()
+{
+    const CMap* map = CMap::Get();
+    if (!map)
+        return;
+    for (CAreaDefinition* area : map->GetAreas())
+    {
+        area->m_ProvinceObjects.Clear();
+        for (const int32_t id : area->m_Provinces)
+            area->m_ProvinceObjects.Add(GetProvince(id));
+    }
+}
+
+namespace
+{
+// The areas' province pointers point into the game state about to go.
+void ClearAreaProvinces()
+{
+    if (const CMap* map = CMap::Get())
+        for (CAreaDefinition* area : map->GetAreas())
+            area->m_ProvinceObjects.Clear();
+}
+}  // namespace
+
 void DestroyGameState()
 {
     // The callers hold the game-state lock already; taking it first keeps one lock order with them.
     CGameStateLockGuard lock(GAME_STATE_ACCESS_COMMAND, 1, MARRUN_GAME_STATE_SITE);
     std::lock_guard<std::mutex> destruction(g_DestructionMutex);
+    ClearAreaProvinces();
     CGameState* gameState = CurrentGameState();
     if (!gameState)
         return;

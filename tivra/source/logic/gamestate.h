@@ -202,6 +202,8 @@ public:
 
     // Every derived value: the stable table from one draw, then the four rebuild steps in their order.
     void UpdateCachedData();
+    // Every area's province pointers again from its province ids.
+    void RelinkRegionAndAreaProvinces();
     void ClearDerivedModifiers();
     void RefreshProvinceCaches();
     void RecalculateCachedData();

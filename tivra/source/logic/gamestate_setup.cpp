@@ -489,6 +489,7 @@ void GenerateGameFromSetup()
     SetupCharactersFromCsv(*gameState);
     ApplySetupFile(*gameState, kPostCharacterSetupFile);
     gameState->SetInSetup(false);
+    gameState->RelinkRegionAndAreaProvinces();
     gameState->UpdateCachedData();
 
     const uint32_t seed = GetSetupStartSeed();

@@ -150,6 +150,22 @@ TEST_F(SampleWorldTest, GeneratesWithoutErrorsAndTheSameGameTwice)
     }
 }
 
+TEST_F(SampleWorldTest, AreasPointAtTheRunningProvincesUntilTheGameStateGoes)
+{
+    CGameState& gameState = Generate();
+    int32_t linked = 0;
+    for (const CAreaDefinition* area : CMap::Get()->GetAreas())
+    {
+        ASSERT_EQ(area->m_ProvinceObjects.GetSize(), area->m_Provinces.GetSize()) << area->GetKey();
+        for (int32_t index = 0; index < area->m_Provinces.GetSize(); ++index, ++linked)
+            EXPECT_EQ(area->m_ProvinceObjects[index], gameState.GetProvince(area->m_Provinces[index]));
+    }
+    EXPECT_GT(linked, 0);
+    DestroyGameState();
+    for (const CAreaDefinition* area : CMap::Get()->GetAreas())
+        EXPECT_TRUE(area->m_ProvinceObjects.IsEmpty()) << area->GetKey();
+}
+
 TEST_F(SampleWorldTest, EverySaveKindReadAndWrittenAgainKeepsItsGameStateBody)
 {
     Generate();
