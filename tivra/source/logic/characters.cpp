@@ -7,6 +7,7 @@
 #include "parser/reader.h"
 #include "parser/writer.h"
 #include "politics_types.h"
+#include "save_writing.h"
 
 namespace
 {
@@ -43,13 +44,6 @@ constexpr int32_t kScornedKey = 12937;
 constexpr int32_t kZealKey = 12349;
 constexpr int32_t kVanityKey = 12965;
 
-void WriteKeyInt(CWriter& writer, int32_t key, int32_t value)
-{
-    writer.WriteKeyToken(key);
-    writer.WriteInt(value);
-    writer.WriteLineEnd();
-}
-
 // References and texts are written only when they are set.
 void WriteKeyReference(CWriter& writer, int32_t key, int32_t id)
 {
@@ -57,34 +51,59 @@ void WriteKeyReference(CWriter& writer, int32_t key, int32_t id)
         WriteKeyInt(writer, key, id);
 }
 
-void WriteKeyText(CWriter& writer, int32_t key, const std::string& text)
+template <typename T>
+bool ReadSlotId(CReader& reader, T& object)
 {
-    if (!text.empty())
-        writer.WriteKeyTokenString(key, text);
+    int32_t id = -1;
+    const bool read = reader.GetIntValue(id);
+    object.SetId(id);
+    return read;
 }
 
-void WriteKeyFixed(CWriter& writer, int32_t key, CFixedPoint value)
+// Objects whose id is their slot: ids count up from 1.
+template <typename T>
+T& AddSlot(std::vector<std::unique_ptr<T>>& slots)
 {
-    writer.WriteKeyToken(key);
-    writer.WriteFixedPoint(value);
-    writer.WriteLineEnd();
+    slots.push_back(std::make_unique<T>());
+    slots.back()->SetId(static_cast<int32_t>(slots.size()));
+    return *slots.back();
 }
 
-void WriteKeyBool(CWriter& writer, int32_t key, bool value)
+template <typename T>
+T* GetSlot(const std::vector<std::unique_ptr<T>>& slots, int32_t id)
 {
-    writer.WriteKeyToken(key);
-    writer.WriteBool(value);
-    writer.WriteLineEnd();
+    if (id < 1 || id > static_cast<int32_t>(slots.size()))
+        return nullptr;
+    return slots[static_cast<size_t>(id) - 1].get();
+}
+
+template <typename T>
+void WriteSlots(CWriter& writer, int32_t key, const std::vector<std::unique_ptr<T>>& slots)
+{
+    for (const std::unique_ptr<T>& object : slots)
+    {
+        writer.WriteKeyToken(key);
+        object->Write(writer);
+    }
 }
 
 // A saved object's id must be the next slot's, so that ids stay their slots; anything else is logged and dropped.
-bool IsNextSlot(int32_t id, size_t count, const char* what)
+template <typename T>
+bool ReadSlot(CReader& reader, int32_t key, int32_t slotKey, std::vector<std::unique_ptr<T>>& slots, const char* what)
 {
-    const int32_t expected = static_cast<int32_t>(count) + 1;
-    if (id == expected)
+    if (key != slotKey)
+    {
+        reader.SkipIfBlock();
         return true;
-    QEL_LOG(kErrorLogCategory, "Saved %s with id %d dropped: the next id is %d", what, id, expected);
-    return false;
+    }
+    auto object = std::make_unique<T>();
+    const bool read = object->Read(reader);
+    const int32_t expected = static_cast<int32_t>(slots.size()) + 1;
+    if (object->GetId() == expected)
+        slots.push_back(std::move(object));
+    else
+        QEL_LOG(kErrorLogCategory, "Saved %s with id %d dropped: the next id is %d", what, object->GetId(), expected);
+    return read;
 }
 }  // namespace
 
@@ -123,13 +142,7 @@ bool CCharacter::ReadMember(CReader& reader, int32_t key)
 {
     switch (key)
     {
-    case kIdKey:
-    {
-        int32_t id = -1;
-        const bool read = reader.GetIntValue(id);
-        SetId(id);
-        return read;
-    }
+    case kIdKey: return ReadSlotId(reader, *this);
     case kFirstNameKey: return reader.GetStringValue(m_FirstName);
     case kNicknameKey: return reader.GetStringValue(m_Nickname);
     case kFemaleKey: return reader.GetBoolValue(m_Female);
@@ -181,13 +194,7 @@ bool CFamily::ReadMember(CReader& reader, int32_t key)
 {
     switch (key)
     {
-    case kIdKey:
-    {
-        int32_t id = -1;
-        const bool read = reader.GetIntValue(id);
-        SetId(id);
-        return read;
-    }
+    case kIdKey: return ReadSlotId(reader, *this);
     case kKeyKey: return reader.GetStringValue(m_Key);
     case kOwnerKey: return reader.GetIntValue(m_Owner);
     case kPrestigeKey: return reader.GetInt64Value(m_Prestige);
@@ -201,12 +208,10 @@ CFamilyManager::~CFamilyManager() = default;
 
 CFamily& CFamilyManager::CreateFamily(const std::string& key, int32_t country)
 {
-    auto family = std::make_unique<CFamily>();
-    family->SetId(static_cast<int32_t>(m_Families.size()) + 1);
-    family->m_Key = key;
-    family->m_Owner = country;
-    m_Families.push_back(std::move(family));
-    return *m_Families.back();
+    CFamily& family = AddSlot(m_Families);
+    family.m_Key = key;
+    family.m_Owner = country;
+    return family;
 }
 
 CFamily* CFamilyManager::FindFamily(int32_t country, const std::string& key) const
@@ -219,32 +224,17 @@ CFamily* CFamilyManager::FindFamily(int32_t country, const std::string& key) con
 
 CFamily* CFamilyManager::GetFamily(int32_t id) const
 {
-    if (id < 1 || id > static_cast<int32_t>(m_Families.size()))
-        return nullptr;
-    return m_Families[static_cast<size_t>(id) - 1].get();
+    return GetSlot(m_Families, id);
 }
 
 void CFamilyManager::WriteMembers(CWriter& writer) const
 {
-    for (const std::unique_ptr<CFamily>& family : m_Families)
-    {
-        writer.WriteKeyToken(kFamilyKey);
-        family->Write(writer);
-    }
+    WriteSlots(writer, kFamilyKey, m_Families);
 }
 
 bool CFamilyManager::ReadMember(CReader& reader, int32_t key)
 {
-    if (key != kFamilyKey)
-    {
-        reader.SkipIfBlock();
-        return true;
-    }
-    auto family = std::make_unique<CFamily>();
-    const bool read = family->Read(reader);
-    if (IsNextSlot(family->GetId(), m_Families.size(), "family"))
-        m_Families.push_back(std::move(family));
-    return read;
+    return ReadSlot(reader, key, kFamilyKey, m_Families, "family");
 }
 
 CCharacterManager::CCharacterManager() = default;
@@ -252,38 +242,20 @@ CCharacterManager::~CCharacterManager() = default;
 
 CCharacter& CCharacterManager::CreateCharacter()
 {
-    auto character = std::make_unique<CCharacter>();
-    character->SetId(static_cast<int32_t>(m_Characters.size()) + 1);
-    m_Characters.push_back(std::move(character));
-    return *m_Characters.back();
+    return AddSlot(m_Characters);
 }
 
 CCharacter* CCharacterManager::GetCharacter(int32_t id) const
 {
-    if (id < 1 || id > static_cast<int32_t>(m_Characters.size()))
-        return nullptr;
-    return m_Characters[static_cast<size_t>(id) - 1].get();
+    return GetSlot(m_Characters, id);
 }
 
 void CCharacterManager::WriteMembers(CWriter& writer) const
 {
-    for (const std::unique_ptr<CCharacter>& character : m_Characters)
-    {
-        writer.WriteKeyToken(kCharacterKey);
-        character->Write(writer);
-    }
+    WriteSlots(writer, kCharacterKey, m_Characters);
 }
 
 bool CCharacterManager::ReadMember(CReader& reader, int32_t key)
 {
-    if (key != kCharacterKey)
-    {
-        reader.SkipIfBlock();
-        return true;
-    }
-    auto character = std::make_unique<CCharacter>();
-    const bool read = character->Read(reader);
-    if (IsNextSlot(character->GetId(), m_Characters.size(), "character"))
-        m_Characters.push_back(std::move(character));
-    return read;
+    return ReadSlot(reader, key, kCharacterKey, m_Characters, "character");
 }

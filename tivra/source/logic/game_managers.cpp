@@ -2,6 +2,7 @@
 
 #include "parser/reader.h"
 #include "parser/writer.h"
+#include "save_writing.h"
 
 namespace
 {
@@ -35,19 +36,6 @@ public:
 private:
     std::pair<std::string, int32_t>& m_Pop;
 };
-
-void WriteKeyInt(CWriter& writer, int32_t key, int32_t value)
-{
-    writer.WriteKeyToken(key);
-    writer.WriteInt(value);
-    writer.WriteLineEnd();
-}
-
-void WriteKeyText(CWriter& writer, int32_t key, const std::string& text)
-{
-    if (!text.empty())
-        writer.WriteKeyTokenString(key, text);
-}
 }  // namespace
 
 bool CStandInGameManager::ReadMember(CReader& reader, int32_t key)

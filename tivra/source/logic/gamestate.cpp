@@ -29,6 +29,7 @@
 #include "qel_localize.h"
 #include "qel_random_log.h"
 #include "replay.h"
+#include "save_writing.h"
 #include "world_data.h"
 
 #include <algorithm>
@@ -145,13 +146,6 @@ std::vector<std::string> g_EnabledMods;
 CGameState* CurrentGameState()
 {
     return dynamic_cast<CGameState*>(GetGameState());
-}
-
-void WriteKeyInt(CWriter& writer, int32_t key, int32_t value)
-{
-    writer.WriteKeyToken(key);
-    writer.WriteInt(value);
-    writer.WriteLineEnd();
 }
 
 void WriteKeyBlock(CWriter& writer, int32_t key, const CPersistent& object)
