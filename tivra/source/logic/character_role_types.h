@@ -13,8 +13,19 @@
 
 class CPartyImpact;
 
+// A family of one country, known by its key within the country; its id is its slot in the family manager.
 class CFamily : public TGameReferenceObject<CFamily>
 {
+public:
+    void WriteMembers(CWriter& writer) const override;
+    bool ReadMember(CReader& reader, int32_t key) override;
+
+    std::string m_Key;
+    // Country id; -1 for none.
+    int32_t m_Owner = -1;
+    CFixedPoint m_Prestige;
+    bool m_Vanity = false;
+    bool m_Scorned = false;
 };
 
 class CTrait : public TGameObject<CTrait>

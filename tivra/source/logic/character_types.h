@@ -5,6 +5,7 @@
 
 #include "containers/qel_array.h"
 #include "game_object.h"
+#include "math/qel_fixed_point.h"
 
 #include <cstdint>
 #include <string>
@@ -19,11 +20,41 @@ class CCharacter : public TGameReferenceObject<CCharacter>
 public:
     CCharacter();
 
+    // The saved block; references are character, country and family ids (-1 for none).
+    void WriteMembers(CWriter& writer) const override;
+    bool ReadMember(CReader& reader, int32_t key) override;
+
     const CDeathReason* m_DeathReason;
     // The null job while the character holds none.
     const CCharacterJob* m_Job;
     const CPartyType* m_Party;
     const CTitle* m_Title;
+
+    std::string m_FirstName;
+    std::string m_Nickname;
+    bool m_Female = false;
+    // Culture and religion names, as the setup gives them.
+    std::string m_Culture;
+    std::string m_Religion;
+    int32_t m_Martial = 0;
+    int32_t m_Finesse = 0;
+    int32_t m_Charisma = 0;
+    int32_t m_Zeal = 0;
+    CFixedPoint m_Wealth;
+    CFixedPoint m_Loyalty;
+    CFixedPoint m_Popularity;
+    // Born on 1 January of this year.
+    int32_t m_BirthYear = 0;
+    int32_t m_Father = -1;
+    int32_t m_Mother = -1;
+    int32_t m_Spouse = -1;
+    CQelArray<int32_t> m_Children;
+    CQelArray<std::string> m_Traits;
+    int32_t m_Family = -1;
+    int32_t m_Country = -1;
+    int32_t m_Employer = -1;
+    // The encoded DNA text; genetics decode it.
+    std::string m_Dna;
 };
 
 class CCultureGroup : public TGameObject<CCultureGroup>

@@ -2,6 +2,7 @@
 
 #include "parser/reader.h"
 #include "parser/writer.h"
+#include "save_writing.h"
 
 namespace
 {
@@ -15,6 +16,7 @@ constexpr int32_t kTypeKey = 225;
 constexpr int32_t kSizeKey = 47;
 constexpr int32_t kCivilizationKey = 11814;
 constexpr int32_t kBarbarianKey = 11815;
+constexpr int32_t kGarrisonKey = 11280;
 
 // One pop entry of a province: its type name and count.
 class CPopEntry : public CPersistent
@@ -34,19 +36,6 @@ public:
 private:
     std::pair<std::string, int32_t>& m_Pop;
 };
-
-void WriteKeyInt(CWriter& writer, int32_t key, int32_t value)
-{
-    writer.WriteKeyToken(key);
-    writer.WriteInt(value);
-    writer.WriteLineEnd();
-}
-
-void WriteKeyText(CWriter& writer, int32_t key, const std::string& text)
-{
-    if (!text.empty())
-        writer.WriteKeyTokenString(key, text);
-}
 }  // namespace
 
 bool CStandInGameManager::ReadMember(CReader& reader, int32_t key)
@@ -68,6 +57,12 @@ void CProvince::WriteMembers(CWriter& writer) const
         WriteKeyInt(writer, kCivilizationKey, m_Civilization);
     if (m_Barbarian != 0)
         WriteKeyInt(writer, kBarbarianKey, m_Barbarian);
+    if (m_Garrison != CFixedPoint())
+    {
+        writer.WriteKeyToken(kGarrisonKey);
+        writer.WriteFixedPoint(m_Garrison);
+        writer.WriteLineEnd();
+    }
     for (const std::pair<std::string, int32_t>& pop : m_Pops)
     {
         writer.WriteKeyToken(kPopKey);
@@ -89,6 +84,7 @@ bool CProvince::ReadMember(CReader& reader, int32_t key)
     case kTradeGoodsKey: return reader.GetStringValue(m_TradeGoods);
     case kCivilizationKey: return reader.GetIntValue(m_Civilization);
     case kBarbarianKey: return reader.GetIntValue(m_Barbarian);
+    case kGarrisonKey: return reader.GetInt64Value(m_Garrison);
     case kPopKey:
     {
         m_Pops.emplace_back();

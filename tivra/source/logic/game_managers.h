@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game_manager_interface.h"
+#include "math/qel_fixed_point.h"
 
 #include <string>
 #include <utility>
@@ -27,9 +28,6 @@ class CStrikeTeamManager final : public CStandInGameManager
 class CCombatManager final : public CStandInGameManager
 {
 };
-class CCharacterManager final : public CStandInGameManager
-{
-};
 class CHordeManager final : public CStandInGameManager
 {
 };
@@ -43,9 +41,6 @@ class CRoadManager final : public CStandInGameManager
 {
 };
 class CRevoltManager final : public CStandInGameManager
-{
-};
-class CFamilyManager final : public CStandInGameManager
 {
 };
 class CPopManager final : public CStandInGameManager
@@ -84,6 +79,8 @@ public:
     void ClearModifier() {}
     void ResetCachedData() {}
     void RecalculateModifier() {}
+    // Forts are buildings, which come with the province's own module; until then a province has none.
+    int32_t GetFortLevel() const { return 0; }
     void WriteMembers(CWriter& writer) const override;
     bool ReadMember(CReader& reader, int32_t key) override;
 
@@ -98,6 +95,7 @@ public:
     // 0 to 100.
     int32_t m_Civilization = 0;
     int32_t m_Barbarian = 0;
+    CFixedPoint m_Garrison;
     // The display name made in the current language; emptied when the language changes.
     std::string m_CachedName;
 

@@ -1,7 +1,11 @@
 #include "gamestate.h"
 
 #include "achievements_manager.h"
+#include "character_role_types.h"
+#include "character_types.h"
+#include "characters.h"
 #include "country.h"
+#include "dlc_manager.h"
 #include "files/file.h"
 #include "files/qel_murmur_hash.h"
 #include "game_build_info.h"
@@ -25,6 +29,8 @@
 #include "qel_localize.h"
 #include "qel_random_log.h"
 #include "replay.h"
+#include "save_writing.h"
+#include "world_data.h"
 
 #include <algorithm>
 #include <charconv>
@@ -140,13 +146,6 @@ std::vector<std::string> g_EnabledMods;
 CGameState* CurrentGameState()
 {
     return dynamic_cast<CGameState*>(GetGameState());
-}
-
-void WriteKeyInt(CWriter& writer, int32_t key, int32_t value)
-{
-    writer.WriteKeyToken(key);
-    writer.WriteInt(value);
-    writer.WriteLineEnd();
 }
 
 void WriteKeyBlock(CWriter& writer, int32_t key, const CPersistent& object)
@@ -1154,6 +1153,7 @@ void CGameState::WriteMetaData(CWriter& writer) const
         writer.WriteBool(true);
         writer.WriteLineEnd();
     }
+    writer.WriteStringList(NKey::kEnabledDlcs, GetDLCManager().GetActiveDLCNames());
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     writer.WriteKeyToken(NKey::kPlayTime);
     writer.WriteUInt64(m_EarlierPlayTime + static_cast<uint64_t>(std::max<int64_t>(0, now - m_CreationTime)));
@@ -1515,7 +1515,13 @@ bool CGameState::ReadMember(CReader& reader, int32_t key)
     case NKey::kEnabledDlcs:
     {
         std::vector<std::string> dlcs;
-        return ReadNames(reader, dlcs);
+        if (!ReadNames(reader, dlcs))
+            return false;
+        const CQelArray<std::string> active = GetDLCManager().GetActiveDLCNames();
+        for (const std::string& dlc : dlcs)
+            if (std::find(active.begin(), active.end(), dlc) == active.end())
+                reader.ReportError(("Missing DLC: " + dlc).c_str());
+        return true;
     }
     default: reader.ReportUnexpectedToken(); return false;
     }
@@ -1525,6 +1531,7 @@ void CGameState::AfterRead()
 {
     if (m_InSetup)
         return;
+    RelinkRegionAndAreaProvinces();
     SRandomState state;
     state.m_Seed = MixDeterministicRandomSeed(GetGameRandomSeed());
     state.m_Count = GetGameRandomCount();
@@ -1555,11 +1562,36 @@ void CheckSavedMods(const std::vector<std::string>& saved, const std::vector<std
 
 // Destruction ---------------------------------------------------------------------------------------------------
 
+void CGameState::RelinkRegionAndAreaProvinces()
+{
+    const CMap* map = CMap::Get();
+    if (!map)
+        return;
+    for (CAreaDefinition* area : map->GetAreas())
+    {
+        area->m_ProvinceObjects.Clear();
+        for (const int32_t id : area->m_Provinces)
+            area->m_ProvinceObjects.Add(GetProvince(id));
+    }
+}
+
+namespace
+{
+// The areas' province pointers point into the game state about to go.
+void ClearAreaProvinces()
+{
+    if (const CMap* map = CMap::Get())
+        for (CAreaDefinition* area : map->GetAreas())
+            area->m_ProvinceObjects.Clear();
+}
+}  // namespace
+
 void DestroyGameState()
 {
     // The callers hold the game-state lock already; taking it first keeps one lock order with them.
     CGameStateLockGuard lock(GAME_STATE_ACCESS_COMMAND, 1, MARRUN_GAME_STATE_SITE);
     std::lock_guard<std::mutex> destruction(g_DestructionMutex);
+    ClearAreaProvinces();
     CGameState* gameState = CurrentGameState();
     if (!gameState)
         return;

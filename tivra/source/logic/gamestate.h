@@ -202,6 +202,8 @@ public:
 
     // Every derived value: the stable table from one draw, then the four rebuild steps in their order.
     void UpdateCachedData();
+    // Every area's province pointers again from its province ids.
+    void RelinkRegionAndAreaProvinces();
     void ClearDerivedModifiers();
     void RefreshProvinceCaches();
     void RecalculateCachedData();
@@ -220,6 +222,8 @@ public:
     void DumpProvinces(std::string& out) const;
     const std::vector<CGameManagerInterface*>& GetManagers() const { return m_Managers; }
     CCountryManager& GetCountryManager() { return *m_CountryManager; }
+    CCharacterManager& GetCharacterManager() { return *m_CharacterManager; }
+    CFamilyManager& GetFamilyManager() { return *m_FamilyManager; }
     CDiplomacyManager& GetDiplomacyManager() { return *m_DiplomacyManager; }
     CStrikeTeamManager& GetStrikeTeamManager() { return *m_StrikeTeamManager; }
 
@@ -358,10 +362,11 @@ CGameState* GetCurrentGameState();
 void DestroyGameState();
 
 // A new game from the setup files into the current game state: countries, "common/province_setup.csv",
-// "common/setup.txt", "common/character_setup.csv" (the characters' own module reads its rows),
-// "common/post_character_setup.txt", then the derived data, the start seed and the replay.
+// "common/setup.txt", "common/character_setup.csv", "common/post_character_setup.txt", then the derived data, the start seed and the replay.
 void GenerateGameFromSetup();
 void SetupProvincesFromCsv(CGameState& gameState);
+// One character per row up to the first that names no country; families made as rows name them.
+void SetupCharactersFromCsv(CGameState& gameState);
 // A save or plain script read into the game state.
 void ApplySetupFile(CGameState& gameState, const char* path);
 // The seed every generated game starts from (42 in benchmark runs).

@@ -70,6 +70,7 @@ public:
     void CollectProvincesInFrustum(const float (&planes)[6][4], CQelArray<int32_t>& provinces) const;
 
     CAreaDefinition* FindArea(const std::string& name) const;
+    const CQelArray<CAreaDefinition*>& GetAreas() const { return m_Areas; }
     CRegion* FindRegion(const std::string& name) const;
 
     // The template of an id; the null province template for id 0, ids out of range and ids without a template.

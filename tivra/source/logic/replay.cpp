@@ -4,6 +4,7 @@
 #include "gamestate.h"
 #include "parser/reader.h"
 #include "parser/writer.h"
+#include "save_writing.h"
 
 #include <algorithm>
 
@@ -28,13 +29,6 @@ void WriteKeyUnsigned(CWriter& writer, int32_t key, uint32_t value)
 {
     writer.WriteKeyToken(key);
     writer.WriteUnsigned(value);
-    writer.WriteLineEnd();
-}
-
-void WriteKeyInt(CWriter& writer, int32_t key, int32_t value)
-{
-    writer.WriteKeyToken(key);
-    writer.WriteInt(value);
     writer.WriteLineEnd();
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+class CProvince;
+
 class CRegion : public TGameObject<CRegion>
 {
 public:
@@ -33,6 +35,9 @@ public:
     // The region the map files the area under; the null region until then.
     const CRegion* m_Region = GetNullObject<CRegion>();
     CQelArray<int32_t> m_Provinces;
+    // The running game's provinces of those ids (null for an id without one); they point into the game state, which
+    // rebuilds them and empties them before it is destroyed.
+    CQelArray<CProvince*> m_ProvinceObjects;
 };
 
 // The static data of a country tag: colours, graphical culture and flags.

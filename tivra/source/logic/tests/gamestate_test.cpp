@@ -590,6 +590,16 @@ TEST_F(GameStateTest, IronSavesCheckTheirModsAndOthersDoNot)
     CGameState::SetEnabledMods({});
 }
 
+TEST_F(GameStateTest, SavedDlcsThatAreNotEnabledAreReported)
+{
+    // No DLC is enabled in the test run.
+    CGameState state;
+    EXPECT_NE(ReadLogged(state, "enabled_dlcs = { \"Hidden Vale\" }\n").find("Missing DLC: Hidden Vale"),
+              std::string::npos);
+    CGameState none;
+    EXPECT_EQ(ReadLogged(none, "enabled_dlcs = { }\n"), "");
+}
+
 TEST_F(GameStateTest, DelayedEventsOfOnActionsQueueIntoTheRunningGameState)
 {
     CMarrunEvent* event = MakeEvent(90, "delayed_by_on_action");

@@ -1,5 +1,6 @@
 // The game's own sample world: generated from the shipped setup files, it loads without an error line, generates
 // the same game twice and survives a save and a load.
+#include "characters.h"
 #include "country.h"
 #include "files/file.h"
 #include "files/qel_paths.h"
@@ -125,6 +126,16 @@ TEST_F(SampleWorldTest, GeneratesWithoutErrorsAndTheSameGameTwice)
         EXPECT_EQ(gameState.GetProvince(1)->m_Culture, "aurelic");
         EXPECT_FALSE(gameState.GetProvince(1)->m_Pops.empty());
         EXPECT_EQ(gameState.GetProvince(31)->m_Owner, -1);
+        // One ruler per regular country from the character rows.
+        ASSERT_EQ(gameState.GetCharacterManager().GetCharacterCount(), 5);
+        for (int32_t country = 1; country <= 5; ++country)
+        {
+            const int32_t ruler = gameState.GetCountryManager().GetCountries()[country]->m_Ruler;
+            ASSERT_NE(gameState.GetCharacterManager().GetCharacter(ruler), nullptr) << country;
+            EXPECT_EQ(gameState.GetCharacterManager().GetCharacter(ruler)->m_Country, country);
+        }
+        EXPECT_EQ(gameState.GetCharacterManager().GetCharacter(3)->m_Nickname, "Stern");
+        EXPECT_EQ(gameState.GetFamilyManager().GetFamilies().size(), 5u);
         std::string dump;
         gameState.DumpProvinces(dump);
         EXPECT_NE(dump.find("======== Province: 2; Essemar\n"), std::string::npos) << dump;
@@ -137,6 +148,22 @@ TEST_F(SampleWorldTest, GeneratesWithoutErrorsAndTheSameGameTwice)
                 EXPECT_EQ(checksum, first[bit]) << "section " << bit;
         }
     }
+}
+
+TEST_F(SampleWorldTest, AreasPointAtTheRunningProvincesUntilTheGameStateGoes)
+{
+    CGameState& gameState = Generate();
+    int32_t linked = 0;
+    for (const CAreaDefinition* area : CMap::Get()->GetAreas())
+    {
+        ASSERT_EQ(area->m_ProvinceObjects.GetSize(), area->m_Provinces.GetSize()) << area->GetKey();
+        for (int32_t index = 0; index < area->m_Provinces.GetSize(); ++index, ++linked)
+            EXPECT_EQ(area->m_ProvinceObjects[index], gameState.GetProvince(area->m_Provinces[index]));
+    }
+    EXPECT_GT(linked, 0);
+    DestroyGameState();
+    for (const CAreaDefinition* area : CMap::Get()->GetAreas())
+        EXPECT_TRUE(area->m_ProvinceObjects.IsEmpty()) << area->GetKey();
 }
 
 TEST_F(SampleWorldTest, EverySaveKindReadAndWrittenAgainKeepsItsGameStateBody)
@@ -160,6 +187,8 @@ TEST_F(SampleWorldTest, EverySaveKindReadAndWrittenAgainKeepsItsGameStateBody)
         EXPECT_EQ(WriteBody(*loaded, "gamestate", binary), body) << kind;
         EXPECT_EQ(ErrorLines(), "") << kind;
         EXPECT_GT(body.size(), 1000u) << kind;
+        EXPECT_EQ(loaded->GetCharacterManager().GetCharacterCount(), 5) << kind;
+        EXPECT_EQ(loaded->GetFamilyManager().GetFamilies().size(), 5u) << kind;
     }
 }
 TEST_F(SampleWorldTest, EverySaveKindOfTheSaveManagerLoadsBackToTheSameBody)
