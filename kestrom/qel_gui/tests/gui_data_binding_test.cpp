@@ -399,24 +399,28 @@ TEST_F(CGuiDataBindingTest, InheritedContextFunctionsRunEveryPass)
     CQelGuiWidget* a = Factory().CreateWidgetFromFile("gui/test.gui", "a", m_Context.GetDefaultLayer());
     ASSERT_NE(nullptr, a);
     CQelGuiWidget* c = a->FindChildByPath("c");
-    m_Context.Update();
-    EXPECT_EQ(0.25f, c->GetAlpha());
-    current = &second;
-    m_Context.Update();
-    EXPECT_EQ(0.5f, c->GetAlpha());
-    // A failing function skips the property; the last value stays.
-    current = nullptr;
-    m_Context.Update();
-    EXPECT_EQ(0.5f, c->GetAlpha());
-    current = &first;
-    m_Context.Update();
-    EXPECT_EQ(0.25f, c->GetAlpha());
-    // A context function that changes the contexts while it runs: that pass keeps what it produced, the next one
-    // finds the nearer context.
-    setOn = a;
-    m_Context.Update();
-    EXPECT_EQ(0.25f, c->GetAlpha());
-    m_Context.Update();
-    EXPECT_EQ(0.75f, c->GetAlpha());
+    struct SStep
+    {
+        const char* m_Why;
+        STestData* m_Current;
+        CQelGuiWidget* m_SetOn;
+        float m_Alpha;
+    };
+    const SStep steps[] = {
+        {"first pass", &first, nullptr, 0.25f},
+        {"the function answers another object", &second, nullptr, 0.5f},
+        {"a failing function skips the property; the last value stays", nullptr, nullptr, 0.5f},
+        {"the function answers again", &first, nullptr, 0.25f},
+        {"the function sets a nearer context while it runs: that pass keeps what it produced", &first, a, 0.25f},
+        {"the next pass finds the nearer context", &first, nullptr, 0.75f},
+    };
+    for (const SStep& step : steps)
+    {
+        SCOPED_TRACE(step.m_Why);
+        current = step.m_Current;
+        setOn = step.m_SetOn;
+        m_Context.Update();
+        EXPECT_EQ(step.m_Alpha, c->GetAlpha());
+    }
 }
 }  // namespace
