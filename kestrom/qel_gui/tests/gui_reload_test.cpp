@@ -136,6 +136,42 @@ TEST_F(CGuiReloadTest, AfterReloadCallbacksSeeWhatBeforeReloadStored)
     EXPECT_EQ(1, m_Log.Count(LOG_KESTROM_ERROR, "Could not find widget 'view' in file 'gui/view.gui'"));
 }
 
+// A reload rebuilds the root where it stood: its bound properties read the contexts around it and the ones the
+// new file gives it, not what the old tree found.
+TEST_F(CGuiReloadTest, RebuiltRootsBindToTheirNewContexts)
+{
+    auto text = [](const std::string& extra) {
+        return "window = {\n\tname = \"bound\"\n" + extra +
+               "\twidget = {\n\t\tname = \"inner\"\n\t\talpha = \"[TestData.GetAlpha]\"\n\t}\n}\n";
+    };
+    m_Dir.WriteFile("gui/bound.gui", text(""));
+    LoadFolder();
+    STestData child;
+    child.m_Alpha = 0.25f;
+    STestData data;
+    data.m_Alpha = 0.5f;
+    STestHolder holder{&child};
+    SetDataContext(m_Context->GetDefaultLayer(), TestContext(&data), GetDataTypeId<STestData>(), true);
+    SetDataContext(m_Context->GetDefaultLayer(), TestContext(&holder), GetDataTypeId<STestHolder>(), true);
+    CQelGuiReloadableWidget<CQelGuiWidget>& bound = Root("gui/bound.gui", "bound");
+    ASSERT_NE(nullptr, bound.GetRoot());
+    m_Context->Update();
+    EXPECT_EQ(0.5f, bound.GetRoot()->FindChildByPath("inner")->GetAlpha());
+
+    m_Dir.WriteFile("gui/bound.gui", text("\tdatacontext = \"[TestHolder.GetData]\"\n"));
+    std::string message;
+    EXPECT_TRUE(m_Manager->Reload({"gui", "gui/bound.gui"}, message));
+    ASSERT_NE(nullptr, bound.GetRoot());
+    m_Context->Update();
+    EXPECT_EQ(0.25f, bound.GetRoot()->FindChildByPath("inner")->GetAlpha());
+
+    m_Dir.WriteFile("gui/bound.gui", text(""));
+    EXPECT_TRUE(m_Manager->Reload({"gui", "gui/bound.gui"}, message));
+    ASSERT_NE(nullptr, bound.GetRoot());
+    m_Context->Update();
+    EXPECT_EQ(0.5f, bound.GetRoot()->FindChildByPath("inner")->GetAlpha());
+}
+
 TEST_F(CGuiReloadTest, ReloadByNameOnly)
 {
     m_Dir.WriteFile("gui/view.gui", Window("view", 0.5f) + Window("other", 0.5f));
