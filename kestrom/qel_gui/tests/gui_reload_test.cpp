@@ -136,8 +136,8 @@ TEST_F(CGuiReloadTest, AfterReloadCallbacksSeeWhatBeforeReloadStored)
     EXPECT_EQ(1, m_Log.Count(LOG_KESTROM_ERROR, "Could not find widget 'view' in file 'gui/view.gui'"));
 }
 
-// A reload rebuilds the root where it stood: its bound properties read the contexts around it and the ones the
-// new file gives it, not what the old tree found.
+// A reload builds a new tree: put in place, its bound properties read the contexts around it and the ones the new
+// file gives it, not what the old tree found.
 TEST_F(CGuiReloadTest, RebuiltRootsBindToTheirNewContexts)
 {
     auto text = [](const std::string& extra) {
@@ -154,22 +154,25 @@ TEST_F(CGuiReloadTest, RebuiltRootsBindToTheirNewContexts)
     SetDataContext(m_Context->GetDefaultLayer(), TestContext(&data), GetDataTypeId<STestData>(), true);
     SetDataContext(m_Context->GetDefaultLayer(), TestContext(&holder), GetDataTypeId<STestHolder>(), true);
     CQelGuiReloadableWidget<CQelGuiWidget>& bound = Root("gui/bound.gui", "bound");
-    ASSERT_NE(nullptr, bound.GetRoot());
-    m_Context->Update();
-    EXPECT_EQ(0.5f, bound.GetRoot()->FindChildByPath("inner")->GetAlpha());
+    // Roots are built without parent; the caller puts each build in place, as after every reload below.
+    auto placedAlpha = [this, &bound]() {
+        CQelGuiWidget* root = bound.GetRoot();
+        if (!root)
+            return -1.0f;
+        root->SetParent(m_Context->GetDefaultLayer());
+        m_Context->Update();
+        return root->FindChildByPath("inner")->GetAlpha();
+    };
+    EXPECT_EQ(0.5f, placedAlpha());
 
     m_Dir.WriteFile("gui/bound.gui", text("\tdatacontext = \"[TestHolder.GetData]\"\n"));
     std::string message;
     EXPECT_TRUE(m_Manager->Reload({"gui", "gui/bound.gui"}, message));
-    ASSERT_NE(nullptr, bound.GetRoot());
-    m_Context->Update();
-    EXPECT_EQ(0.25f, bound.GetRoot()->FindChildByPath("inner")->GetAlpha());
+    EXPECT_EQ(0.25f, placedAlpha());
 
     m_Dir.WriteFile("gui/bound.gui", text(""));
     EXPECT_TRUE(m_Manager->Reload({"gui", "gui/bound.gui"}, message));
-    ASSERT_NE(nullptr, bound.GetRoot());
-    m_Context->Update();
-    EXPECT_EQ(0.5f, bound.GetRoot()->FindChildByPath("inner")->GetAlpha());
+    EXPECT_EQ(0.5f, placedAlpha());
 }
 
 TEST_F(CGuiReloadTest, ReloadByNameOnly)
