@@ -77,6 +77,7 @@ CQelGuiWidget* CQelGuiFactory::CreateWidgetTree(const SQelGuiOptimizedDesc& desc
             const SQelDataContext self{widget, false, widgetType};
             record->m_DataContexts[index].m_Context = SQelGuiDataContextValue::FromContext(self);
             record->m_DataContexts[index].m_Explicit = false;
+            InvalidateDataContextCaches();
             CQelGuiDataContextChangedEvent event(widget, widgetType);
             event.m_Context = self;
             event.m_Set = true;

@@ -12,6 +12,7 @@
 #include "qel_gui_writer.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -19,6 +20,17 @@ namespace
 constexpr int32_t kMaxContextWalk = 4096;
 // Most statements read one or two contexts and need few values.
 constexpr int32_t kInlineContexts = 4;
+
+// Bumped by everything that can change what a walk up the ancestors finds. It starts above the zero a new bound
+// property holds, so every property walks once.
+std::atomic<uint64_t> s_ContextGeneration{1};
+
+uint64_t ContextGeneration()
+{
+    return s_ContextGeneration.load(std::memory_order_relaxed);
+}
+
+using TInherited = CQelInlineBufArray<SQelGuiDataProperty::SInheritedContext, 2>;
 
 struct SBindingTokens
 {
@@ -63,6 +75,9 @@ void IndexContexts(SQelGuiWidgetDataProperties& record, SQelGuiDataProperty& pro
 {
     const int32_t count = property.GetContextKeyCount();
     property.m_ContextIndices.Resize(count);
+    // The keys may differ from those the remembered walk was for.
+    property.m_InheritedGeneration = 0;
+    property.m_ResolvedGeneration = 0;
     for (int32_t index = 0; index < count; ++index)
     {
         const int32_t key = property.GetContextKey(index);
@@ -124,9 +139,10 @@ CQelGuiWidget* NextContextHolder(CQelGuiWidget* widget)
 }
 
 // Fills the contexts whose own entry is missing or not explicit from the nearest ancestor that holds an explicit
-// one; a context found nowhere keeps the own value. False when a context function fails.
+// one; a context found nowhere keeps the own value. False when a context function fails. With found, the entries
+// that supplied contexts are listed there in the order they were met.
 bool ResolveDataContexts(CQelGuiWidget* widget, int32_t (*keyOf)(const void*, int32_t), const void* keys, int32_t count,
-                         SQelDataContext* contexts, bool* missing)
+                         SQelDataContext* contexts, bool* missing, TInherited* found = nullptr)
 {
     int32_t left = 0;
     for (int32_t index = 0; index < count; ++index)
@@ -142,10 +158,13 @@ bool ResolveDataContexts(CQelGuiWidget* widget, int32_t (*keyOf)(const void*, in
         {
             if (!missing[index])
                 continue;
-            const int32_t found = record->FindContext(keyOf(keys, index));
-            if (found < 0 || !record->m_DataContexts[found].m_Explicit)
+            const int32_t entry = record->FindContext(keyOf(keys, index));
+            if (entry < 0 || !record->m_DataContexts[entry].m_Explicit)
                 continue;
-            if (!record->m_DataContexts[found].m_Context.Produce(contexts[index]))
+            const SQelGuiDataContextValue& source = record->m_DataContexts[entry].m_Context;
+            if (found)
+                found->Add({index, &source});
+            if (!source.Produce(contexts[index]))
                 return false;
             missing[index] = false;
             --left;
@@ -164,23 +183,11 @@ int32_t StatementKey(const void* statement, int32_t index)
     return static_cast<const SQelDataStatement*>(statement)->GetReadTypes()[index].m_TypeId;
 }
 
-// The index of the widget's own context entry for a read, or -1: bound properties keep it, statements look it up.
-int32_t PropertyOwnContext(const SQelGuiWidgetDataProperties&, const void* property, int32_t index)
-{
-    return static_cast<const SQelGuiDataProperty*>(property)->m_ContextIndices[index];
-}
-
-int32_t StatementOwnContext(const SQelGuiWidgetDataProperties& record, const void* statement, int32_t index)
-{
-    return record.FindContext(StatementKey(statement, index));
-}
-
-// The contexts of every read: the widget's own entry where it has one, the rest (and own entries that are not
-// explicit) from the nearest ancestors. False when a context function fails.
-bool GatherDataContexts(CQelGuiWidget* widget, const SQelGuiWidgetDataProperties& record,
-                        int32_t (*ownOf)(const SQelGuiWidgetDataProperties&, const void*, int32_t),
-                        int32_t (*keyOf)(const void*, int32_t), const void* keys, int32_t count,
-                        CQelInlineBufArray<SQelDataContext, kInlineContexts>& contexts)
+// The contexts of every read of a statement: the widget's own entry where it has one, the rest (and own entries
+// that are not explicit) from the nearest ancestors. False when a context function fails.
+bool GatherStatementContexts(CQelGuiWidget* widget, const SQelGuiWidgetDataProperties& record,
+                             const SQelDataStatement& statement, int32_t count,
+                             CQelInlineBufArray<SQelDataContext, kInlineContexts>& contexts)
 {
     CQelInlineBufArray<bool, kInlineContexts> missing;
     contexts.Resize(count);
@@ -188,7 +195,7 @@ bool GatherDataContexts(CQelGuiWidget* widget, const SQelGuiWidgetDataProperties
     bool anyMissing = false;
     for (int32_t index = 0; index < count; ++index)
     {
-        const int32_t own = ownOf(record, keys, index);
+        const int32_t own = record.FindContext(StatementKey(&statement, index));
         missing[index] = true;
         if (own >= 0)
         {
@@ -199,20 +206,141 @@ bool GatherDataContexts(CQelGuiWidget* widget, const SQelGuiWidgetDataProperties
         }
         anyMissing = anyMissing || missing[index];
     }
-    return !anyMissing || ResolveDataContexts(widget, keyOf, keys, count, contexts.GetData(), missing.GetData());
+    return !anyMissing ||
+           ResolveDataContexts(widget, &StatementKey, &statement, count, contexts.GetData(), missing.GetData());
+}
+
+bool IsStoredContext(const SQelGuiDataContextValue& value)
+{
+    return value.m_Kind == SQelGuiDataContextValue::EKind::DataObject ||
+           value.m_Kind == SQelGuiDataContextValue::EKind::Pointer;
+}
+
+// The contexts a bound property was given are kept while nothing can have changed them: each came from a stored
+// context (no function that may answer differently next time) and no change happened since the gathering began.
+void RememberContexts(SQelGuiDataProperty& property, const CQelArray<SQelDataContext>& contexts, uint64_t generation,
+                      bool stored)
+{
+    if (!stored || ContextGeneration() != generation)
+        return;
+    property.m_Resolved.Resize(contexts.GetSize());
+    for (int32_t index = 0; index < contexts.GetSize(); ++index)
+        property.m_Resolved[index] = contexts[index];
+    property.m_ResolvedGeneration = generation;
+}
+
+// The same contexts GatherStatementContexts finds for a bound property, taking those inherited from where the
+// property's last walk found them while nothing the walk depends on has changed since. Kept out of line: the
+// per-frame path only needs it after a change.
+__attribute__((noinline)) bool GatherPropertyContexts(CQelGuiWidget* widget, const SQelGuiWidgetDataProperties& record,
+                                                      SQelGuiDataProperty& property, int32_t count,
+                                                      CQelArray<SQelDataContext>& contexts)
+{
+    const uint64_t generation = ContextGeneration();
+    contexts.Resize(count);
+    bool anyMissing = false;
+    bool stored = true;
+    for (int32_t index = 0; index < count; ++index)
+    {
+        const int32_t own = property.m_ContextIndices[index];
+        if (own < 0)
+        {
+            contexts[index] = SQelDataContext();
+            anyMissing = true;
+            continue;
+        }
+        const SQelGuiWidgetDataProperties::SDataContext& entry = record.m_DataContexts[own];
+        if (!entry.m_Context.Produce(contexts[index]))
+            return false;
+        anyMissing = anyMissing || !entry.m_Explicit;
+        stored = stored && IsStoredContext(entry.m_Context);
+    }
+    if (!anyMissing)
+    {
+        RememberContexts(property, contexts, generation, stored);
+        return true;
+    }
+    if (property.m_InheritedGeneration == generation)
+    {
+        const TInherited& inherited = property.m_Inherited;
+        for (int32_t step = 0; step < inherited.GetSize(); ++step)
+        {
+            if (!inherited[step].m_Source->Produce(contexts[inherited[step].m_Index]))
+                return false;
+            if (ContextGeneration() == generation)
+                continue;
+            // A context function changed the contexts: the remembered entries may be gone, the rest walk afresh.
+            CQelInlineBufArray<bool, kInlineContexts> missing;
+            missing.Resize(count);
+            for (int32_t index = 0; index < count; ++index)
+                missing[index] = false;
+            for (int32_t rest = step + 1; rest < inherited.GetSize(); ++rest)
+                missing[inherited[rest].m_Index] = true;
+            return ResolveDataContexts(widget, &PropertyKey, &property, count, contexts.GetData(), missing.GetData());
+        }
+    }
+    else
+    {
+        CQelInlineBufArray<bool, kInlineContexts> missing;
+        missing.Resize(count);
+        for (int32_t index = 0; index < count; ++index)
+        {
+            const int32_t own = property.m_ContextIndices[index];
+            missing[index] = own < 0 || !record.m_DataContexts[own].m_Explicit;
+        }
+        property.m_Inherited.Clear();
+        property.m_InheritedGeneration = 0;
+        if (!ResolveDataContexts(widget, &PropertyKey, &property, count, contexts.GetData(), missing.GetData(),
+                                 &property.m_Inherited))
+            return false;
+        // A walk during which a context function changed the contexts is not remembered.
+        if (ContextGeneration() == generation)
+            property.m_InheritedGeneration = generation;
+    }
+    // A context function that changed the contexts may have moved the entries listed.
+    if (ContextGeneration() != generation)
+        return true;
+    for (const SQelGuiDataProperty::SInheritedContext& found : property.m_Inherited)
+        stored = stored && IsStoredContext(*found.m_Source);
+    RememberContexts(property, contexts, generation, stored);
+    return true;
+}
+
+// Scratch lists of one update pass, reused from property to property. Each pass (and each nested one, started by
+// a property or context function) has its own.
+struct SEvaluationScratch
+{
+    CQelArray<SQelDataContext> m_Contexts;
+    CQelArray<CQelDataValue> m_Values;
+};
+
+// The property's value into result; false when a context function or the evaluation fails.
+bool EvaluateWithScratch(SEvaluationScratch& scratch, CQelGuiWidget* widget, const SQelGuiWidgetDataProperties& record,
+                         SQelGuiDataProperty& property, CQelDataValue& result)
+{
+    const SQelDataContext* contexts = property.m_Resolved.GetData();
+    int32_t count = property.m_Resolved.GetSize();
+    if (property.m_ResolvedGeneration != ContextGeneration())
+    {
+        count = property.GetContextKeyCount();
+        if (!GatherPropertyContexts(widget, record, property, count, scratch.m_Contexts))
+            return false;
+        contexts = scratch.m_Contexts.GetData();
+    }
+    // Each value is an argument slot that the evaluation writes before it reads it.
+    scratch.m_Values.Resize(property.GetValueCount());
+    const bool evaluated = property.Evaluate(contexts, count, scratch.m_Values, result);
+    // The values end here as they would in lists of their own; the room stays for the next property.
+    scratch.m_Values.Clear();
+    return evaluated;
 }
 
 // Evaluates one bound property and applies a changed value. False when the widget was destroyed by it.
-bool EvaluateProperty(CQelGuiWidget* widget, SQelGuiWidgetDataProperties& record, SQelGuiDataProperty& property)
+bool EvaluateProperty(CQelGuiWidget* widget, SQelGuiWidgetDataProperties& record, SQelGuiDataProperty& property,
+                      SEvaluationScratch& scratch)
 {
-    const int32_t count = property.GetContextKeyCount();
-    CQelInlineBufArray<SQelDataContext, kInlineContexts> contexts;
-    if (!GatherDataContexts(widget, record, &PropertyOwnContext, &PropertyKey, &property, count, contexts))
-        return true;
-    CQelInlineBufArray<CQelDataValue, kInlineContexts> values;
-    values.Resize(property.GetValueCount());
     CQelDataValue result;
-    if (!property.Evaluate(contexts.GetData(), count, values, result))
+    if (!EvaluateWithScratch(scratch, widget, record, property, result))
         return true;
     CQelDataValue& last = property.m_Property.m_Value;
     if (result == last)
@@ -224,22 +352,21 @@ bool EvaluateProperty(CQelGuiWidget* widget, SQelGuiWidgetDataProperties& record
 
 // False when the widget was destroyed during the evaluation.
 bool EvaluateArray(CQelGuiWidget* widget, SQelGuiWidgetDataProperties& record,
-                   CQelArray<SQelGuiDataProperty>& properties)
+                   CQelArray<SQelGuiDataProperty>& properties, SEvaluationScratch& scratch)
 {
     // Additions wait while the record is busy, so the array keeps its size through the loop.
     for (int32_t index = 0; index < properties.GetSize(); ++index)
     {
         if (record.IsPendingRemoval(properties[index].m_Property.m_Token))
             continue;
-        if (!EvaluateProperty(widget, record, properties[index]))
+        if (!EvaluateProperty(widget, record, properties[index], scratch))
             return false;
     }
     return true;
 }
 
-void FinishEvaluation(CQelGuiWidget* widget, SQelGuiWidgetDataProperties& record)
+void ApplyPendingChanges(CQelGuiWidget* widget, SQelGuiWidgetDataProperties& record)
 {
-    record.m_Busy = false;
     if (!record.m_PendingRemovals.IsEmpty())
     {
         CQelArray<int32_t> removals;
@@ -252,6 +379,13 @@ void FinishEvaluation(CQelGuiWidget* widget, SQelGuiWidgetDataProperties& record
         additions.Swap(record.m_PendingAdditions);
         BindNow(widget, record, additions);
     }
+}
+
+void FinishEvaluation(CQelGuiWidget* widget, SQelGuiWidgetDataProperties& record)
+{
+    record.m_Busy = false;
+    if (!record.m_PendingRemovals.IsEmpty() || !record.m_PendingAdditions.IsEmpty())
+        ApplyPendingChanges(widget, record);
 }
 
 void SendDataContextChanged(CQelGuiWidget* widget, const SQelDataContext& context, int32_t key)
@@ -531,7 +665,20 @@ void AddDataContextKeys(SQelGuiWidgetDataProperties& record, const int32_t* keys
             continue;
         SQelGuiWidgetDataProperties::SDataContext& entry = record.m_DataContexts.Emplace();
         entry.m_Key = keys[index];
+        // The entries may have moved.
+        InvalidateDataContextCaches();
     }
+}
+
+void SetDataParent(CQelGuiWidget* widget, CQelGuiWidget* dataParent)
+{
+    GetOrCreateDataProperties(widget).m_DataParent = dataParent;
+    InvalidateDataContextCaches();
+}
+
+void InvalidateDataContextCaches()
+{
+    s_ContextGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SetDataContext(CQelGuiWidget* widget, const SQelGuiDataContextValue& context, int32_t key, bool isExplicit)
@@ -553,6 +700,7 @@ void SetDataContext(CQelGuiWidget* widget, const SQelGuiDataContextValue& contex
             record->m_DataContexts[index].m_Explicit = false;
         }
     }
+    InvalidateDataContextCaches();
     SQelDataContext produced;
     if (context.m_Kind == SQelGuiDataContextValue::EKind::DataObject ||
         context.m_Kind == SQelGuiDataContextValue::EKind::Pointer)
@@ -560,26 +708,47 @@ void SetDataContext(CQelGuiWidget* widget, const SQelGuiDataContextValue& contex
     SendDataContextChanged(widget, produced, key);
 }
 
-void UpdateWidgetData(CQelGuiWidget* widget)
+namespace
+{
+// The widget's own bound properties; true when its children are to be evaluated too (it is alive and shown).
+inline bool UpdateOwnProperties(CQelGuiWidget* widget, SEvaluationScratch& scratch)
 {
     if (!widget || widget->IsDestroyed())
-        return;
+        return false;
     if (SQelGuiWidgetDataProperties* record = widget->GetDataProperties())
     {
         record->m_Busy = true;
-        bool alive = EvaluateArray(widget, *record, record->m_VisibilityBound);
-        if (alive && !widget->IsHidden())
-            alive = EvaluateArray(widget, *record, record->m_Bound);
+        // Most widgets bind nothing to their visibility: the empty array costs no call.
+        bool alive =
+            record->m_VisibilityBound.IsEmpty() || EvaluateArray(widget, *record, record->m_VisibilityBound, scratch);
+        if (alive && !widget->IsHidden() && !record->m_Bound.IsEmpty())
+            alive = EvaluateArray(widget, *record, record->m_Bound, scratch);
         FinishEvaluation(widget, *record);
         if (!alive)
-            return;
+            return false;
     }
-    if (widget->IsHidden())
-        return;
+    return !widget->IsHidden();
+}
+
+void UpdateChildren(CQelGuiWidget* widget, SEvaluationScratch& scratch)
+{
     const CQelArray<CQelGuiWidget*>& children = widget->GetChildren();
     // A property applied to a child may add or remove children; the index is checked against the list each time.
+    // Leaves, most of a window, need no call of their own.
     for (int32_t index = 0; index < children.GetSize(); ++index)
-        UpdateWidgetData(children[index]);
+    {
+        CQelGuiWidget* child = children[index];
+        if (UpdateOwnProperties(child, scratch) && !child->GetChildren().IsEmpty())
+            UpdateChildren(child, scratch);
+    }
+}
+}  // namespace
+
+void UpdateWidgetData(CQelGuiWidget* widget)
+{
+    SEvaluationScratch scratch;
+    if (UpdateOwnProperties(widget, scratch))
+        UpdateChildren(widget, scratch);
 }
 
 bool EvaluateTooltipProperties(CQelGuiWidget* widget)
@@ -588,7 +757,8 @@ bool EvaluateTooltipProperties(CQelGuiWidget* widget)
     if (!record || record->m_TooltipBound.IsEmpty())
         return false;
     record->m_Busy = true;
-    EvaluateArray(widget, *record, record->m_TooltipBound);
+    SEvaluationScratch scratch;
+    EvaluateArray(widget, *record, record->m_TooltipBound, scratch);
     FinishEvaluation(widget, *record);
     return true;
 }
@@ -600,7 +770,7 @@ bool EvaluateStatement(CQelGuiWidget* widget, CQelDataValue& out, const SQelData
         return false;
     const int32_t count = statement.GetReadTypes().GetSize();
     CQelInlineBufArray<SQelDataContext, kInlineContexts> contexts;
-    if (!GatherDataContexts(widget, *record, &StatementOwnContext, &StatementKey, &statement, count, contexts))
+    if (!GatherStatementContexts(widget, *record, statement, count, contexts))
         return false;
     CQelInlineBufArray<CQelDataValue, kInlineContexts> values;
     return statement.Evaluate(contexts.GetData(), count, values, out);

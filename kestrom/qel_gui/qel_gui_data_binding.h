@@ -53,8 +53,22 @@ struct SQelGuiDataProperty
     bool Evaluate(const SQelDataContext* contexts, int32_t count, CQelArray<CQelDataValue>& values,
                   CQelDataValue& out) const;
 
-    // For each needed key, its index in the widget's data contexts; -1 when absent.
-    CQelArray<int32_t> m_ContextIndices;
+    // A context the walk up the ancestors supplied: the read it fills and the entry it came from.
+    struct SInheritedContext
+    {
+        int32_t m_Index = -1;
+        const SQelGuiDataContextValue* m_Source = nullptr;
+    };
+
+    // For each needed key, its index in the widget's data contexts; -1 when absent. Inline: it is read every pass.
+    CQelInlineBufArray<int32_t, 2> m_ContextIndices;
+    // What the last walk up the ancestors found, in the order it met them; good while the data-context
+    // generation it was taken at is current.
+    CQelInlineBufArray<SInheritedContext, 2> m_Inherited;
+    uint64_t m_InheritedGeneration = 0;
+    // The contexts themselves, when none of them comes from a function; good while their generation is current.
+    CQelInlineBufArray<SQelDataContext, 2> m_Resolved;
+    uint64_t m_ResolvedGeneration = 0;
     CQelPtr<CQelGuiDataCallback> m_Callback;
     SQelDataStatement m_Statement;
     // Token, last value applied (empty at first) and place; what SetProperty receives.
@@ -82,8 +96,9 @@ struct SQelGuiWidgetDataProperties
     // Requested while an evaluation of this record ran; applied after it.
     CQelArray<SQelGuiOptimizedDesc::SBoundProperty> m_PendingAdditions;
     CQelArray<int32_t> m_PendingRemovals;
+    // Changed only through SetDataContext and AddDataContextKeys, or followed by InvalidateDataContextCaches.
     CQelInlineBufArray<SDataContext, 1> m_DataContexts;
-    // Where context look-ups continue instead of the widget's parent.
+    // Where context look-ups continue instead of the widget's parent; set through SetDataParent.
     CQelGuiWidget* m_DataParent = nullptr;
     bool m_Busy = false;
     bool m_CallbacksEnabled = true;
@@ -136,6 +151,12 @@ bool ReplaceBoundProperty(CQelGuiWidget* widget, const SQelGuiOptimizedDesc::SBo
 // key is updated and marked not explicit. Either way the widget hears a data-context-changed event.
 void SetDataContext(CQelGuiWidget* widget, const SQelGuiDataContextValue& context, int32_t key, bool isExplicit);
 void AddDataContextKeys(SQelGuiWidgetDataProperties& record, const int32_t* keys, int32_t count);
+// Where the widget's context look-ups continue instead of its parent; null for the parent.
+void SetDataParent(CQelGuiWidget* widget, CQelGuiWidget* dataParent);
+// Bound properties remember where their inherited contexts came from. Anything that can change what a walk up
+// the ancestors finds (a context entry set, added or made (not) explicit, a parent or data parent changed, a
+// widget or its record gone) calls this, and every property walks again at its next evaluation.
+void InvalidateDataContextCaches();
 // The per-frame evaluation of a subtree: hidden subtrees are skipped, except the hidden widget's own
 // visibility-bound properties.
 void UpdateWidgetData(CQelGuiWidget* widget);

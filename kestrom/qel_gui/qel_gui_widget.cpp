@@ -61,6 +61,8 @@ CQelGuiWidget::~CQelGuiWidget()
 {
     // Helpers in the extra values leave filter lists of this widget's callbacks; those must still exist.
     m_ExtraValues.Clear();
+    // Bound properties below may remember contexts held in this widget's record.
+    InvalidateDataContextCaches();
 }
 
 void DestroyWidgetTree(CQelGuiWidget* widget)
@@ -463,6 +465,7 @@ void CQelGuiWidget::SetParent(CQelGuiWidget* parent)
         oldParent->SendThroughContext(removed);
     }
     m_Parent = parent;
+    InvalidateDataContextCaches();
     if (parent)
     {
         parent->m_Children.Add(this);

@@ -666,7 +666,7 @@ CQelGuiWidget* CQelGuiWidget::BuildTooltipWidget()
             return nullptr;
         }
         built->Hide();
-        GetOrCreateDataProperties(built).m_DataParent = this;
+        SetDataParent(built, this);
         m_TooltipWidget->m_Widget = built;
     }
     return m_TooltipWidget->m_Widget;

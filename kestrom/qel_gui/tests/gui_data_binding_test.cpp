@@ -8,6 +8,10 @@
 #include "qel_gui_data_handler.h"
 #include "qel_gui_widgets.h"
 
+#include <functional>
+#include <map>
+#include <utility>
+
 using namespace guitest;
 
 namespace
@@ -279,5 +283,144 @@ TEST_F(CGuiDataBindingTest, TooltipPropertiesWaitForTheTooltip)
     tip->Show();
     UpdateWidgetData(tip);
     EXPECT_EQ("Orvane", dynamic_cast<CQelGuiTextWidget*>(tip)->GetText());
+}
+
+// Bound properties remember where they found their inherited contexts; every change that moves the nearest explicit
+// context must show in the next pass. The tree: layer (holds "layer") > a > b > c (binds alpha), and a second root d.
+TEST_F(CGuiDataBindingTest, InheritedContextsFollowEveryChange)
+{
+    struct SCase
+    {
+        const char* m_Name;
+        // Done before the first pass, with the objects by name.
+        std::function<void(std::map<std::string, CQelGuiWidget*>&, std::map<std::string, STestData*>&)> m_Prepare;
+        std::function<void(std::map<std::string, CQelGuiWidget*>&, std::map<std::string, STestData*>&)> m_Change;
+        float m_Before;
+        float m_After;
+    };
+    const int32_t type = GetDataTypeId<STestData>();
+    auto set = [type](CQelGuiWidget* widget, STestData* data, bool isExplicit) {
+        SetDataContext(widget, TestContext(data), type, isExplicit);
+    };
+    using TWidgets = std::map<std::string, CQelGuiWidget*>;
+    using TData = std::map<std::string, STestData*>;
+    const std::vector<SCase> cases = {
+        {"context set on an ancestor", [](TWidgets&, TData&) {},
+         [&set](TWidgets& w, TData& d) { set(w["b"], d["x"], true); }, 0.25f, 0.5f},
+        {"context replaced on an ancestor", [&set](TWidgets& w, TData& d) { set(w["b"], d["x"], true); },
+         [&set](TWidgets& w, TData& d) { set(w["b"], d["y"], true); }, 0.5f, 0.75f},
+        {"ancestor's context made not explicit", [&set](TWidgets& w, TData& d) { set(w["b"], d["x"], true); },
+         [&set](TWidgets& w, TData& d) { set(w["b"], d["x"], false); }, 0.5f, 0.25f},
+        {"context key added to an ancestor and set", [](TWidgets&, TData&) {},
+         [&set, type](TWidgets& w, TData& d) {
+             AddDataContextKeys(GetOrCreateDataProperties(w["a"]), &type, 1);
+             set(w["a"], d["x"], true);
+         },
+         0.25f, 0.5f},
+        {"re-parented", [&set](TWidgets& w, TData& d) { set(w["d"], d["y"], true); },
+         [](TWidgets& w, TData&) { w["c"]->SetParent(w["d"]); }, 0.25f, 0.75f},
+        {"detached, then attached elsewhere", [&set](TWidgets& w, TData& d) { set(w["d"], d["y"], true); },
+         [](TWidgets& w, TData& d) {
+             w["c"]->SetParent(nullptr);
+             // Detached, it finds no context: the statement fails and the value stays.
+             d["layer"]->m_Alpha = 0.125f;
+             UpdateWidgetData(w["c"]);
+             EXPECT_EQ(0.25f, w["c"]->GetAlpha());
+             w["c"]->SetParent(w["d"]);
+         },
+         0.25f, 0.75f},
+        {"data parent set", [&set](TWidgets& w, TData& d) { set(w["d"], d["y"], true); },
+         [](TWidgets& w, TData&) { SetDataParent(w["c"], w["d"]); }, 0.25f, 0.75f},
+        {"data parent cleared",
+         [&set](TWidgets& w, TData& d) {
+             set(w["d"], d["y"], true);
+             SetDataParent(w["c"], w["d"]);
+         },
+         [](TWidgets& w, TData&) { SetDataParent(w["c"], nullptr); }, 0.75f, 0.25f},
+    };
+    ASSERT_TRUE(Load("widget = {\n\tname = \"a\"\n\twidget = {\n\t\tname = \"b\"\n"
+                     "\t\twidget = {\n\t\t\tname = \"c\"\n\t\t\talpha = \"[TestData.GetAlpha]\"\n\t\t}\n\t}\n}\n"
+                     "widget = { name = \"d\" }\n"));
+    for (const SCase& item : cases)
+    {
+        SCOPED_TRACE(item.m_Name);
+        STestData layer;
+        layer.m_Alpha = 0.25f;
+        STestData x;
+        x.m_Alpha = 0.5f;
+        STestData y;
+        y.m_Alpha = 0.75f;
+        TData data{{"layer", &layer}, {"x", &x}, {"y", &y}};
+        set(m_Context.GetDefaultLayer(), &layer, true);
+        CQelGuiWidget* a = Factory().CreateWidgetFromFile("gui/test.gui", "a", m_Context.GetDefaultLayer());
+        CQelGuiWidget* d = Factory().CreateWidgetFromFile("gui/test.gui", "d", m_Context.GetDefaultLayer());
+        ASSERT_TRUE(a && d);
+        TWidgets widgets{{"a", a}, {"b", a->FindChildByPath("b")}, {"c", a->FindChildByPath("b.c")}, {"d", d}};
+        item.m_Prepare(widgets, data);
+        m_Context.Update();
+        EXPECT_EQ(item.m_Before, widgets["c"]->GetAlpha());
+        item.m_Change(widgets, data);
+        m_Context.Update();
+        EXPECT_EQ(item.m_After, widgets["c"]->GetAlpha());
+        CQelGuiWidget* c = widgets["c"];
+        DestroyWidgetTree(a);
+        DestroyWidgetTree(d);
+        DestroyWidgetTree(c);
+        m_Context.ProcessPendingDeletions();
+    }
+}
+
+// A context that a function produces is asked for on every pass, not only when the tree changes.
+TEST_F(CGuiDataBindingTest, InheritedContextFunctionsRunEveryPass)
+{
+    STestData first;
+    first.m_Alpha = 0.25f;
+    STestData second;
+    second.m_Alpha = 0.5f;
+    STestData* current = &first;
+    // When set, the function also gives this widget an explicit context of its own, once.
+    CQelGuiWidget* setOn = nullptr;
+    STestData nearer;
+    nearer.m_Alpha = 0.75f;
+    Load("widget = {\n\tname = \"a\"\n\twidget = {\n\t\tname = \"c\"\n\t\talpha = \"[TestData.GetAlpha]\"\n"
+         "\t}\n}\n");
+    const int32_t type = GetDataTypeId<STestData>();
+    SetDataContext(m_Context.GetDefaultLayer(),
+                   SQelGuiDataContextValue::FromFunction(
+                       [&current, &setOn, &nearer, type](SQelDataContext& context) {
+                           if (CQelGuiWidget* holder = std::exchange(setOn, nullptr))
+                               SetDataContext(holder, TestContext(&nearer), type, true);
+                           context.m_Object = current;
+                           context.m_TypeId = type;
+                           return current != nullptr;
+                       },
+                       true),
+                   type, true);
+    CQelGuiWidget* a = Factory().CreateWidgetFromFile("gui/test.gui", "a", m_Context.GetDefaultLayer());
+    ASSERT_NE(nullptr, a);
+    CQelGuiWidget* c = a->FindChildByPath("c");
+    struct SStep
+    {
+        const char* m_Why;
+        STestData* m_Current;
+        CQelGuiWidget* m_SetOn;
+        float m_Alpha;
+    };
+    const SStep steps[] = {
+        {"first pass", &first, nullptr, 0.25f},
+        {"the function answers another object", &second, nullptr, 0.5f},
+        {"a failing function skips the property; the last value stays", nullptr, nullptr, 0.5f},
+        {"the function answers again", &first, nullptr, 0.25f},
+        {"the function sets a nearer context while it runs: that pass keeps what it produced", &first, a, 0.25f},
+        {"the next pass finds the nearer context", &first, nullptr, 0.75f},
+    };
+    for (const SStep& step : steps)
+    {
+        SCOPED_TRACE(step.m_Why);
+        current = step.m_Current;
+        setOn = step.m_SetOn;
+        m_Context.Update();
+        EXPECT_EQ(step.m_Alpha, c->GetAlpha());
+    }
 }
 }  // namespace

@@ -136,6 +136,45 @@ TEST_F(CGuiReloadTest, AfterReloadCallbacksSeeWhatBeforeReloadStored)
     EXPECT_EQ(1, m_Log.Count(LOG_KESTROM_ERROR, "Could not find widget 'view' in file 'gui/view.gui'"));
 }
 
+// A reload builds a new tree: put in place, its bound properties read the contexts around it and the ones the new
+// file gives it, not what the old tree found.
+TEST_F(CGuiReloadTest, RebuiltRootsBindToTheirNewContexts)
+{
+    auto text = [](const std::string& extra) {
+        return "window = {\n\tname = \"bound\"\n" + extra +
+               "\twidget = {\n\t\tname = \"inner\"\n\t\talpha = \"[TestData.GetAlpha]\"\n\t}\n}\n";
+    };
+    m_Dir.WriteFile("gui/bound.gui", text(""));
+    LoadFolder();
+    STestData child;
+    child.m_Alpha = 0.25f;
+    STestData data;
+    data.m_Alpha = 0.5f;
+    STestHolder holder{&child};
+    SetDataContext(m_Context->GetDefaultLayer(), TestContext(&data), GetDataTypeId<STestData>(), true);
+    SetDataContext(m_Context->GetDefaultLayer(), TestContext(&holder), GetDataTypeId<STestHolder>(), true);
+    CQelGuiReloadableWidget<CQelGuiWidget>& bound = Root("gui/bound.gui", "bound");
+    // Roots are built without parent; the caller puts each build in place, as after every reload below.
+    auto placedAlpha = [this, &bound]() {
+        CQelGuiWidget* root = bound.GetRoot();
+        if (!root)
+            return -1.0f;
+        root->SetParent(m_Context->GetDefaultLayer());
+        m_Context->Update();
+        return root->FindChildByPath("inner")->GetAlpha();
+    };
+    EXPECT_EQ(0.5f, placedAlpha());
+
+    m_Dir.WriteFile("gui/bound.gui", text("\tdatacontext = \"[TestHolder.GetData]\"\n"));
+    std::string message;
+    EXPECT_TRUE(m_Manager->Reload({"gui", "gui/bound.gui"}, message));
+    EXPECT_EQ(0.25f, placedAlpha());
+
+    m_Dir.WriteFile("gui/bound.gui", text(""));
+    EXPECT_TRUE(m_Manager->Reload({"gui", "gui/bound.gui"}, message));
+    EXPECT_EQ(0.5f, placedAlpha());
+}
+
 TEST_F(CGuiReloadTest, ReloadByNameOnly)
 {
     m_Dir.WriteFile("gui/view.gui", Window("view", 0.5f) + Window("other", 0.5f));
