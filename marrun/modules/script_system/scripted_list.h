@@ -119,10 +119,13 @@ private:
     CAndTrigger m_Filter;
 };
 
-template <typename B>
-class CAnyInScriptedListTrigger : public CAnyInScriptedListTriggerBase
+// The list forms of triggers and effects hand their target list to the builder they hold.
+template <typename Base, typename B>
+class TScriptedListBuilderHolder : public Base
 {
 public:
+    using Base::Base;
+
     uint16_t GetTargetScopeType() const override { return B::kTargetScopeType; }
     const B& GetBuilder() const { return m_Builder; }
 
@@ -140,6 +143,11 @@ protected:
 
 private:
     B m_Builder;
+};
+
+template <typename B>
+class CAnyInScriptedListTrigger : public TScriptedListBuilderHolder<CAnyInScriptedListTriggerBase, B>
+{
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -298,28 +306,10 @@ private:
 
 // The effect of one kind over one builder.
 template <typename E, typename B>
-class CScriptedListEffect : public E
+class CScriptedListEffect : public TScriptedListBuilderHolder<E, B>
 {
 public:
-    CScriptedListEffect() : E(B::kItemScopeType) {}
-
-    uint16_t GetTargetScopeType() const override { return B::kTargetScopeType; }
-    const B& GetBuilder() const { return m_Builder; }
-
-protected:
-    bool ReadBuilderKey(CReader& reader, int32_t key) override { return m_Builder.ReadKey(reader, key); }
-    std::string ValidateBuilder() const override { return m_Builder.Validate(); }
-    int32_t CalcMaxArraySize(const SScopeContext& context) const override
-    {
-        return m_Builder.CalcMaxArraySize(context);
-    }
-    void BuildIDArray(CQelArray<CScopeObjectReference>& targets, const SScopeContext& context) const override
-    {
-        m_Builder.BuildIDArray(targets, context);
-    }
-
-private:
-    B m_Builder;
+    CScriptedListEffect() : TScriptedListBuilderHolder<E, B>(B::kItemScopeType) {}
 };
 
 // ---------------------------------------------------------------------------------------------------------
