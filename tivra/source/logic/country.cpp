@@ -26,6 +26,22 @@ constexpr int32_t kRulerKey = 11834;
 constexpr int32_t kKindKey = 12851;
 constexpr int32_t kStanceKey = 12972;
 
+// A saved key of the database's objects; a key it does not hold is logged and the object kept.
+template <typename TDatabase, typename T>
+bool ReadSavedKey(CReader& reader, int32_t country, const char* what, const T*& object)
+{
+    std::string key;
+    const bool read = reader.GetStringValue(key);
+    const TDatabase* database = TGameDatabaseInstance<TDatabase>::Get();
+    const T* found = database ? database->GetByKey(key.c_str()) : nullptr;
+    if (found && found->IsValid())
+        object = found;
+    else
+        QEL_LOG(NSavedSlots::kErrorLogCategory, "Saved country %d has the unknown %s '%s'; dropped", country, what,
+                key.c_str());
+    return read;
+}
+
 int32_t GetNullLawGroupIndex()
 {
     const CLawGroup* none = GetNullObject<CLawGroup>();
@@ -74,19 +90,7 @@ bool CCountry::ReadMember(CReader& reader, int32_t key)
     switch (key)
     {
     case kIdKey: return NSavedSlots::ReadSlotId(reader, *this);
-    case kTagKey:
-    {
-        std::string tag;
-        const bool read = reader.GetStringValue(tag);
-        const CCountryDefinitionDatabase* definitions = TGameDatabaseInstance<CCountryDefinitionDatabase>::Get();
-        const CCountryDefinition* definition = definitions ? definitions->GetByKey(tag.c_str()) : nullptr;
-        if (definition && definition->IsValid())
-            m_Definition = definition;
-        else
-            QEL_LOG(NSavedSlots::kErrorLogCategory, "Saved country %d has the unknown tag '%s'; dropped", GetId(),
-                    tag.c_str());
-        return read;
-    }
+    case kTagKey: return ReadSavedKey<CCountryDefinitionDatabase>(reader, GetId(), "tag", m_Definition);
     case kKindKey:
     {
         int32_t kind = -1;
@@ -98,19 +102,7 @@ bool CCountry::ReadMember(CReader& reader, int32_t key)
             QEL_LOG(NSavedSlots::kErrorLogCategory, "Saved country %d has the unknown kind %d; dropped", GetId(), kind);
         return read;
     }
-    case kStanceKey:
-    {
-        std::string stance;
-        const bool read = reader.GetStringValue(stance);
-        const CDiplomaticStanceDatabase* stances = TGameDatabaseInstance<CDiplomaticStanceDatabase>::Get();
-        const CDiplomaticStance* found = stances ? stances->GetByKey(stance.c_str()) : nullptr;
-        if (found && found->IsValid())
-            m_Stance = found;
-        else
-            QEL_LOG(NSavedSlots::kErrorLogCategory, "Saved country %d has the unknown stance '%s'; dropped", GetId(),
-                    stance.c_str());
-        return read;
-    }
+    case kStanceKey: return ReadSavedKey<CDiplomaticStanceDatabase>(reader, GetId(), "stance", m_Stance);
     case kRulerKey: return reader.GetIntValue(m_Ruler);
     default: reader.SkipIfBlock(); return true;
     }
