@@ -8,11 +8,10 @@
 #include "parser/writer.h"
 #include "politics_types.h"
 #include "save_writing.h"
+#include "saved_slots.h"
 
 namespace
 {
-constexpr uint32_t kErrorLogCategory = 65538;
-
 constexpr int32_t kIdKey = 11;
 constexpr int32_t kKeyKey = 220;
 constexpr int32_t kCharacterKey = 10060;
@@ -51,15 +50,6 @@ void WriteKeyReference(CWriter& writer, int32_t key, int32_t id)
         WriteKeyInt(writer, key, id);
 }
 
-template <typename T>
-bool ReadSlotId(CReader& reader, T& object)
-{
-    int32_t id = -1;
-    const bool read = reader.GetIntValue(id);
-    object.SetId(id);
-    return read;
-}
-
 // Objects whose id is their slot: ids count up from 1.
 template <typename T>
 T& AddSlot(std::vector<std::unique_ptr<T>>& slots)
@@ -77,34 +67,6 @@ T* GetSlot(const std::vector<std::unique_ptr<T>>& slots, int32_t id)
     return slots[static_cast<size_t>(id) - 1].get();
 }
 
-template <typename T>
-void WriteSlots(CWriter& writer, int32_t key, const std::vector<std::unique_ptr<T>>& slots)
-{
-    for (const std::unique_ptr<T>& object : slots)
-    {
-        writer.WriteKeyToken(key);
-        object->Write(writer);
-    }
-}
-
-// A saved object's id must be the next slot's, so that ids stay their slots; anything else is logged and dropped.
-template <typename T>
-bool ReadSlot(CReader& reader, int32_t key, int32_t slotKey, std::vector<std::unique_ptr<T>>& slots, const char* what)
-{
-    if (key != slotKey)
-    {
-        reader.SkipIfBlock();
-        return true;
-    }
-    auto object = std::make_unique<T>();
-    const bool read = object->Read(reader);
-    const int32_t expected = static_cast<int32_t>(slots.size()) + 1;
-    if (object->GetId() == expected)
-        slots.push_back(std::move(object));
-    else
-        QEL_LOG(kErrorLogCategory, "Saved %s with id %d dropped: the next id is %d", what, object->GetId(), expected);
-    return read;
-}
 }  // namespace
 
 void CCharacter::WriteMembers(CWriter& writer) const
@@ -142,7 +104,7 @@ bool CCharacter::ReadMember(CReader& reader, int32_t key)
 {
     switch (key)
     {
-    case kIdKey: return ReadSlotId(reader, *this);
+    case kIdKey: return NSavedSlots::ReadSlotId(reader, *this);
     case kFirstNameKey: return reader.GetStringValue(m_FirstName);
     case kNicknameKey: return reader.GetStringValue(m_Nickname);
     case kFemaleKey: return reader.GetBoolValue(m_Female);
@@ -194,7 +156,7 @@ bool CFamily::ReadMember(CReader& reader, int32_t key)
 {
     switch (key)
     {
-    case kIdKey: return ReadSlotId(reader, *this);
+    case kIdKey: return NSavedSlots::ReadSlotId(reader, *this);
     case kKeyKey: return reader.GetStringValue(m_Key);
     case kOwnerKey: return reader.GetIntValue(m_Owner);
     case kPrestigeKey: return reader.GetInt64Value(m_Prestige);
@@ -229,12 +191,13 @@ CFamily* CFamilyManager::GetFamily(int32_t id) const
 
 void CFamilyManager::WriteMembers(CWriter& writer) const
 {
-    WriteSlots(writer, kFamilyKey, m_Families);
+    NSavedSlots::WriteSlots(writer, kFamilyKey, m_Families);
 }
 
 bool CFamilyManager::ReadMember(CReader& reader, int32_t key)
 {
-    return ReadSlot(reader, key, kFamilyKey, m_Families, "family");
+    return NSavedSlots::ReadSlot(reader, key, kFamilyKey, m_Families, 1, "family",
+                                 [] { return std::make_unique<CFamily>(); });
 }
 
 CCharacterManager::CCharacterManager() = default;
@@ -252,10 +215,11 @@ CCharacter* CCharacterManager::GetCharacter(int32_t id) const
 
 void CCharacterManager::WriteMembers(CWriter& writer) const
 {
-    WriteSlots(writer, kCharacterKey, m_Characters);
+    NSavedSlots::WriteSlots(writer, kCharacterKey, m_Characters);
 }
 
 bool CCharacterManager::ReadMember(CReader& reader, int32_t key)
 {
-    return ReadSlot(reader, key, kCharacterKey, m_Characters, "character");
+    return NSavedSlots::ReadSlot(reader, key, kCharacterKey, m_Characters, 1, "character",
+                                 [] { return std::make_unique<CCharacter>(); });
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class CCharacterManager;
 class CCountryDefinition;
 class CCulture;
 class CDiplomaticStance;
@@ -43,6 +44,9 @@ public:
     // The per-country refresh after its modifier changed.
     void Refresh(bool full);
 
+    void WriteMembers(CWriter& writer) const override;
+    bool ReadMember(CReader& reader, int32_t key) override;
+
     const CCountryDefinition* m_Definition;
     const CCulture* m_Culture;
     const CDiplomaticStance* m_Stance;
@@ -68,6 +72,13 @@ public:
     // Takes the country; its id is its place in the list.
     CCountry& AddCountry(std::unique_ptr<CCountry> country);
     const std::vector<std::unique_ptr<CCountry>>& GetCountries() const { return m_Countries; }
+    // Null for an id that names no country.
+    CCountry* GetCountry(int32_t id) const;
+    // A read ruler that names no character is logged and cleared.
+    void DropUnknownRulers(const CCharacterManager& characters);
+
+    void WriteMembers(CWriter& writer) const override;
+    bool ReadMember(CReader& reader, int32_t key) override;
 
 private:
     std::vector<std::unique_ptr<CCountry>> m_Countries;

@@ -1529,6 +1529,7 @@ bool CGameState::ReadMember(CReader& reader, int32_t key)
 
 void CGameState::AfterRead()
 {
+    m_CountryManager->DropUnknownRulers(*m_CharacterManager);
     if (m_InSetup)
         return;
     RelinkRegionAndAreaProvinces();

@@ -64,6 +64,21 @@ void ReadBody(CGameState& gameState, const std::string& body, bool binary)
     gameState.Read(reader);
 }
 
+// What the setup gives each country, in one line per country.
+std::string CountryFields(CGameState& gameState)
+{
+    std::string fields;
+    for (const std::unique_ptr<CCountry>& country : gameState.GetCountryManager().GetCountries())
+    {
+        fields += std::to_string(country->GetId()) + " " +
+                  (country->m_Definition && country->m_Definition->IsValid() ? country->m_Definition->GetKey() : "-") +
+                  " kind " + std::to_string(static_cast<int32_t>(country->m_Kind)) + " stance " +
+                  (country->m_Stance && country->m_Stance->IsValid() ? country->m_Stance->GetKey() : "-") + " ruler " +
+                  std::to_string(country->m_Ruler) + "\n";
+    }
+    return fields;
+}
+
 class SampleWorldTest : public CRecordingLoggerTest
 {
 protected:
@@ -76,6 +91,7 @@ protected:
         ReadPathsSettings();
         CreateMap()->PostRead();
         CreateDatabase<CCountryDefinitionDatabase>();
+        CreateDatabase<CDiplomaticStanceDatabase>();
         CreateDatabase<CCultureDatabase>();
         CreateDatabase<CReligionDatabase>();
         CreateDatabase<CTradeGoodsDataBase>();
@@ -89,6 +105,7 @@ protected:
         TGameDatabaseInstance<CTradeGoodsDataBase>::Destroy();
         TGameDatabaseInstance<CReligionDatabase>::Destroy();
         TGameDatabaseInstance<CCultureDatabase>::Destroy();
+        TGameDatabaseInstance<CDiplomaticStanceDatabase>::Destroy();
         TGameDatabaseInstance<CCountryDefinitionDatabase>::Destroy();
         DestroyMap();
         UnmountTestContent();
@@ -122,6 +139,9 @@ TEST_F(SampleWorldTest, GeneratesWithoutErrorsAndTheSameGameTwice)
         ASSERT_EQ(gameState.GetCountryManager().GetCountries().size(), 6u);
         EXPECT_EQ(gameState.GetCountryManager().GetCountries()[0]->m_Kind, ECountryKind::Rebels);
         EXPECT_EQ(gameState.GetCountryManager().GetCountries()[1]->m_Kind, ECountryKind::Regular);
+        // Every country takes the first stance as its default.
+        for (const std::unique_ptr<CCountry>& country : gameState.GetCountryManager().GetCountries())
+            EXPECT_EQ(country->m_Stance->GetKey(), std::string("guarded_neighbour")) << country->GetId();
         EXPECT_EQ(gameState.GetProvince(1)->m_Owner, 1);
         EXPECT_EQ(gameState.GetProvince(1)->m_Culture, "aurelic");
         EXPECT_FALSE(gameState.GetProvince(1)->m_Pops.empty());
@@ -169,6 +189,7 @@ TEST_F(SampleWorldTest, AreasPointAtTheRunningProvincesUntilTheGameStateGoes)
 TEST_F(SampleWorldTest, EverySaveKindReadAndWrittenAgainKeepsItsGameStateBody)
 {
     Generate();
+    const std::string countries = CountryFields(*GetCurrentGameState());
     const std::string meta = WriteBody(*GetCurrentGameState(), "meta", false);
     EXPECT_EQ(meta.find("save_game_version=17975"), 0u) << meta;
     for (const bool binary : {false, true})
@@ -189,6 +210,7 @@ TEST_F(SampleWorldTest, EverySaveKindReadAndWrittenAgainKeepsItsGameStateBody)
         EXPECT_GT(body.size(), 1000u) << kind;
         EXPECT_EQ(loaded->GetCharacterManager().GetCharacterCount(), 5) << kind;
         EXPECT_EQ(loaded->GetFamilyManager().GetFamilies().size(), 5u) << kind;
+        EXPECT_EQ(CountryFields(*loaded), countries) << kind;
     }
 }
 TEST_F(SampleWorldTest, EverySaveKindOfTheSaveManagerLoadsBackToTheSameBody)
@@ -203,6 +225,7 @@ TEST_F(SampleWorldTest, EverySaveKindOfTheSaveManagerLoadsBackToTheSameBody)
     callbacks.m_GetGameState = [] { return static_cast<CPersistent*>(GetCurrentGameState()); };
     callbacks.m_GetSaveObject = [] { return static_cast<const CPersistent*>(GetCurrentGameState()); };
     CMarrunSaveGameManagerBase manager("save games", ".dsav", callbacks);
+    const std::string countries = CountryFields(*GetCurrentGameState());
     for (int32_t kind = 0; kind <= SAVE_TYPE_MAX; ++kind)
     {
         const std::string text = WriteBody(*GetCurrentGameState(), "gamestate", false);
@@ -218,7 +241,69 @@ TEST_F(SampleWorldTest, EverySaveKindOfTheSaveManagerLoadsBackToTheSameBody)
         SetGameRandomCount(drawCount);
         EXPECT_EQ(WriteBody(*GetCurrentGameState(), "gamestate", false), text) << kind;
         EXPECT_EQ(WriteBody(*GetCurrentGameState(), "gamestate", true), binary) << kind;
+        EXPECT_EQ(CountryFields(*GetCurrentGameState()), countries) << kind;
         EXPECT_EQ(ErrorLines(), "") << kind;
     }
+}
+
+// Saved countries come from outside: each bad value is logged and dropped, the rest of the country stays.
+TEST_F(SampleWorldTest, BadSavedCountryValuesAreReportedAndDropped)
+{
+    Generate();
+    std::string body = WriteBody(*GetCurrentGameState(), "gamestate", false);
+    const size_t countries = body.find("tag=\"AUR\"");
+    ASSERT_NE(countries, std::string::npos) << body;
+    // The first match after the first regular country's tag.
+    const auto replace = [&body, countries](const std::string& from, const std::string& to) {
+        const size_t at = body.find(from, countries);
+        ASSERT_NE(at, std::string::npos) << from;
+        body.replace(at, from.size(), to);
+    };
+    // Country 1: unknown tag, kind and stance; country 2: a ruler who is no character; country 3: a negative ruler.
+    replace("tag=\"AUR\"", "tag=\"ZZZ\"");
+    replace("country_type=4", "country_type=77");
+    replace("diplomatic_stance=\"guarded_neighbour\"", "diplomatic_stance=\"no_such_stance\"");
+    replace("ruler=2\n", "ruler=99\n");
+    replace("ruler=3\n", "ruler=-7\n");
+    const uint32_t drawCount = GetGameRandomCount();
+    auto* loaded = new CGameState();
+    ReadBody(*loaded, body, false);
+    SetGameRandomCount(drawCount);
+    DestroyGameState();
+    SetGameState(loaded);
+    const std::string errors = ErrorLines();
+    EXPECT_NE(errors.find("unknown tag 'ZZZ'"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("unknown kind 77"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("unknown stance 'no_such_stance'"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ruler 99, who is no character"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ruler -7, who is no character"), std::string::npos) << errors;
+    const std::vector<std::unique_ptr<CCountry>>& read = loaded->GetCountryManager().GetCountries();
+    ASSERT_EQ(read.size(), 6u);
+    EXPECT_FALSE(read[1]->m_Definition->IsValid());
+    EXPECT_EQ(read[1]->m_Kind, ECountryKind::Unclassified);
+    EXPECT_FALSE(read[1]->m_Stance->IsValid());
+    EXPECT_EQ(read[1]->m_Ruler, 1);
+    EXPECT_EQ(read[2]->m_Ruler, GetNullObjectId<CCharacter>());
+    EXPECT_EQ(read[3]->m_Ruler, GetNullObjectId<CCharacter>());
+    EXPECT_NE(loaded->GetCharacterManager().GetCharacter(read[4]->m_Ruler), nullptr);
+}
+
+// A country whose id is not the next place is dropped with its report, so that ids stay places.
+TEST_F(SampleWorldTest, SavedCountryOutOfPlaceIsDropped)
+{
+    auto* loaded = new CGameState();
+    ReadBody(*loaded,
+             "country={\n\tcountry={\n\t\tid=0\n\t}\n\tcountry={\n\t\tid=5\n\t}\n"
+             "\tcountry={\n\t\tid=-2147483648\n\t}\n\tcountry={\n\t\tid=1\n\t}\n}\n",
+             false);
+    DestroyGameState();
+    SetGameState(loaded);
+    const std::string errors = ErrorLines();
+    EXPECT_NE(errors.find("Saved country with id 5 dropped: the next id is 1"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Saved country with id -2147483648 dropped"), std::string::npos) << errors;
+    ASSERT_EQ(loaded->GetCountryManager().GetCountries().size(), 2u);
+    EXPECT_EQ(loaded->GetCountryManager().GetCountry(1)->GetId(), 1);
+    EXPECT_EQ(loaded->GetCountryManager().GetCountry(2), nullptr);
+    EXPECT_EQ(loaded->GetCountryManager().GetCountry(-1), nullptr);
 }
 }  // namespace
