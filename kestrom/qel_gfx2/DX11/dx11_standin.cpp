@@ -62,6 +62,15 @@ SSettings& GetSettings()
     return *settings;
 }
 
+// Tests change one setting at a time while stand-in calls may read them from other threads.
+template <typename T, typename V>
+void SetUnderLock(T SSettings::*member, V value)
+{
+    SSettings& settings = GetSettings();
+    std::lock_guard<std::mutex> lock(settings.m_Mutex);
+    settings.*member = value;
+}
+
 std::atomic<int32_t> s_CompileCount{0};
 std::atomic<int32_t> s_YieldCount{0};
 
@@ -1504,37 +1513,27 @@ void MarkSourceBad(const std::string& marker)
 
 void SetMaxFeatureLevel(int32_t level)
 {
-    SSettings& settings = GetSettings();
-    std::lock_guard<std::mutex> lock(settings.m_Mutex);
-    settings.m_MaxFeatureLevel = level;
+    SetUnderLock(&SSettings::m_MaxFeatureLevel, level);
 }
 
 void SetFactory2Available(bool available)
 {
-    SSettings& settings = GetSettings();
-    std::lock_guard<std::mutex> lock(settings.m_Mutex);
-    settings.m_Factory2Available = available;
+    SetUnderLock(&SSettings::m_Factory2Available, available);
 }
 
 void SetQueryLatency(int32_t polls)
 {
-    SSettings& settings = GetSettings();
-    std::lock_guard<std::mutex> lock(settings.m_Mutex);
-    settings.m_QueryLatency = polls;
+    SetUnderLock(&SSettings::m_QueryLatency, polls);
 }
 
 void SetDisjoint(bool disjoint)
 {
-    SSettings& settings = GetSettings();
-    std::lock_guard<std::mutex> lock(settings.m_Mutex);
-    settings.m_Disjoint = disjoint;
+    SetUnderLock(&SSettings::m_Disjoint, disjoint);
 }
 
 void SetOcclusionSamples(uint64_t samples)
 {
-    SSettings& settings = GetSettings();
-    std::lock_guard<std::mutex> lock(settings.m_Mutex);
-    settings.m_OcclusionSamples = samples;
+    SetUnderLock(&SSettings::m_OcclusionSamples, samples);
 }
 
 void SetMaxBackBufferSize(uint32_t width, uint32_t height)
